@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The drawing application's automation objects as the print run sees them. Every reference
+// handed out may be null. A member either returns its result or throws one of the two failures
+// below; the print run treats them differently.
+
+namespace quillset {
+
+// The host answered, but refused this one call (an unknown printer, a closed document, ...).
+class HostRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host can no longer be reached: it exited, crashed or stopped answering.
+class HostGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HostSheet {
+public:
+    virtual ~HostSheet() = default;
+
+    virtual std::string GetName() = 0;
+    // Element 0 is the sheet's paper-size code.
+    virtual std::vector<std::int32_t> GetProperties() = 0;
+};
+
+class HostDocument {
+public:
+    virtual ~HostDocument() = default;
+
+    virtual std::int32_t GetType() = 0;
+    virtual std::string GetTitle() = 0;
+    virtual std::shared_ptr<HostSheet> GetCurrentSheet() = 0;
+    virtual void SheetPrevious() = 0;
+    virtual void SheetNext() = 0;
+    // Selector 0 sets the paper code, selector 1 the orientation; both stay on the document.
+    virtual void PrintSetup(std::int16_t selector, std::int32_t value) = 0;
+    // Prints the current sheet. A scale of 0 fits the sheet to the page.
+    virtual void PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies,
+                           bool collate, const std::string& printFile, double scale,
+                           bool printToFile, const std::string& options) = 0;
+};
+
+class HostApplication {
+public:
+    virtual ~HostApplication() = default;
+
+    virtual std::int32_t DateCode() = 0;
+    // loadErrors is written by the host: non-zero when loading had errors.
+    virtual std::shared_ptr<HostDocument> OpenDocSilent(const std::string& path, std::int32_t mode,
+                                                        std::int32_t& loadErrors) = 0;
+    virtual std::shared_ptr<HostDocument> OpenDoc(const std::string& path, std::int32_t mode) = 0;
+    // Later print-outs use this printer until it is set again.
+    virtual void ActivePrinter(const std::string& printerName) = 0;
+    virtual void QuitDoc(const std::string& title) = 0;
+};
+
+// Attaches to the running host or starts one; yields null when neither works.
+using HostObtainer = std::function<std::shared_ptr<HostApplication>()>;
+
+}  // namespace quillset

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "host.h"
+#include "run_interfaces.h"
+
+namespace quillset {
+
+// Prepares the host to print one sheet with the settings of its size category: selects the
+// category's printer (an empty printer text keeps the active one), returns its scale in scale,
+// then sets paper and orientation on the document. Any null reference leaves scale at 0.
+void SetupSheetPrint(HostDocument* doc, HostSheet* sheet, HostApplication* host, double& scale,
+                     const CategorySettingsSource& settings);
+
+}  // namespace quillset

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "print_run.h"
+#include "recording_run_services.h"
+
+namespace quillset {
+namespace {
+
+using fakes::FakeDocumentSpec;
+using fakes::FakeHost;
+using Strings = std::vector<std::string>;
+
+const FakeDocumentSpec kThreeSheetsOpenOnSecond{{{"S1", 1}, {"S2", 4}, {"S3", 7}}, 3, 1};
+const FakeDocumentSpec kOneSheet{{{"Only", 2}}};
+
+class PrintRunTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+    bool hostAvailable = true;
+    int obtained = 0;
+    fakes::VectorPrintList list;
+    fakes::RecordingProgress progress;
+    fakes::FixedCategorySettings settings;
+    fakes::RecordingMessages messages;
+
+    void run()
+    {
+        RunPrintJob({list, progress, settings, messages, [this]() -> std::shared_ptr<HostApplication> {
+                         ++obtained;
+                         if (!hostAvailable) {
+                             return nullptr;
+                         }
+                         return host;
+                     }});
+    }
+
+    Strings callsNamed(const std::string& member) const
+    {
+        Strings out;
+        std::copy_if(host->calls.begin(), host->calls.end(), std::back_inserter(out),
+                     [&](const std::string& c) { return c.rfind(member, 0) == 0; });
+        return out;
+    }
+};
+
+TEST_F(PrintRunTest, EmptyListShowsItsMessageAndTouchesNothing)
+{
+    run();
+    EXPECT_EQ(messages.shown, Strings{"'Files to be Printed' list is empty"});
+    EXPECT_EQ(obtained, 0);
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_TRUE(progress.statusTexts.empty());
+}
+
+TEST_F(PrintRunTest, NoHostShowsNotRunning)
+{
+    hostAvailable = false;
+    list.entries = {"/d/a.drw", "/d/b.drw"};
+    run();
+    EXPECT_EQ(messages.shown, Strings{"Error! Orvanta not running!"});
+    EXPECT_EQ(progress.statusTexts, Strings{"Starting/Attaching To Orvanta...."});
+    EXPECT_TRUE(progress.values.empty());
+}
+
+TEST_F(PrintRunTest, RewindsAndPrintsEverySheetInOrder)
+{
+    host->files["/d/a.drw"] = kThreeSheetsOpenOnSecond;
+    settings.printers = {"PA", "PB", "PC", "PD", "PE", "POther"};
+    settings.scales = {"1.0", "0.0", "0.0", "2.5", "0.0", "0.0"};
+    list.entries = {"/d/a.drw"};
+    run();
+
+    EXPECT_EQ(callsNamed("SheetPrevious").size(), 2u);
+    EXPECT_EQ(callsNamed("SheetNext").size(), 3u);
+    EXPECT_EQ(callsNamed("PrintOut2"), (Strings{"PrintOut2(1,1,1,0,,1,0,,S1)",
+                                                "PrintOut2(2,2,1,0,,2.5,0,,S2)",
+                                                "PrintOut2(3,3,1,0,,0,0,,S3)"}));
+    // Printer first, then paper and orientation, for each sheet; the last sheet is "other".
+    EXPECT_EQ(callsNamed("ActivePrinter"),
+              (Strings{"ActivePrinter(PA)", "ActivePrinter(PD)", "ActivePrinter(POther)"}));
+    EXPECT_EQ(callsNamed("PrintSetup"), (Strings{"PrintSetup(0,1)", "PrintSetup(1,1)",
+                                                 "PrintSetup(0,17)", "PrintSetup(1,2)"}));
+    EXPECT_EQ(callsNamed("QuitDoc"), Strings{"QuitDoc(a.drw)"});
+    EXPECT_EQ(progress.statusTexts,
+              (Strings{"Starting/Attaching To Orvanta....", "Loading File....", "File Loaded....",
+                       "Printing S1....", "Printing S2....", "Printing S3....", ""}));
+    EXPECT_EQ(progress.itemTexts, (Strings{"/d/a.drw", ""}));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 2}));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(host->openDocuments(), 0);
+}
+
+TEST_F(PrintRunTest, OneSheetDrawingPrintsOnceWithOrdinalOne)
+{
+    host->files["/d/one.drw"] = kOneSheet;
+    list.entries = {"/d/one.drw"};
+    run();
+    EXPECT_EQ(callsNamed("PrintOut2"), Strings{"PrintOut2(1,1,1,0,,0,0,,Only)"});
+}
+
+TEST_F(PrintRunTest, DateCodeChoosesTheOpenCall)
+{
+    const struct {
+        std::int32_t dateCode;
+        const char* open;
+    } cases[] = {{1998164, "OpenDoc("}, {1998165, "OpenDoc("}, {1998166, "OpenDocSilent("}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dateCode);
+        host = std::make_shared<FakeHost>();
+        host->dateCode = c.dateCode;
+        host->files["/d/one.drw"] = kOneSheet;
+        list.entries = {"/d/one.drw"};
+        run();
+        EXPECT_EQ(callsNamed("OpenDoc"), Strings{std::string(c.open) + "/d/one.drw,3)"});
+    }
+}
+
+TEST_F(PrintRunTest, FailedFileInTheMiddleIsNamedAndTheRunGoesOn)
+{
+    host->files["/d/a.drw"] = kOneSheet;
+    host->files["/d/c.drw"] = kOneSheet;
+    list.entries = {"/d/a.drw", "/d/missing.drw", "/d/c.drw"};
+    run();
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 2, 3, 4, 5}));
+    EXPECT_NE(std::find(progress.statusTexts.begin(), progress.statusTexts.end(),
+                        "Error Loading File...."),
+              progress.statusTexts.end());
+    EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(a.drw)", "QuitDoc(c.drw)"}));
+    EXPECT_EQ(messages.shown,
+              Strings{"These files were not printed:\n/d/missing.drw: could not be loaded"});
+}
+
+TEST_F(PrintRunTest, SamePathTwiceIsLoadedPrintedAndClosedTwice)
+{
+    host->files["/d/a.drw"] = kOneSheet;
+    list.entries = {"/d/a.drw", "/d/a.drw"};
+    run();
+    EXPECT_EQ(callsNamed("OpenDocSilent").size(), 2u);
+    EXPECT_EQ(callsNamed("PrintOut2").size(), 2u);
+    EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(a.drw)", "QuitDoc(a.drw)"}));
+}
+
+// The variable handed to the silent open is set to 0 once per run, so an error reported for
+// one file stays for the files after it unless the host writes it again.
+TEST_F(PrintRunTest, LoadErrorsAreCarriedBetweenFiles)
+{
+    FakeDocumentSpec withErrors = kOneSheet;
+    withErrors.loadErrors = 1;
+    host->files["/d/bad.drw"] = withErrors;
+    host->files["/d/good.drw"] = kOneSheet;
+    list.entries = {"/d/bad.drw", "/d/good.drw"};
+    run();
+    EXPECT_TRUE(callsNamed("PrintOut2").empty());
+    EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(bad.drw)", "QuitDoc(good.drw)"}));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 2}));
+    EXPECT_EQ(messages.shown, Strings{"These files were not printed:\n"
+                                      "/d/bad.drw: loaded with errors\n"
+                                      "/d/good.drw: loaded with errors"});
+}
+
+TEST_F(PrintRunTest, DocumentThatIsNotADrawingIsClosedWithoutPrintingOrMessage)
+{
+    FakeDocumentSpec notADrawing = kOneSheet;
+    notADrawing.type = 2;
+    host->files["/d/part.drw"] = notADrawing;
+    list.entries = {"/d/part.drw"};
+    run();
+    EXPECT_TRUE(callsNamed("PrintOut2").empty());
+    EXPECT_EQ(callsNamed("QuitDoc"), Strings{"QuitDoc(part.drw)"});
+    EXPECT_EQ(progress.statusTexts,
+              (Strings{"Starting/Attaching To Orvanta....", "Loading File....", ""}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A refused call or a drawing without a current sheet ends that file's turn; the document is
+// still closed, the file gets no second progress step and the run goes on.
+TEST_F(PrintRunTest, FileThatFailsToPrintEndsItsTurnOnly)
+{
+    const struct {
+        const char* name;
+        FakeHost::Trigger refuse;
+        bool nullCurrentSheet;
+        const char* reason;
+    } cases[] = {
+        {"printer refused", {"ActivePrinter", 2}, false, "printing failed: ActivePrinter refused"},
+        {"print refused", {"PrintOut2", 2}, false, "printing failed: PrintOut2 refused"},
+        {"type refused", {"GetType", 1}, false, "printing failed: GetType refused"},
+        {"no current sheet", {}, true, "printing failed: the drawing has no current sheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = std::make_shared<FakeHost>();
+        FakeDocumentSpec broken = kThreeSheetsOpenOnSecond;
+        broken.nullCurrentSheet = c.nullCurrentSheet;
+        host->files["/d/broken.drw"] = broken;
+        host->files["/d/fine.drw"] = kOneSheet;
+        if (!c.refuse.member.empty()) {
+            host->refuse = {c.refuse};
+        }
+        settings.printers = {"P", "P", "P", "P", "P", "P"};
+        list.entries = {"/d/broken.drw", "/d/fine.drw"};
+        progress = {};
+        messages = {};
+        run();
+
+        EXPECT_NE(std::find(progress.statusTexts.begin(), progress.statusTexts.end(),
+                            "Error Printing File...."),
+                  progress.statusTexts.end());
+        EXPECT_EQ(progress.values, (std::vector<float>{1, 2, 3}));
+        EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(broken.drw)", "QuitDoc(fine.drw)"}));
+        EXPECT_EQ(callsNamed("PrintOut2").back(), "PrintOut2(1,1,1,0,,0,0,,Only)");
+        EXPECT_EQ(messages.shown,
+                  Strings{std::string("These files were not printed:\n/d/broken.drw: ") + c.reason});
+    }
+}
+
+TEST_F(PrintRunTest, RefusedCloseDoesNotStopTheOtherCloses)
+{
+    host->files["/d/a.drw"] = kOneSheet;
+    host->files["/d/b.drw"] = kOneSheet;
+    host->refuse = {{"QuitDoc", 1}};
+    list.entries = {"/d/a.drw", "/d/b.drw"};
+    run();
+    EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(a.drw)", "QuitDoc(b.drw)"}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintRunTest, HostThatVanishesEndsTheRunAtOnce)
+{
+    const char* vanishOn[] = {"OpenDocSilent", "PrintOut2", "GetName", "QuitDoc"};
+    for (const char* member : vanishOn) {
+        SCOPED_TRACE(member);
+        host = std::make_shared<FakeHost>();
+        host->files["/d/a.drw"] = kOneSheet;
+        host->files["/d/b.drw"] = kOneSheet;
+        host->vanish = {{member, 1}};
+        list.entries = {"/d/a.drw", "/d/b.drw"};
+        messages = {};
+        run();
+        EXPECT_EQ(messages.shown, Strings{"Error! Orvanta not running!"});
+        // Every call after the one that found the host gone is never made.
+        EXPECT_EQ(host->calls.back().rfind(member, 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace quillset

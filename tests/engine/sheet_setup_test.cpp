@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "recording_run_services.h"
+#include "sheet_setup.h"
+
+namespace quillset {
+namespace {
+
+using fakes::FakeHost;
+using fakes::FixedCategorySettings;
+
+struct SheetFixture {
+    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+    std::shared_ptr<HostDocument> doc;
+    std::shared_ptr<HostSheet> sheet;
+    FixedCategorySettings settings;
+
+    explicit SheetFixture(std::int32_t paperCode)
+    {
+        host->files["/d/x.drw"] = {{{"S", paperCode}}};
+        doc = host->OpenDoc("/d/x.drw", 3);
+        sheet = doc->GetCurrentSheet();
+        for (int i = 0; i < kSizeCategoryCount; ++i) {
+            settings.printers[i] = "P" + std::to_string(i);
+            settings.scales[i] = std::to_string(i) + ".5";
+        }
+        host->calls.clear();
+    }
+
+    // The calls that change the host, in order.
+    std::vector<std::string> effects() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : host->calls) {
+            if (call.rfind("ActivePrinter", 0) == 0 || call.rfind("PrintSetup", 0) == 0) {
+                out.push_back(call);
+            }
+        }
+        return out;
+    }
+};
+
+TEST(SetupSheetPrint, AppliesTheSettingsOfTheSheetsCategory)
+{
+    const struct {
+        std::int32_t paperCode;
+        double scale;
+        std::vector<std::string> effects;
+    } cases[] = {
+        {0, 0.5, {"ActivePrinter(P0)", "PrintSetup(0,1)", "PrintSetup(1,2)"}},
+        {1, 0.5, {"ActivePrinter(P0)", "PrintSetup(0,1)", "PrintSetup(1,1)"}},
+        {2, 1.5, {"ActivePrinter(P1)", "PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {3, 2.5, {"ActivePrinter(P2)", "PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {4, 3.5, {"ActivePrinter(P3)", "PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {5, 4.5, {"ActivePrinter(P4)", "PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {6, 5.5, {"ActivePrinter(P5)"}},
+        {12, 5.5, {"ActivePrinter(P5)"}},
+        {-1, 5.5, {"ActivePrinter(P5)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paperCode);
+        SheetFixture s(c.paperCode);
+        double scale = -1.0;
+        SetupSheetPrint(s.doc.get(), s.sheet.get(), s.host.get(), scale, s.settings);
+        EXPECT_DOUBLE_EQ(scale, c.scale);
+        EXPECT_EQ(s.effects(), c.effects);
+    }
+}
+
+TEST(SetupSheetPrint, EmptyPrinterTextKeepsTheActivePrinter)
+{
+    SheetFixture s(4);
+    s.settings.printers[3] = "";
+    double scale = 0.0;
+    SetupSheetPrint(s.doc.get(), s.sheet.get(), s.host.get(), scale, s.settings);
+    EXPECT_EQ(s.effects(), (std::vector<std::string>{"PrintSetup(0,17)", "PrintSetup(1,2)"}));
+}
+
+TEST(SetupSheetPrint, ScaleTextBecomesTheScale)
+{
+    const struct {
+        const char* text;
+        double scale;
+    } cases[] = {{"0.0", 0.0}, {"1.0", 1.0}, {"1.5", 1.5}, {"", 0.0}, {"abc", 0.0}, {"2x", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SheetFixture s(2);
+        s.settings.scales[1] = c.text;
+        double scale = -1.0;
+        SetupSheetPrint(s.doc.get(), s.sheet.get(), s.host.get(), scale, s.settings);
+        EXPECT_DOUBLE_EQ(scale, c.scale);
+    }
+}
+
+TEST(SetupSheetPrint, AnyNullReferenceGivesScaleZeroAndNoHostCall)
+{
+    SheetFixture s(4);
+    for (int missing = 0; missing < 3; ++missing) {
+        double scale = 7.0;
+        SetupSheetPrint(missing == 0 ? nullptr : s.doc.get(),
+                        missing == 1 ? nullptr : s.sheet.get(),
+                        missing == 2 ? nullptr : s.host.get(), scale, s.settings);
+        EXPECT_EQ(scale, 0.0);
+    }
+    EXPECT_TRUE(s.host->calls.empty());
+}
+
+}  // namespace
+}  // namespace quillset
