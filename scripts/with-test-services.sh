@@ -1,6 +1,64 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need, each private to this run: its own D-Bus
-# session bus. The machine's own bus and printers are never touched.
+# session bus and its own CUPS scheduler (own configuration folder and socket) with two queues
+# that keep every job's file. The machine's own bus and printers are never touched.
 set -euo pipefail
 
-exec dbus-run-session -- "$@"
+cups_dir=$(mktemp -d /tmp/quillset-cups.XXXXXX)
+cupsd_pid=
+cleanup() {
+    if [ -n "$cupsd_pid" ]; then
+        kill "$cupsd_pid" 2>/dev/null || true
+        wait "$cupsd_pid" 2>/dev/null || true
+    fi
+    rm -rf "$cups_dir"
+}
+trap cleanup EXIT
+
+mkdir -p "$cups_dir"/{spool,cache,state,log,tmp,ppd}
+chmod 0777 "$cups_dir"/tmp
+cat > "$cups_dir/cupsd.conf" <<CONF
+Listen $cups_dir/cups.sock
+LogLevel warn
+Browsing No
+WebInterface No
+DefaultAuthType None
+PreserveJobFiles Yes
+PreserveJobHistory Yes
+MaxJobs 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$cups_dir/cups-files.conf" <<CONF
+ServerRoot $cups_dir
+RequestRoot $cups_dir/spool
+CacheDir $cups_dir/cache
+StateDir $cups_dir/state
+TempDir $cups_dir/tmp
+ErrorLog $cups_dir/log/error_log
+AccessLog $cups_dir/log/access_log
+PageLog $cups_dir/log/page_log
+FileDevice Yes
+Sandboxing Relaxed
+CONF
+
+cupsd -f -c "$cups_dir/cupsd.conf" -s "$cups_dir/cups-files.conf" &
+cupsd_pid=$!
+export CUPS_SERVER="$cups_dir/cups.sock"
+export QUILLSET_TEST_CUPS_SPOOL="$cups_dir/spool"
+for _ in $(seq 1 100); do
+    [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1 && break
+    sleep 0.1
+done
+for queue in quillset-plotter quillset-office; do
+    lpadmin -p "$queue" -E -v "file:///dev/null" 2>/dev/null
+done
+
+dbus-run-session -- "$@"

@@ -1,0 +1,213 @@
+#include "drawing.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace orvanta {
+namespace {
+
+DrawingLoad failure(const QString& why) { return {std::nullopt, why}; }
+
+bool isInteger(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        return false;
+    }
+    const double d = value.toDouble();
+    return std::isfinite(d) && d == std::floor(d) && std::abs(d) <= 2147483647.0;
+}
+
+// Reads an array of exactly count finite numbers.
+std::optional<QList<double>> numbers(const QJsonValue& value, int count)
+{
+    const QJsonArray array = value.toArray();
+    if (!value.isArray() || array.size() != count) {
+        return std::nullopt;
+    }
+    QList<double> out;
+    for (const QJsonValue& element : array) {
+        if (!element.isDouble() || !std::isfinite(element.toDouble())) {
+            return std::nullopt;
+        }
+        out.append(element.toDouble());
+    }
+    return out;
+}
+
+std::optional<DrawingItem> parseItem(const QJsonValue& value)
+{
+    const QJsonObject item = value.toObject();
+    if (!value.isObject() || item.size() != 1) {
+        return std::nullopt;
+    }
+    if (const auto n = numbers(item.value("line"), 4)) {
+        return LineItem{{(*n)[0], (*n)[1]}, {(*n)[2], (*n)[3]}};
+    }
+    if (const auto n = numbers(item.value("rect"), 4)) {
+        return RectItem{{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}};
+    }
+    if (const auto n = numbers(item.value("circle"), 3)) {
+        return CircleItem{{(*n)[0], (*n)[1]}, (*n)[2]};
+    }
+    const QJsonArray text = item.value("text").toArray();
+    if (text.size() == 3 && text[0].isDouble() && text[1].isDouble() && text[2].isString()) {
+        return TextItem{{text[0].toDouble(), text[1].toDouble()}, text[2].toString()};
+    }
+    return std::nullopt;
+}
+
+std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
+{
+    const QJsonObject object = value.toObject();
+    Sheet sheet;
+    sheet.name = object.value("name").toString();
+    if (!value.isObject() || sheet.name.isEmpty()) {
+        why = "every sheet needs a non-empty \"name\"";
+        return std::nullopt;
+    }
+    if (!isInteger(object.value("paperSize"))) {
+        why = QString("sheet \"%1\" needs a whole-number \"paperSize\"").arg(sheet.name);
+        return std::nullopt;
+    }
+    sheet.paperSize = object.value("paperSize").toInt();
+    sheet.sizeMm = defaultSheetSize(sheet.paperSize);
+    if (object.contains("size")) {
+        const auto size = numbers(object.value("size"), 2);
+        if (!size || (*size)[0] <= 0 || (*size)[1] <= 0) {
+            why = QString("sheet \"%1\" has a \"size\" that is not two positive numbers")
+                      .arg(sheet.name);
+            return std::nullopt;
+        }
+        sheet.sizeMm = QSizeF((*size)[0], (*size)[1]);
+    }
+    const QJsonValue items = object.value("items");
+    if (!items.isUndefined() && !items.isArray()) {
+        why = QString("sheet \"%1\" has \"items\" that are not a list").arg(sheet.name);
+        return std::nullopt;
+    }
+    for (const QJsonValue& itemValue : items.toArray()) {
+        const std::optional<DrawingItem> item = parseItem(itemValue);
+        if (!item) {
+            why = QString("sheet \"%1\" has an item that is not a line, rect, circle or text")
+                      .arg(sheet.name);
+            return std::nullopt;
+        }
+        sheet.items.append(*item);
+    }
+    return sheet;
+}
+
+}  // namespace
+
+QSizeF defaultSheetSize(int paperSize)
+{
+    switch (paperSize) {
+        case 0:
+            return {279.4, 215.9};  // ANSI A landscape
+        case 1:
+            return {215.9, 279.4};  // ANSI A portrait
+        case 2:
+            return {431.8, 279.4};  // ANSI B
+        case 3:
+            return {558.8, 431.8};  // ANSI C
+        case 4:
+            return {863.6, 558.8};  // ANSI D
+        case 5:
+            return {1117.6, 863.6};  // ANSI E
+        default:
+            return {297.0, 210.0};
+    }
+}
+
+DrawingLoad parseDrawing(const QByteArray& json)
+{
+    if (json.trimmed().isEmpty()) {
+        return failure("the file is empty");
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        // The file ends in the middle of an object, array, string or number.
+        const bool truncated = parseError.error == QJsonParseError::UnterminatedObject ||
+                               parseError.error == QJsonParseError::UnterminatedArray ||
+                               parseError.error == QJsonParseError::UnterminatedString ||
+                               parseError.error == QJsonParseError::TerminationByNumber;
+        return failure(QString("%1 JSON at byte %2: %3")
+                           .arg(truncated ? "truncated" : "malformed")
+                           .arg(parseError.offset)
+                           .arg(parseError.errorString()));
+    }
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value("format").toString() != "orvanta-drawing") {
+        return failure("not an Orvanta drawing (\"format\" is not \"orvanta-drawing\")");
+    }
+    if (root.value("version").toInt(-1) != 1 || !isInteger(root.value("version"))) {
+        return failure("unsupported \"version\" (only 1 is known)");
+    }
+
+    Drawing drawing;
+    for (const char* field : {"type", "currentSheet", "loadErrors"}) {
+        const QJsonValue value = root.value(field);
+        if (!value.isUndefined() && !isInteger(value)) {
+            return failure(QString("\"%1\" is not a whole number").arg(field));
+        }
+    }
+    drawing.type = root.value("type").toInt(3);
+    drawing.currentSheet = root.value("currentSheet").toInt(0);
+    drawing.loadErrors = root.value("loadErrors").toInt(0);
+
+    const QJsonArray sheets = root.value("sheets").toArray();
+    if (sheets.isEmpty()) {
+        return failure("the drawing has no sheets");
+    }
+    QSet<QString> names;
+    for (const QJsonValue& sheetValue : sheets) {
+        QString why;
+        std::optional<Sheet> sheet = parseSheet(sheetValue, why);
+        if (!sheet) {
+            return failure(why);
+        }
+        // Callers find the ends of the sheet sequence by comparing names.
+        if (names.contains(sheet->name)) {
+            return failure(QString("two sheets are named \"%1\"").arg(sheet->name));
+        }
+        names.insert(sheet->name);
+        drawing.sheets.append(std::move(*sheet));
+    }
+    if (drawing.currentSheet < 0 || drawing.currentSheet >= drawing.sheets.size()) {
+        return failure("\"currentSheet\" names no sheet of the drawing");
+    }
+    return {std::move(drawing), {}};
+}
+
+DrawingLoad loadDrawing(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return failure("it is a directory");
+    }
+    if (!info.exists()) {
+        return failure("no such file");
+    }
+    if (info.size() > kMaxDrawingFileBytes) {
+        return failure(QString("the file is larger than %1 MiB").arg(kMaxDrawingFileBytes >> 20));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failure("unreadable: " + file.errorString());
+    }
+    // Read one byte more than allowed, so a file that grew since the check is still refused.
+    const QByteArray json = file.read(kMaxDrawingFileBytes + 1);
+    if (json.size() > kMaxDrawingFileBytes) {
+        return failure(QString("the file is larger than %1 MiB").arg(kMaxDrawingFileBytes >> 20));
+    }
+    return parseDrawing(json);
+}
+
+}  // namespace orvanta

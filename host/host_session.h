@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+#include "drawing.h"
+
+namespace orvanta {
+
+// One open document: the drawing, its current sheet and its print setup.
+struct OpenDocument {
+    QString title;
+    Drawing drawing;
+    int currentSheet = 0;
+    int paperCode = 1;        // Letter
+    int orientationCode = 1;  // portrait
+};
+
+// The documents the host keeps open, numbered from 1 in the order they were opened.
+class HostSession {
+public:
+    // Returns the new document's number, or 0 with the reason when the file does not load.
+    int open(const QString& path, QString* why);
+    OpenDocument* document(int number);
+    // Closes the first open document with this title.
+    bool quit(const QString& title);
+    bool isEmpty() const { return documents_.empty(); }
+    std::size_t size() const { return documents_.size(); }
+
+private:
+    std::map<int, OpenDocument> documents_;
+    int lastNumber_ = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,128 @@
+// orvanta-host: a headless stand-in for the Orvanta drawing application. It owns the name
+// Orvanta.Application on the session bus, loads drawing files, keeps them open until they are
+// closed, and prints their sheets to CUPS printers or to PDF files.
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "bus_object.h"
+#include "host_session.h"
+#include "print_service.h"
+#include "trace_log.h"
+
+using namespace orvanta;
+
+namespace {
+
+constexpr int kDefaultDateCode = 2004100;
+constexpr int kIdleExitMs = 60 * 1000;
+
+// The option's value, else the environment variable's, else the fallback.
+QString setting(const QCommandLineParser& parser, const QString& option, const char* variable,
+                const QString& fallback)
+{
+    if (parser.isSet(option)) {
+        return parser.value(option);
+    }
+    if (qEnvironmentVariableIsSet(variable)) {
+        return qEnvironmentVariable(variable);
+    }
+    return fallback;
+}
+
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "orvanta-host: %s\n", qUtf8Printable(why));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // The host has no windows; it paints pages only.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("orvanta-host");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "A stand-in for the Orvanta drawing application. It owns the name Orvanta.Application on\n"
+        "the session bus, loads drawing files (JSON, whatever their extension), keeps them open\n"
+        "until QuitDoc closes them, and prints sheets to a CUPS printer or to the built-in PDF\n"
+        "printer, which writes NNNN-TITLE-SHEET.pdf into its folder.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"date-code", "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100].",
+         "N"},
+        {"pdf-dir", "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta].",
+         "DIR"},
+        {"trace", "Append one JSON line per call received to FILE [ORVANTA_TRACE].", "FILE"},
+        {"exit-when-idle",
+         "Exit once no document is open and no call came for 60 s (used when started in the "
+         "background)."},
+    });
+    parser.process(app);
+
+    bool dateCodeOk = false;
+    const int dateCode =
+        setting(parser, "date-code", "ORVANTA_DATE_CODE", QString::number(kDefaultDateCode))
+            .toInt(&dateCodeOk);
+    if (!dateCodeOk) {
+        return fail("the date code must be a whole number");
+    }
+    const QString defaultPdfDir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath("Orvanta");
+    const QString pdfDir = setting(parser, "pdf-dir", "ORVANTA_PDF_DIR", defaultPdfDir);
+    TraceLog trace(setting(parser, "trace", "ORVANTA_TRACE", QString()));
+    if (parser.isSet("trace") || qEnvironmentVariableIsSet("ORVANTA_TRACE")) {
+        if (!trace.isOpen()) {
+            return fail("cannot open the trace file: " + trace.errorString());
+        }
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return fail("no session bus: " + bus.lastError().message());
+    }
+
+    HostSession session;
+    PrintService printer(pdfDir);
+    HostBusObject object(dateCode, session, printer, trace);
+    if (!bus.registerVirtualObject(orvanta::kApplicationPath, &object) ||
+        !bus.registerVirtualObject(orvanta::kDocumentsPath, &object,
+                                   QDBusConnection::SubPath)) {
+        return fail("cannot register the automation objects");
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
+        bus.interface()->registerService(orvanta::kServiceName,
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
+        return fail(QString("%1 is already owned on the session bus").arg(orvanta::kServiceName));
+    }
+
+    QTimer idle;
+    if (parser.isSet("exit-when-idle")) {
+        idle.setInterval(kIdleExitMs);
+        QObject::connect(&idle, &QTimer::timeout, &app, [&] {
+            if (session.isEmpty()) {
+                QGuiApplication::quit();
+            }
+        });
+        QObject::connect(&object, &HostBusObject::callHandled, &idle,
+                         qOverload<>(&QTimer::start));
+        idle.start();
+    }
+    return QGuiApplication::exec();
+}

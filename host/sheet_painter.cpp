@@ -1,0 +1,102 @@
+#include "sheet_painter.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace orvanta {
+namespace {
+
+constexpr double kFrameInsetMm = 10.0;
+constexpr double kTextHeightMm = 5.0;
+
+// Draws text at a sheet position with a height in sheet millimetres, unaffected by the painter's
+// scaling so that glyphs are rasterised at the device's own resolution.
+void drawText(QPainter& painter, const QPointF& at, const QString& words, double heightMm,
+              bool bold = false)
+{
+    const QTransform toDevice = painter.transform();
+    const double pixels = heightMm * toDevice.m11();
+    if (pixels < 1.0) {
+        return;
+    }
+    painter.save();
+    painter.resetTransform();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(std::max(1, qRound(pixels)));
+    font.setBold(bold);
+    painter.setFont(font);
+    painter.drawText(toDevice.map(at), words);
+    painter.restore();
+}
+
+void paintTitleBlock(QPainter& painter, const Sheet& sheet, const QString& documentTitle)
+{
+    const double width = std::min(170.0, sheet.sizeMm.width() - 2 * kFrameInsetMm);
+    const double height = std::min(30.0, (sheet.sizeMm.height() - 2 * kFrameInsetMm) / 3);
+    const QRectF block(sheet.sizeMm.width() - kFrameInsetMm - width,
+                       sheet.sizeMm.height() - kFrameInsetMm - height, width, height);
+    painter.drawRect(block);
+    painter.drawLine(QPointF(block.left(), block.center().y()),
+                     QPointF(block.right(), block.center().y()));
+    const double textHeight = height / 4;
+    const double margin = textHeight / 2;
+    drawText(painter, {block.left() + margin, block.top() + height / 2 - margin}, documentTitle,
+             textHeight);
+    drawText(painter, {block.left() + margin, block.bottom() - margin},
+             QString("Sheet: %1").arg(sheet.name), textHeight, true);
+}
+
+struct ItemPainter {
+    QPainter& painter;
+
+    void operator()(const LineItem& line) const { painter.drawLine(line.from, line.to); }
+    void operator()(const RectItem& rect) const { painter.drawRect(rect.rect); }
+    void operator()(const CircleItem& circle) const
+    {
+        painter.drawEllipse(circle.centre, circle.radius, circle.radius);
+    }
+    void operator()(const TextItem& text) const
+    {
+        drawText(painter, text.position, text.words, kTextHeightMm);
+    }
+};
+
+}  // namespace
+
+void paintSheet(QPainter& painter, const QRectF& target, double dotsPerMm, const Sheet& sheet,
+                const QString& documentTitle, double scale)
+{
+    const QSizeF sheetMm = sheet.sizeMm;
+    const QSizeF targetMm = target.size() / dotsPerMm;
+    const double pageMmPerSheetMm =
+        scale > 0.0 ? scale
+                    : std::min(targetMm.width() / sheetMm.width(), targetMm.height() / sheetMm.height());
+    const double pixelsPerSheetMm = pageMmPerSheetMm * dotsPerMm;
+    const QSizeF drawnSize = sheetMm * pixelsPerSheetMm;
+
+    painter.save();
+    painter.setClipRect(target);
+    painter.translate(target.center() - QPointF(drawnSize.width() / 2, drawnSize.height() / 2));
+    painter.scale(pixelsPerSheetMm, pixelsPerSheetMm);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPen pen(Qt::black);
+    pen.setCosmetic(true);
+    pen.setWidthF(std::max(1.0, dotsPerMm * 0.25));
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.drawRect(QRectF(QPointF(0, 0), sheetMm));
+    painter.drawRect(QRectF(kFrameInsetMm, kFrameInsetMm, sheetMm.width() - 2 * kFrameInsetMm,
+                            sheetMm.height() - 2 * kFrameInsetMm));
+    paintTitleBlock(painter, sheet, documentTitle);
+    for (const DrawingItem& item : sheet.items) {
+        std::visit(ItemPainter{painter}, item);
+    }
+    painter.restore();
+}
+
+}  // namespace orvanta

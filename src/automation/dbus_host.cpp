@@ -1,0 +1,156 @@
+#include "dbus_host.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace quillset::automation {
+namespace {
+
+const QString kApplicationInterface = QStringLiteral("Orvanta.Application");
+const QString kDocumentInterface = QStringLiteral("Orvanta.Document");
+const QString kSheetInterface = QStringLiteral("Orvanta.Sheet");
+
+// The reply's argument at index, which must have type T.
+template <typename T>
+T replyValue(const QDBusMessage& reply, int index)
+{
+    const QVariantList args = reply.arguments();
+    if (index >= args.size() || args[index].metaType() != QMetaType::fromType<T>()) {
+        throw HostRefused(QString("%1 gave an unexpected reply (%2)")
+                              .arg(reply.member(), reply.signature())
+                              .toStdString());
+    }
+    return args[index].value<T>();
+}
+
+// The path "/" is the host's null reference.
+QString objectPath(const QDBusMessage& reply, int index)
+{
+    const QString path = replyValue<QDBusObjectPath>(reply, index).path();
+    return path == QLatin1String("/") ? QString() : path;
+}
+
+}  // namespace
+
+DbusHostApplication::DbusHostApplication(std::shared_ptr<HostLink> link) : link_(std::move(link))
+{
+}
+
+QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList& args)
+{
+    return link_->call(QStringLiteral("/Application"), kApplicationInterface, member, args);
+}
+
+std::int32_t DbusHostApplication::DateCode()
+{
+    return replyValue<int>(call("DateCode"), 0);
+}
+
+std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::string& path,
+                                                                 std::int32_t mode,
+                                                                 std::int32_t& loadErrors)
+{
+    const QDBusMessage reply =
+        call("OpenDocSilent", {QString::fromStdString(path), int(mode), int(loadErrors)});
+    const QString document = objectPath(reply, 0);
+    loadErrors = replyValue<int>(reply, 1);
+    if (document.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_shared<DbusHostDocument>(link_, document);
+}
+
+std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& path,
+                                                           std::int32_t mode)
+{
+    const QString document = objectPath(call("OpenDoc", {QString::fromStdString(path), int(mode)}), 0);
+    if (document.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_shared<DbusHostDocument>(link_, document);
+}
+
+void DbusHostApplication::ActivePrinter(const std::string& printerName)
+{
+    call("ActivePrinter", {QString::fromStdString(printerName)});
+}
+
+void DbusHostApplication::QuitDoc(const std::string& title)
+{
+    call("QuitDoc", {QString::fromStdString(title)});
+}
+
+DbusHostDocument::DbusHostDocument(std::shared_ptr<HostLink> link, QString path)
+    : link_(std::move(link)), path_(std::move(path))
+{
+}
+
+QDBusMessage DbusHostDocument::call(const QString& member, const QVariantList& args, int timeoutMs)
+{
+    return link_->call(path_, kDocumentInterface, member, args, timeoutMs);
+}
+
+std::int32_t DbusHostDocument::GetType() { return replyValue<int>(call("GetType"), 0); }
+
+std::string DbusHostDocument::GetTitle()
+{
+    return replyValue<QString>(call("GetTitle"), 0).toStdString();
+}
+
+std::shared_ptr<HostSheet> DbusHostDocument::GetCurrentSheet()
+{
+    const QString sheet = objectPath(call("GetCurrentSheet"), 0);
+    if (sheet.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_shared<DbusHostSheet>(link_, sheet);
+}
+
+void DbusHostDocument::SheetPrevious() { call("SheetPrevious"); }
+
+void DbusHostDocument::SheetNext() { call("SheetNext"); }
+
+void DbusHostDocument::PrintSetup(std::int16_t selector, std::int32_t value)
+{
+    call("PrintSetup", {QVariant::fromValue<short>(selector), int(value)});
+}
+
+void DbusHostDocument::PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies,
+                                 bool collate, const std::string& printFile, double scale,
+                                 bool printToFile, const std::string& options)
+{
+    call("PrintOut2",
+         {QVariant::fromValue<short>(fromSheet), QVariant::fromValue<short>(toSheet),
+          QVariant::fromValue<short>(copies), collate, QString::fromStdString(printFile), scale,
+          printToFile, QString::fromStdString(options)},
+         kPrintTimeoutMs);
+}
+
+DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path)
+    : link_(std::move(link)), path_(std::move(path))
+{
+}
+
+std::string DbusHostSheet::GetName()
+{
+    return replyValue<QString>(link_->call(path_, kSheetInterface, "GetName"), 0).toStdString();
+}
+
+std::vector<std::int32_t> DbusHostSheet::GetProperties()
+{
+    const QDBusMessage reply = link_->call(path_, kSheetInterface, "GetProperties");
+    const QVariantList properties = qdbus_cast<QVariantList>(replyValue<QDBusArgument>(reply, 0));
+    std::vector<std::int32_t> out;
+    for (QVariant property : properties) {
+        if (property.metaType() == QMetaType::fromType<QDBusVariant>()) {
+            property = property.value<QDBusVariant>().variant();
+        }
+        bool isNumber = false;
+        const int value = property.toInt(&isNumber);
+        out.push_back(isNumber ? value : 0);
+    }
+    return out;
+}
+
+}  // namespace quillset::automation

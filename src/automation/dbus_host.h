@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "host.h"
+#include "host_link.h"
+
+// The host application's automation objects over D-Bus: each reference is an object path of the
+// host, and every member is a late-bound call by name.
+
+namespace quillset::automation {
+
+class DbusHostApplication : public HostApplication {
+public:
+    explicit DbusHostApplication(std::shared_ptr<HostLink> link);
+
+    std::int32_t DateCode() override;
+    std::shared_ptr<HostDocument> OpenDocSilent(const std::string& path, std::int32_t mode,
+                                                std::int32_t& loadErrors) override;
+    std::shared_ptr<HostDocument> OpenDoc(const std::string& path, std::int32_t mode) override;
+    void ActivePrinter(const std::string& printerName) override;
+    void QuitDoc(const std::string& title) override;
+
+private:
+    QDBusMessage call(const QString& member, const QVariantList& args = {});
+
+    std::shared_ptr<HostLink> link_;
+};
+
+class DbusHostDocument : public HostDocument {
+public:
+    DbusHostDocument(std::shared_ptr<HostLink> link, QString path);
+
+    std::int32_t GetType() override;
+    std::string GetTitle() override;
+    std::shared_ptr<HostSheet> GetCurrentSheet() override;
+    void SheetPrevious() override;
+    void SheetNext() override;
+    void PrintSetup(std::int16_t selector, std::int32_t value) override;
+    void PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies, bool collate,
+                   const std::string& printFile, double scale, bool printToFile,
+                   const std::string& options) override;
+
+private:
+    QDBusMessage call(const QString& member, const QVariantList& args = {},
+                      int timeoutMs = kCallTimeoutMs);
+
+    std::shared_ptr<HostLink> link_;
+    QString path_;
+};
+
+class DbusHostSheet : public HostSheet {
+public:
+    DbusHostSheet(std::shared_ptr<HostLink> link, QString path);
+
+    std::string GetName() override;
+    std::vector<std::int32_t> GetProperties() override;
+
+private:
+    std::shared_ptr<HostLink> link_;
+    QString path_;
+};
+
+}  // namespace quillset::automation

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "host.h"
+
+namespace quillset::automation {
+
+inline constexpr int kHostStartTimeoutMs = 10 * 1000;
+
+// The host program to start: $ORVANTA_HOST, else orvanta-host beside this executable, else
+// orvanta-host on PATH. Empty when none is found.
+QString hostProgram();
+
+// Attaches to the host that owns Orvanta.Application on the session bus, or starts one in the
+// background and waits for it. Null when there is no session bus, no program, or no host in time.
+std::shared_ptr<HostApplication> obtainHost();
+
+}  // namespace quillset::automation

@@ -1,0 +1,59 @@
+#include "host_link.h"
+
+#include <QDBusError>
+#include <QDBusServiceWatcher>
+
+#include "host.h"
+
+namespace quillset::automation {
+
+HostLink::HostLink(QDBusConnection bus, QString owner)
+    : bus_(std::move(bus)),
+      owner_(std::move(owner)),
+      watcher_(std::make_unique<QDBusServiceWatcher>(owner_, bus_,
+                                                     QDBusServiceWatcher::WatchForUnregistration))
+{
+    // Whenever the event loop runs, a host that went away is noticed before the next call.
+    QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered,
+                     [this] { gone_ = true; });
+}
+
+HostLink::~HostLink() = default;
+
+QDBusMessage HostLink::call(const QString& path, const QString& interface, const QString& member,
+                            const QVariantList& args, int timeoutMs)
+{
+    if (gone_) {
+        throw HostGone("Orvanta has gone away");
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(owner_, path, interface, member);
+    message.setArguments(args);
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return reply;
+    }
+    const QDBusError error(reply);
+    switch (error.type()) {
+        case QDBusError::NoError:
+        case QDBusError::Other:
+        case QDBusError::Failed:
+        case QDBusError::InvalidArgs:
+        case QDBusError::UnknownMethod:
+        case QDBusError::UnknownObject:
+        case QDBusError::UnknownInterface:
+        case QDBusError::NotSupported:
+        case QDBusError::InvalidSignature:
+        case QDBusError::AccessDenied:
+            if (reply.type() == QDBusMessage::ErrorMessage) {
+                throw HostRefused(QString("%1: %2").arg(member, error.message()).toStdString());
+            }
+            break;
+        default:
+            break;
+    }
+    // No reply, no owner, a disconnected bus, or a time-out: the host is not there any more.
+    gone_ = true;
+    throw HostGone(QString("%1: %2").arg(member, error.message()).toStdString());
+}
+
+}  // namespace quillset::automation

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class QDBusServiceWatcher;
+
+namespace quillset::automation {
+
+inline constexpr char kHostServiceName[] = "Orvanta.Application";
+inline constexpr int kCallTimeoutMs = 25 * 1000;
+inline constexpr int kPrintTimeoutMs = 300 * 1000;
+
+// The connection to one running host, shared by every reference obtained from it. Calls go to
+// the host's unique bus name, so a host that exits is never mistaken for a newer one.
+class HostLink {
+public:
+    HostLink(QDBusConnection bus, QString owner);
+    ~HostLink();
+
+    // Sends a late-bound call and waits for its reply, without running the event loop. Throws
+    // HostGone when the host cannot be reached and HostRefused when it answers with an error.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& member,
+                      const QVariantList& args = {}, int timeoutMs = kCallTimeoutMs);
+
+private:
+    QDBusConnection bus_;
+    QString owner_;
+    bool gone_ = false;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+};
+
+}  // namespace quillset::automation

@@ -1,0 +1,335 @@
+// The print run against a real orvanta-host on the session bus, through the D-Bus client.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "host_launcher.h"
+#include "host_process.h"
+#include "pdf_pages.h"
+#include "print_run.h"
+#include "recording_run_services.h"
+
+namespace quillset {
+namespace {
+
+using fakes::HostProcess;
+using Strings = std::vector<std::string>;
+
+const QString kSample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
+const QSize kLetterLandscape(792, 612);
+const QSize kLetterPortrait(612, 792);
+const QSize k11x17Landscape(1224, 792);
+
+class HostAutomationTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    HostProcess host;
+    fakes::VectorPrintList list;
+    fakes::RecordingProgress progress;
+    fakes::FixedCategorySettings settings;
+    fakes::RecordingMessages messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fakes::stopAnyHostOnTheBus();
+        settings.printers = {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"};
+    }
+
+    void TearDown() override
+    {
+        host.kill();
+        fakes::stopAnyHostOnTheBus();
+        qunsetenv("ORVANTA_HOST");
+    }
+
+    QString pdfDir() const { return dir.filePath("pdf"); }
+    QString tracePath() const { return dir.filePath("trace.jsonl"); }
+
+    void startHost(const QStringList& extra = {})
+    {
+        ASSERT_TRUE(host.start(QStringList{"--pdf-dir", pdfDir(), "--trace", tracePath()} + extra));
+    }
+
+    void run(HostObtainer obtain = automation::obtainHost)
+    {
+        RunPrintJob({list, progress, settings, messages, std::move(obtain)});
+    }
+
+    QStringList printedFiles() const
+    {
+        return QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    }
+
+    // "member(args)" for each traced call whose member is listed.
+    QStringList traced(const QStringList& members) const
+    {
+        QFile file(tracePath());
+        file.open(QIODevice::ReadOnly);
+        QStringList out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject call = QJsonDocument::fromJson(line).object();
+            const QString member = call.value("member").toString();
+            if (members.contains(member)) {
+                const QByteArray args = QJsonDocument(call.value("args").toArray()).toJson(QJsonDocument::Compact);
+                out << member + QString::fromUtf8(args);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(HostAutomationTest, PrintsEverySheetOfTheSampleInOrderWithItsPaper)
+{
+    startHost();
+    list.entries = {kSample.toStdString()};
+    settings.scales[3] = "0.5";
+    run();
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    const QStringList expectedFiles{"0001-harbour-offices.orvdrw-Cover.pdf",
+                                    "0002-harbour-offices.orvdrw-Notes.pdf",
+                                    "0003-harbour-offices.orvdrw-Floor Plan.pdf",
+                                    "0004-harbour-offices.orvdrw-Elevations.pdf",
+                                    "0005-harbour-offices.orvdrw-Site Plan.pdf",
+                                    "0006-harbour-offices.orvdrw-Door Schedule.pdf"};
+    ASSERT_EQ(printedFiles(), expectedFiles);
+    // The last sheet is of another size: it keeps the setup the sheet before it left.
+    const QList<QSize> expectedSizes{kLetterLandscape, kLetterPortrait, k11x17Landscape,
+                                     k11x17Landscape,  k11x17Landscape, k11x17Landscape};
+    for (int i = 0; i < expectedFiles.size(); ++i) {
+        SCOPED_TRACE(expectedFiles[i].toStdString());
+        EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath(expectedFiles[i])),
+                  QList<QSize>{expectedSizes[i]});
+    }
+
+    const QString doc = "/Documents/1";
+    EXPECT_EQ(traced({"OpenDocSilent", "SheetPrevious", "SheetNext", "ActivePrinter", "PrintSetup",
+                      "PrintOut2", "QuitDoc"}),
+              (QStringList{
+                  "OpenDocSilent[\"" + kSample + "\",3,0]",
+                  "SheetPrevious[]", "SheetPrevious[]", "SheetPrevious[]",
+                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,1]", "PrintSetup[1,2]",
+                  "PrintOut2[1,1,1,false,\"\",0,false,\"\"]", "SheetNext[]",
+                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,1]", "PrintSetup[1,1]",
+                  "PrintOut2[2,2,1,false,\"\",0,false,\"\"]", "SheetNext[]",
+                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
+                  "PrintOut2[3,3,1,false,\"\",0,false,\"\"]", "SheetNext[]",
+                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
+                  "PrintOut2[4,4,1,false,\"\",0.5,false,\"\"]", "SheetNext[]",
+                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
+                  "PrintOut2[5,5,1,false,\"\",0,false,\"\"]", "SheetNext[]",
+                  "ActivePrinter[\"PDF\"]",
+                  "PrintOut2[6,6,1,false,\"\",0,false,\"\"]", "SheetNext[]",
+                  "QuitDoc[\"harbour-offices.orvdrw\"]"}));
+}
+
+TEST_F(HostAutomationTest, AttachesToTheRunningHost)
+{
+    startHost({"--date-code", "2000001"});
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->DateCode(), 2000001);
+}
+
+TEST_F(HostAutomationTest, OldDateCodeOpensWithOpenDoc)
+{
+    startHost({"--date-code", "1998165"});
+    list.entries = {QString(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW").toStdString()};
+    run();
+    EXPECT_EQ(traced({"OpenDoc", "OpenDocSilent"}).size(), 1);
+    EXPECT_TRUE(traced({"OpenDoc"}).front().startsWith("OpenDoc["));
+    EXPECT_EQ(printedFiles(), QStringList{"0001-mounting-bracket.DRW-Bracket.pdf"});
+}
+
+TEST_F(HostAutomationTest, StartsAHostInTheBackgroundWhenNoneRuns)
+{
+    qputenv("ORVANTA_HOST", ORVANTA_HOST_PATH);
+    qputenv("ORVANTA_PDF_DIR", pdfDir().toUtf8());
+    list.entries = {QString(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW").toStdString()};
+    run();
+    qunsetenv("ORVANTA_PDF_DIR");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(printedFiles(), QStringList{"0001-mounting-bracket.DRW-Bracket.pdf"});
+}
+
+TEST_F(HostAutomationTest, HostThatCannotBeStartedIsNotRunning)
+{
+    qputenv("ORVANTA_HOST", dir.filePath("no-such-host").toUtf8());
+    list.entries = {kSample.toStdString()};
+    run();
+    EXPECT_EQ(messages.shown, Strings{"Error! Orvanta not running!"});
+}
+
+// A progress sink that kills the host when the second sheet is about to print.
+class KillingProgress : public fakes::RecordingProgress {
+public:
+    explicit KillingProgress(HostProcess& host) : host_(host) {}
+    void setStatusText(const std::string& text) override
+    {
+        RecordingProgress::setStatusText(text);
+        if (text == "Printing Notes....") {
+            host_.kill();
+        }
+    }
+
+private:
+    HostProcess& host_;
+};
+
+TEST_F(HostAutomationTest, HostKilledDuringTheRunEndsIt)
+{
+    startHost();
+    KillingProgress killing(host);
+    list.entries = {kSample.toStdString(), kSample.toStdString()};
+    RunPrintJob({list, killing, settings, messages, automation::obtainHost});
+    EXPECT_EQ(messages.shown, Strings{"Error! Orvanta not running!"});
+    EXPECT_EQ(printedFiles().size(), 1);
+}
+
+TEST_F(HostAutomationTest, BrokenFilesLoadAsNullAndTheHostSaysWhy)
+{
+    startHost();
+    QDir(dir.path()).mkdir("folder.drw");
+    QFile big(dir.filePath("big.drw"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(16 * 1024 * 1024 + 1));
+    big.close();
+
+    const QString data = QUILLSET_TEST_DATA_DIR "/broken/";
+    const struct {
+        QString path;
+        const char* why;
+    } cases[] = {
+        {data + "malformed.orvdrw", "malformed JSON"},
+        {data + "truncated.orvdrw", "truncated JSON"},
+        {data + "empty.drw", "the file is empty"},
+        {data + "no-sheets.orvdrw", "the drawing has no sheets"},
+        {data + "duplicate-names.drw", "two sheets are named \"S\""},
+        {data + "other-format.drw", "not an Orvanta drawing"},
+        {data + "bad-item.orvdrw", "an item that is not a line"},
+        {dir.filePath("folder.drw"), "it is a directory"},
+        {dir.filePath("big.drw"), "larger than 16 MiB"},
+        {dir.filePath("missing.drw"), "no such file"},
+    };
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::int32_t loadErrors = 0;
+        EXPECT_EQ(app->OpenDocSilent(c.path.toStdString(), 3, loadErrors), nullptr);
+        EXPECT_EQ(app->OpenDoc(c.path.toStdString(), 3), nullptr);
+        ASSERT_TRUE(fakes::waitUntil([&] { return host.standardError().contains(c.why); }))
+            << host.standardError().toStdString();
+    }
+    EXPECT_EQ(app->DateCode(), 2004100);
+}
+
+TEST_F(HostAutomationTest, BadCallsGetErrorRepliesAndTheHostStaysUp)
+{
+    startHost();
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    std::int32_t loadErrors = 0;
+    const auto doc = app->OpenDocSilent(kSample.toStdString(), 3, loadErrors);
+    ASSERT_TRUE(doc);
+
+    EXPECT_THROW(doc->PrintSetup(0, 99), HostRefused);
+    EXPECT_THROW(doc->PrintSetup(1, 3), HostRefused);
+    EXPECT_THROW(doc->PrintSetup(7, 1), HostRefused);
+    EXPECT_THROW(doc->PrintOut2(1, 1, 1, false, "", -1.0, false, ""), HostRefused);
+    EXPECT_THROW(app->ActivePrinter("No Such Printer"), HostRefused);
+    EXPECT_THROW(app->QuitDoc("never-opened.drw"), HostRefused);
+
+    // Raw calls with the wrong argument types or to objects that do not exist.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const struct {
+        const char* path;
+        const char* interface;
+        const char* member;
+        QVariantList args;
+        const char* errorName;
+    } rawCases[] = {
+        {"/Documents/1", "Orvanta.Document", "PrintSetup", {0, 17}, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"/Application", "Orvanta.Application", "OpenDoc", {QString("x")}, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"/Application", "Orvanta.Application", "Explode", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"/Documents/1", "Orvanta.Application", "DateCode", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"/Documents/99", "Orvanta.Document", "GetType", {}, "Orvanta.Error.Refused"},
+        {"/Documents/1/Sheets/42", "Orvanta.Sheet", "GetName", {}, "Orvanta.Error.Refused"},
+        {"/Documents/x", "Orvanta.Document", "GetType", {}, "Orvanta.Error.UnknownObject"},
+    };
+    for (const auto& c : rawCases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.member);
+        QDBusMessage call = QDBusMessage::createMethodCall("Orvanta.Application", c.path,
+                                                           c.interface, c.member);
+        call.setArguments(c.args);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName().toStdString(), c.errorName);
+    }
+
+    app->QuitDoc(doc->GetTitle());
+    EXPECT_THROW(doc->GetType(), HostRefused);
+    EXPECT_EQ(app->DateCode(), 2004100);
+    EXPECT_TRUE(host.isRunning());
+}
+
+// Queue name and spooled file of every job the private CUPS scheduler has seen, by job id.
+QMap<int, std::pair<QString, QString>> cupsJobs()
+{
+    QProcess lpstat;
+    lpstat.start("lpstat", {"-W", "all", "-o"});
+    lpstat.waitForFinished();
+    QMap<int, std::pair<QString, QString>> jobs;
+    static const QRegularExpression line(R"(^(\S+)-(\d+)\s)", QRegularExpression::MultilineOption);
+    const QString spool = qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL");
+    for (auto it = line.globalMatch(QString::fromUtf8(lpstat.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        const int id = m.captured(2).toInt();
+        jobs[id] = {m.captured(1), QString("%1/d%2-001").arg(spool).arg(id, 5, 10, QChar('0'))};
+    }
+    return jobs;
+}
+
+TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
+{
+    if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
+        GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
+    }
+    startHost();
+    const int jobsBefore = cupsJobs().size();
+    settings.printers = {"quillset-office", "quillset-plotter", "quillset-plotter",
+                         "quillset-plotter", "quillset-plotter", "quillset-office"};
+    list.entries = {kSample.toStdString()};
+    run();
+    ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
+
+    QMap<int, std::pair<QString, QString>> jobs;
+    ASSERT_TRUE(fakes::waitUntil([&] {
+        jobs = cupsJobs();
+        return jobs.size() >= jobsBefore + 6;
+    }));
+    QList<std::pair<QString, QSize>> printed;
+    for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
+        const QList<QSize> pages = fakes::pdfPageSizes(file);
+        printed.append({queue, pages.size() == 1 ? pages.front() : QSize()});
+    }
+    const QList<std::pair<QString, QSize>> expected{
+        {"quillset-office", kLetterLandscape},  {"quillset-office", kLetterPortrait},
+        {"quillset-plotter", k11x17Landscape}, {"quillset-plotter", k11x17Landscape},
+        {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape}};
+    EXPECT_EQ(printed, expected);
+}
+
+}  // namespace
+}  // namespace quillset

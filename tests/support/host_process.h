@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Runs a real orvanta-host for a test and stops it afterwards.
+
+namespace quillset::fakes {
+
+// Processes events until the condition holds or the time is up; true when it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+class HostProcess {
+public:
+    HostProcess() = default;
+    ~HostProcess();
+
+    // Starts the host with these arguments and waits until it owns its bus name.
+    bool start(const QStringList& arguments);
+    void kill();
+    QString standardError();
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+private:
+    QProcess process_;
+    QString standardError_;
+};
+
+// Ends whichever host owns the name on the session bus, and waits until the name is free.
+void stopAnyHostOnTheBus();
+
+}  // namespace quillset::fakes
