@@ -1,0 +1,44 @@
+// Quillset: prints many drawing files in one run through the Orvanta drawing application.
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+#include "directory_search_form.h"
+#include "drives.h"
+#include "host_launcher.h"
+#include "message_box.h"
+#include "printers.h"
+#include "qsettings_store.h"
+#include "size_settings.h"
+
+int main(int argc, char* argv[])
+{
+    using namespace quillset;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillset"));
+    QApplication::setOrganizationName(QStringLiteral("Quillset"));
+    // Small enough that every caption fits its designed box.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(8.0);
+    QApplication::setFont(font);
+
+    ui::QtMessageBox messages;
+    QSettingsStore store;
+    SizeSettings sizeSettings(store, [&messages](const QString& text) { messages.show(text); });
+
+    ui::DirectorySearchForm window({
+        sizeSettings,
+        messages,
+        platform::mountedDrives,
+        platform::installedPrinters,
+        automation::obtainHost,
+        {},
+        {},
+        [] { QCoreApplication::quit(); },
+    });
+    window.show();
+    return QApplication::exec();
+}

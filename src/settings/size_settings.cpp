@@ -1,0 +1,55 @@
+#include "size_settings.h"
+
+namespace quillset {
+namespace {
+
+QString sectionOf(SizeCategory category)
+{
+    const std::string_view section = sizeCategoryInfo(category).section;
+    return QString::fromLatin1(section.data(), static_cast<qsizetype>(section.size()));
+}
+
+}  // namespace
+
+SizeSettings::SizeSettings(SettingsStore& store, FailureReporter reportFailure)
+    : store_(store), reportFailure_(std::move(reportFailure))
+{
+}
+
+StoredSizeSettings SizeSettings::read()
+{
+    StoredSizeSettings stored;
+    for (const SizeCategoryInfo& info : kSizeCategories) {
+        stored.printers[toIndex(info.category)] = store_.read(sectionOf(info.category), kPrinterKey, {});
+    }
+    for (const SizeCategoryInfo& info : kSizeCategories) {
+        stored.scales[toIndex(info.category)] =
+            store_.read(sectionOf(info.category), kScaleKey, kDefaultScale);
+    }
+    return stored;
+}
+
+void SizeSettings::SaveScaleSetting(int index, const QString& text) { save(index, kScaleKey, text); }
+
+void SizeSettings::SavePrinterSetting(int index, const QString& text)
+{
+    save(index, kPrinterKey, text);
+}
+
+void SizeSettings::save(int index, const QString& key, const QString& text)
+{
+    const std::optional<SizeCategory> category = sizeCategoryFromIndex(index);
+    if (!category) {
+        return;
+    }
+    if (!store_.write(sectionOf(*category), key, text) && !failureReported_) {
+        failureReported_ = true;
+        if (reportFailure_) {
+            reportFailure_(QStringLiteral(
+                "Quillset cannot save its print settings, so changes will be lost when it "
+                "ends. Check that the settings folder can be written."));
+        }
+    }
+}
+
+}  // namespace quillset

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+#include "settings_store.h"
+#include "size_category.h"
+
+namespace quillset {
+
+// The printer and scale text of every size category, as stored.
+struct StoredSizeSettings {
+    std::array<QString, kSizeCategoryCount> printers;
+    std::array<QString, kSizeCategoryCount> scales;
+};
+
+inline const QString kPrinterKey = QStringLiteral("Printer");
+inline const QString kScaleKey = QStringLiteral("Scale");
+inline const QString kDefaultScale = QStringLiteral("0.0");
+
+// The twelve saved values of the size categories over a settings store. A write that fails is
+// reported once per program run through the failure callback; the caller keeps its values.
+class SizeSettings {
+public:
+    using FailureReporter = std::function<void(const QString& message)>;
+
+    SizeSettings(SettingsStore& store, FailureReporter reportFailure);
+
+    // Reads all twelve values: the printers first, then the scales.
+    StoredSizeSettings read();
+    // Write the whole current text; an index outside 0..5 writes nothing.
+    void SaveScaleSetting(int index, const QString& text);
+    void SavePrinterSetting(int index, const QString& text);
+
+private:
+    void save(int index, const QString& key, const QString& text);
+
+    SettingsStore& store_;
+    FailureReporter reportFailure_;
+    bool failureReported_ = false;
+};
+
+}  // namespace quillset

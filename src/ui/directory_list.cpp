@@ -1,0 +1,97 @@
+#include "directory_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace quillset::ui {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+constexpr int kIndentPixels = 10;
+
+class IndentingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(index.data(kLevelRole).toInt() * kIndentPixels, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
+
+}  // namespace
+
+DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent)
+{
+    setItemDelegate(new IndentingDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
+}
+
+bool DirectoryList::setPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        return false;
+    }
+    const QString newPath = QDir::cleanPath(info.absoluteFilePath());
+    const QStringList subdirectories =
+        QDir(newPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Ancestors from the root down to the path itself.
+    QStringList ancestors;
+    for (QDir dir(newPath);; ) {
+        ancestors.prepend(dir.absolutePath());
+        if (!dir.cdUp()) {
+            break;
+        }
+    }
+    int level = 0;
+    for (const QString& ancestor : ancestors) {
+        const QString name = QDir(ancestor).isRoot() ? ancestor : QFileInfo(ancestor).fileName();
+        auto* item = new QListWidgetItem(openIcon, name, this);
+        item->setData(kPathRole, ancestor);
+        item->setData(kLevelRole, level++);
+    }
+    setCurrentRow(count() - 1);
+    for (const QString& name : subdirectories) {
+        auto* item = new QListWidgetItem(closedIcon, name, this);
+        item->setData(kPathRole, QDir(newPath).filePath(name));
+        item->setData(kLevelRole, level);
+    }
+
+    const bool changed = newPath != path_;
+    path_ = newPath;
+    if (changed) {
+        emit pathChanged(path_);
+    }
+    return true;
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        openItem(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirectoryList::openItem(QListWidgetItem* item)
+{
+    if (item != nullptr && !setPath(item->data(kPathRole).toString())) {
+        emit cannotOpen(item->data(kPathRole).toString());
+    }
+}
+
+}  // namespace quillset::ui

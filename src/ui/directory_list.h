@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+namespace quillset::ui {
+
+// A directory list: the path's ancestors from the root down, each indented one step further,
+// then the path's subdirectories one step deeper. Double-click or Enter opens an entry.
+class DirectoryList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit DirectoryList(QWidget* parent = nullptr);
+
+    const QString& path() const { return path_; }
+    // Lists a readable directory and makes it the path; false, with nothing changed, otherwise.
+    bool setPath(const QString& path);
+
+signals:
+    void pathChanged(const QString& path);
+    // The user opened an entry that cannot be read.
+    void cannotOpen(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void openItem(QListWidgetItem* item);
+
+    QString path_;
+};
+
+}  // namespace quillset::ui

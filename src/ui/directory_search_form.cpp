@@ -1,0 +1,349 @@
+#include "directory_search_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QWindow>
+
+#include "directory_list.h"
+#include "drawing_file_list.h"
+#include "input_blocker.h"
+#include "list_limits.h"
+#include "message_box.h"
+#include "print_list_box.h"
+#include "print_run.h"
+#include "printer_combo_box.h"
+#include "progress_bar_form.h"
+#include "size_settings_panel.h"
+#include "twips.h"
+#include "up_down_control.h"
+
+namespace quillset::ui {
+namespace {
+
+const QString kListFull =
+    QStringLiteral("The print list is full: it holds at most %1 files.").arg(kMaxListEntries);
+
+}  // namespace
+
+DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("DirectorySearchForm"));
+    setWindowTitle(QStringLiteral("Quillset"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    buildMenu();
+    buildControls();
+    setTabOrder();
+
+    // The designed client area, at its fixed place on the screen.
+    const QSize client = twipsSize(10905, 8070);
+    setGeometry(QRect(QPoint(twips(885), twips(2430)),
+                      QSize(client.width(), client.height() + menuBar()->sizeHint().height())));
+
+    // The native window exists before the load handler, so that the border is known.
+    create();
+
+    // The browsing controls open on the process's current drive and directory.
+    fillDrives();
+    dirList_->setPath(QDir::currentPath());
+
+    Form_Load();
+    fileList_->setFocus();
+}
+
+DirectorySearchForm::~DirectorySearchForm() = default;
+
+void DirectorySearchForm::buildMenu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help"));
+    QAction* helpSteps = help->addAction(QStringLiteral("Help"));
+    helpSteps->setObjectName(QStringLiteral("HelpSteps"));
+    QAction* about = help->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("About"));
+    connect(helpSteps, &QAction::triggered, this, [this] {
+        if (services_.showHelp) {
+            services_.showHelp();
+        }
+    });
+    connect(about, &QAction::triggered, this, [this] {
+        if (services_.showAbout) {
+            services_.showAbout();
+        }
+    });
+}
+
+QPushButton* DirectorySearchForm::addButton(const char* name, const QString& caption,
+                                            const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, centralWidget());
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    // No button of this window answers Enter or Esc.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void DirectorySearchForm::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    drivesBox_ = new QComboBox(client);
+    drivesBox_->setObjectName(QStringLiteral("Drives"));
+    drivesBox_->setGeometry(twipsRect(240, 120, 2415, 315));
+
+    dirList_ = new DirectoryList(client);
+    dirList_->setObjectName(QStringLiteral("DirList"));
+    dirList_->setGeometry(twipsRect(210, 435, 2415, 4590));
+
+    auto* drawingsLabel = new QLabel(QStringLiteral("Orvanta Drawings:"), client);
+    drawingsLabel->setObjectName(QStringLiteral("Label5"));
+    drawingsLabel->setGeometry(twipsRect(2760, 240, 1785, 240));
+
+    fileList_ = new DrawingFileList(client);
+    fileList_->setObjectName(QStringLiteral("FileList"));
+    fileList_->setGeometry(twipsRect(2760, 480, 2775, 4575));
+
+    addFile_ = addButton("AddFile", QStringLiteral("Add Selected"), twipsRect(5760, 480, 1215, 495));
+    addFile_->setToolTip(QStringLiteral("\"Add Selected Files\""));
+    addAllFiles_ = addButton("AddAllFiles", QStringLiteral("Add All"), twipsRect(5760, 1080, 1215, 495));
+    addAllFiles_->setToolTip(QStringLiteral("\"Add All Files in this directory\""));
+    advancedOptions_ = addButton("AdvancedOptions", QStringLiteral("Advanced -->"),
+                                 twipsRect(5640, 4560, 1215, 495));
+
+    auto* printListLabel = new QLabel(QStringLiteral("Files to be Printed"), client);
+    printListLabel->setObjectName(QStringLiteral("Label2"));
+    printListLabel->setGeometry(twipsRect(240, 5280, 2265, 360));
+
+    printList_ = new PrintListBox(client);
+    printList_->setObjectName(QStringLiteral("PrintList"));
+    printList_->setGeometry(twipsRect(240, 5520, 5295, 2400));
+
+    removeFile_ = addButton("RemoveFile", QStringLiteral("Remove Item"), twipsRect(5640, 5520, 1215, 495));
+    clearList_ = addButton("ClearList", QStringLiteral("Clear List"), twipsRect(5640, 6120, 1215, 495));
+    submitPrintJob_ = addButton("SubmitPrintJob", QStringLiteral("Submit Batch"),
+                                twipsRect(5640, 6720, 1215, 495));
+    cancel_ = addButton("Cancel", QStringLiteral("Cancel"), twipsRect(5640, 7320, 1215, 495));
+
+    line1_ = new QFrame(client);
+    line1_->setObjectName(QStringLiteral("Line1"));
+    line1_->setFrameShape(QFrame::VLine);
+    line1_->setFrameShadow(QFrame::Sunken);
+    line1_->setGeometry(QRect(twips(7080) - 1, twips(-240), 2, twips(7800 + 240)));
+
+    panel_ = new SizeSettingsPanel(client, services_.sizeSettings, services_.installedPrinters);
+
+    connect(drivesBox_, &QComboBox::currentIndexChanged, this, &DirectorySearchForm::Drives_Change);
+    connect(dirList_, &DirectoryList::pathChanged, this, &DirectorySearchForm::DirList_Change);
+    connect(dirList_, &DirectoryList::cannotOpen, this, [this](const QString& path) {
+        services_.messages.show(QStringLiteral("Cannot open the folder %1.").arg(path));
+    });
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, &DirectorySearchForm::FileList_DblClick);
+    connect(addFile_, &QPushButton::clicked, this, &DirectorySearchForm::AddFile_Click);
+    connect(addAllFiles_, &QPushButton::clicked, this, &DirectorySearchForm::AddAllFiles_Click);
+    connect(removeFile_, &QPushButton::clicked, this, &DirectorySearchForm::RemoveFile_Click);
+    connect(clearList_, &QPushButton::clicked, this, &DirectorySearchForm::ClearList_Click);
+    connect(advancedOptions_, &QPushButton::clicked, this, &DirectorySearchForm::AdvancedOptions_Click);
+    connect(submitPrintJob_, &QPushButton::clicked, this, &DirectorySearchForm::SubmitPrintJob_Click);
+    connect(cancel_, &QPushButton::clicked, this, &DirectorySearchForm::Form_Terminate);
+}
+
+void DirectorySearchForm::setTabOrder()
+{
+    QList<QWidget*> order{fileList_, dirList_, drivesBox_, printList_, addFile_, removeFile_,
+                          submitPrintJob_, cancel_, clearList_, panel_->row(0).printerList,
+                          advancedOptions_, panel_->row(0).scaleToFit, panel_->row(0).numericScale,
+                          panel_->row(0).upDown};
+    for (int i = 1; i < kSizeCategoryCount; ++i) {
+        const SizeSettingsPanel::Row& row = panel_->row(i);
+        order << row.upDown << row.numericScale << row.scaleToFit << row.printerList;
+    }
+    order << addAllFiles_;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void DirectorySearchForm::fillDrives()
+{
+    drives_ = services_.drives ? services_.drives() : QList<platform::Drive>{};
+    const QSignalBlocker blocker(drivesBox_);
+    const QString currentRoot = QStorageInfo(QDir::currentPath()).rootPath();
+    for (const platform::Drive& drive : std::as_const(drives_)) {
+        drivesBox_->addItem(drive.rootPath);
+        if (drive.rootPath == currentRoot) {
+            drivesBox_->setCurrentIndex(drivesBox_->count() - 1);
+        }
+    }
+}
+
+// A window manager may add its border only after the window is shown; while the client width is
+// the one the program set, the outer width is the one it asked for.
+int DirectorySearchForm::outerWidth() const
+{
+    return width() == appliedClientWidth_ ? appliedOuterWidth_ : width() + frameWidth();
+}
+
+void DirectorySearchForm::setOuterWidth(int pixels)
+{
+    resize(pixels - frameWidth(), height());
+    appliedClientWidth_ = width();
+    appliedOuterWidth_ = pixels;
+}
+
+// The width of the window's border, left and right together, once the window system knows it.
+int DirectorySearchForm::frameWidth() const
+{
+    const QWindow* native = windowHandle();
+    if (native == nullptr) {
+        return frameGeometry().width() - width();
+    }
+    const QMargins margins = native->frameMargins();
+    return margins.left() + margins.right();
+}
+
+void DirectorySearchForm::Form_Load()
+{
+    setOuterWidth(twips(kNarrowWidthTwips));
+    line1_->hide();
+    panel_->LoadSizeSettings();
+}
+
+void DirectorySearchForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Form_Terminate();
+}
+
+void DirectorySearchForm::Form_Terminate()
+{
+    // Nothing is asked or saved: every setting was written when it changed.
+    progress_.reset();
+    if (services_.endProgram) {
+        services_.endProgram();
+    }
+}
+
+void DirectorySearchForm::Drives_Change(int index)
+{
+    if (index < 0 || index >= drives_.size()) {
+        return;
+    }
+    const platform::Drive& drive = drives_[index];
+    // A drive's current directory is the process's, when that lies on the drive.
+    const QString current = QDir::currentPath();
+    const QString directory =
+        QStorageInfo(current).rootPath() == drive.rootPath ? current : drive.rootPath;
+    if (!drive.ready || !dirList_->setPath(directory)) {
+        services_.messages.show(QStringLiteral("Error setting Drive"));
+    }
+}
+
+void DirectorySearchForm::DirList_Change()
+{
+    const QString path = dirList_->path();
+    switch (fileList_->setPath(path)) {
+        case DrawingFileList::Listing::Complete:
+            break;
+        case DrawingFileList::Listing::Truncated:
+            services_.messages.show(
+                QStringLiteral("The folder %1 holds more than %2 drawings; only the first %2 are listed.")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(kMaxListEntries));
+            break;
+        case DrawingFileList::Listing::Unreadable:
+            services_.messages.show(QStringLiteral("Cannot read the folder %1; no drawings are listed.")
+                                        .arg(QDir::toNativeSeparators(path)));
+            break;
+    }
+}
+
+void DirectorySearchForm::appendToPrintList(const QStringList& paths)
+{
+    if (!printList_->append(paths)) {
+        services_.messages.show(kListFull);
+    }
+}
+
+void DirectorySearchForm::FileList_DblClick(QListWidgetItem* item)
+{
+    if (item != nullptr) {
+        appendToPrintList({fileList_->joinedPath(item->text())});
+    }
+}
+
+void DirectorySearchForm::AddFile_Click()
+{
+    QStringList paths;
+    const int n = fileList_->count();
+    for (int i = 0; i < n; ++i) {
+        if (fileList_->item(i)->isSelected()) {
+            paths << fileList_->joinedPath(fileList_->item(i)->text());
+        }
+    }
+    appendToPrintList(paths);
+}
+
+void DirectorySearchForm::AddAllFiles_Click()
+{
+    QStringList paths;
+    const int n = fileList_->count();
+    paths.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        paths << fileList_->joinedPath(fileList_->item(i)->text());
+    }
+    appendToPrintList(paths);
+}
+
+void DirectorySearchForm::RemoveFile_Click() { printList_->removeSelected(); }
+
+void DirectorySearchForm::ClearList_Click() { printList_->clear(); }
+
+void DirectorySearchForm::AdvancedOptions_Click()
+{
+    // Only the narrow width widens: any other width, a dragged one included, narrows.
+    if (outerWidth() == twips(kNarrowWidthTwips)) {
+        setOuterWidth(twips(kWideWidthTwips));
+        line1_->show();
+    } else {
+        setOuterWidth(twips(kNarrowWidthTwips));
+        line1_->hide();
+    }
+    panel_->applyEnabledStates();
+}
+
+void DirectorySearchForm::SubmitPrintJob_Click()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int n = printList_->count();
+    if (!progress_) {
+        progress_ = std::make_unique<ProgressBarForm>();
+    }
+    progress_->show();
+    QProgressBar* bar = progress_->bar();
+    bar->setMinimum(0);
+    bar->setValue(bar->minimum());
+    bar->setMaximum(2 * n);
+    {
+        const InputBlocker blocker(QApplication::topLevelWidgets());
+        RunPrintJob({*printList_, *progress_, *panel_, services_.messages, services_.obtainHost});
+    }
+    bar->setValue(bar->minimum());
+    progress_->hide();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace quillset::ui

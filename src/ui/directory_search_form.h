@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "drives.h"
+#include "host.h"
+#include "size_settings.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QListWidgetItem;
+class QPushButton;
+
+namespace quillset::ui {
+
+class DirectoryList;
+class DrawingFileList;
+class MessageBox;
+class PrintListBox;
+class ProgressBarForm;
+class SizeSettingsPanel;
+
+// What the main window needs from the rest of the program.
+struct MainWindowServices {
+    SizeSettings& sizeSettings;
+    MessageBox& messages;
+    std::function<QList<platform::Drive>()> drives;
+    std::function<QStringList()> installedPrinters;
+    HostObtainer obtainHost;
+    std::function<void()> showHelp;
+    std::function<void()> showAbout;
+    // Ends the program with all its windows.
+    std::function<void()> endProgram;
+};
+
+// The main window: browsing drives, directories and drawing files, the print list, and the
+// size-specific settings panel beyond its right edge.
+class DirectorySearchForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kNarrowWidthTwips = 7200;
+    static constexpr int kWideWidthTwips = 11000;
+
+    explicit DirectorySearchForm(MainWindowServices services, QWidget* parent = nullptr);
+    ~DirectorySearchForm() override;
+
+    int outerWidth() const;
+    void setOuterWidth(int pixels);
+
+    PrintListBox* printList() const { return printList_; }
+    SizeSettingsPanel* settingsPanel() const { return panel_; }
+    // The progress window, once a submission has made it.
+    ProgressBarForm* progressWindow() const { return progress_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Terminate();
+    void Drives_Change(int index);
+    void DirList_Change();
+    void FileList_DblClick(QListWidgetItem* item);
+    void AddFile_Click();
+    void AddAllFiles_Click();
+    void RemoveFile_Click();
+    void ClearList_Click();
+    void AdvancedOptions_Click();
+    void SubmitPrintJob_Click();
+
+    void buildControls();
+    void buildMenu();
+    void setTabOrder();
+    void fillDrives();
+    void appendToPrintList(const QStringList& paths);
+    int frameWidth() const;
+    QPushButton* addButton(const char* name, const QString& caption, const QRect& geometry);
+
+    MainWindowServices services_;
+    QList<platform::Drive> drives_;
+    QComboBox* drivesBox_ = nullptr;
+    DirectoryList* dirList_ = nullptr;
+    DrawingFileList* fileList_ = nullptr;
+    PrintListBox* printList_ = nullptr;
+    QPushButton* addFile_ = nullptr;
+    QPushButton* addAllFiles_ = nullptr;
+    QPushButton* advancedOptions_ = nullptr;
+    QPushButton* removeFile_ = nullptr;
+    QPushButton* clearList_ = nullptr;
+    QPushButton* submitPrintJob_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QFrame* line1_ = nullptr;
+    SizeSettingsPanel* panel_ = nullptr;
+    std::unique_ptr<ProgressBarForm> progress_;
+    int appliedClientWidth_ = -1;
+    int appliedOuterWidth_ = -1;
+};
+
+}  // namespace quillset::ui

@@ -1,0 +1,38 @@
+#include "drawing_file_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "list_limits.h"
+
+namespace quillset::ui {
+
+DrawingFileList::DrawingFileList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+DrawingFileList::Listing DrawingFileList::setPath(const QString& path)
+{
+    path_ = path;
+    clear();
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        return Listing::Unreadable;
+    }
+    QStringList names = QDir(path).entryList({QStringLiteral("*.orvdrw"), QStringLiteral("*.drw")},
+                                             QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const bool truncated = names.size() > kMaxListEntries;
+    if (truncated) {
+        names.resize(kMaxListEntries);
+    }
+    addItems(names);
+    return truncated ? Listing::Truncated : Listing::Complete;
+}
+
+QString DrawingFileList::joinedPath(const QString& name) const
+{
+    return path_ + QDir::separator() + name;
+}
+
+}  // namespace quillset::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+namespace quillset::ui {
+
+// The drawing files of one directory: names of regular, non-hidden files matching *.ORVDRW or
+// *.DRW in any case, in case-insensitive name order, with extended selection.
+class DrawingFileList : public QListWidget {
+    Q_OBJECT
+
+public:
+    enum class Listing { Complete, Truncated, Unreadable };
+
+    explicit DrawingFileList(QWidget* parent = nullptr);
+
+    const QString& path() const { return path_; }
+    Listing setPath(const QString& path);
+    // The full path of a listed name: the list's path, one separator, the name. Nothing is
+    // normalised, so the root gives a doubled separator.
+    QString joinedPath(const QString& name) const;
+
+private:
+    QString path_;
+};
+
+}  // namespace quillset::ui

@@ -1,0 +1,50 @@
+#include "print_list_box.h"
+
+#include <memory>
+
+#include "list_limits.h"
+
+namespace quillset::ui {
+
+PrintListBox::PrintListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+}
+
+bool PrintListBox::append(const QStringList& paths)
+{
+    const qsizetype room = kMaxListEntries - QListWidget::count();
+    addItems(paths.mid(0, std::max<qsizetype>(0, room)));
+    return paths.size() <= room;
+}
+
+void PrintListBox::removeSelected()
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    std::unique_ptr<QListWidgetItem>(takeItem(row(selected.front())));
+    clearSelection();
+    setCurrentRow(-1);
+}
+
+QStringList PrintListBox::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < QListWidget::count(); ++i) {
+        out << item(i)->text();
+    }
+    return out;
+}
+
+std::int16_t PrintListBox::count() const { return static_cast<std::int16_t>(QListWidget::count()); }
+
+std::string PrintListBox::entry(std::int16_t index) const
+{
+    const QListWidgetItem* found = item(index);
+    return found == nullptr ? std::string() : found->text().toStdString();
+}
+
+}  // namespace quillset::ui

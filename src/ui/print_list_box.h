@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+#include "run_interfaces.h"
+
+namespace quillset::ui {
+
+// The print list: full paths in the order they were added, duplicates allowed, never sorted,
+// at most one entry selected. The print run reads it through PrintListSource.
+class PrintListBox : public QListWidget, public PrintListSource {
+    Q_OBJECT
+
+public:
+    explicit PrintListBox(QWidget* parent = nullptr);
+
+    // Appends at the end what fits under the list's limit; returns false when some did not fit.
+    bool append(const QStringList& paths);
+    // Removes the selected entry, if any; no entry is selected afterwards.
+    void removeSelected();
+    QStringList entries() const;
+
+    std::int16_t count() const override;
+    std::string entry(std::int16_t index) const override;
+};
+
+}  // namespace quillset::ui

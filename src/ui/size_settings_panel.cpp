@@ -1,0 +1,183 @@
+#include "size_settings_panel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <limits>
+
+#include "printer_combo_box.h"
+#include "scale_text.h"
+#include "twips.h"
+#include "up_down_control.h"
+
+namespace quillset::ui {
+namespace {
+
+constexpr int kRowPitch = 1200;
+constexpr double kScaleStep = 0.1;
+const QString kFitScale = QStringLiteral("0.0");
+const QString kManualScale = QStringLiteral("1.0");
+
+QRect rowRect(int index, int left, int top, int width, int height)
+{
+    return twipsRect(left, top + kRowPitch * index, width, height);
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
+                                     std::function<QStringList()> installedPrinters)
+    : QObject(window), settings_(settings), installedPrinters_(std::move(installedPrinters))
+{
+    auto* heading = new QLabel(QStringLiteral("Size-Specific Print Settings"), window);
+    heading->setObjectName(QStringLiteral("Label1"));
+    heading->setGeometry(twipsRect(7200, 360, 2265, 345));
+
+    for (int i = 0; i < kSizeCategoryCount; ++i) {
+        Row& row = rows_[static_cast<std::size_t>(i)];
+        const auto name = [i](const char* control) { return QString("%1_%2").arg(control).arg(i); };
+
+        row.caption = new QLabel(toQString(kSizeCategories[static_cast<std::size_t>(i)].caption), window);
+        row.caption->setObjectName(name("Label3"));
+        row.caption->setGeometry(rowRect(i, 7320, 720, 2265, 225));
+        QFont bold = row.caption->font();
+        bold.setBold(true);
+        row.caption->setFont(bold);
+
+        row.printerLabel = new QLabel(QStringLiteral("Printer:"), window);
+        row.printerLabel->setObjectName(name("Label4"));
+        row.printerLabel->setGeometry(rowRect(i, 7440, 960, 2265, 225));
+
+        row.printerList = new PrinterComboBox(window);
+        row.printerList->setObjectName(name("PrinterList"));
+        row.printerList->setGeometry(rowRect(i, 7440, 1200, 3375, 315));
+
+        row.scaleToFit = new QCheckBox(QStringLiteral("Scale To Fit"), window);
+        row.scaleToFit->setObjectName(name("ScaleToFit"));
+        row.scaleToFit->setGeometry(rowRect(i, 7440, 1560, 1215, 255));
+
+        row.numericScale = new QLineEdit(kFitScale, window);
+        row.numericScale->setObjectName(name("NumericScale"));
+        row.numericScale->setGeometry(rowRect(i, 8760, 1560, 495, 285));
+        row.numericScale->setMaxLength(std::numeric_limits<int>::max());
+
+        row.upDown = new UpDownControl(window);
+        row.upDown->setObjectName(name("UpDownSizeScale"));
+        row.upDown->setGeometry(rowRect(i, 9255, 1560, 240, 285));
+
+        // Every change, by the user or by the program, runs its handler before it returns.
+        connect(row.scaleToFit, &QCheckBox::toggled, this, [this, i] { ScaleToFit_Click(i); });
+        connect(row.upDown, &UpDownControl::upClicked, this, [this, i] { UpDownSizeScale_UpClick(i); });
+        connect(row.upDown, &UpDownControl::downClicked, this,
+                [this, i] { UpDownSizeScale_DownClick(i); });
+        connect(row.numericScale, &QLineEdit::textChanged, this, [this, i] { NumericScale_Change(i); });
+        connect(row.printerList, &PrinterComboBox::aboutToDropDown, this,
+                [this, i] { PrinterList_DropDown(i); });
+        connect(row.printerList, &QComboBox::activated, this, [this, i] { PrinterList_Click(i); });
+        connect(row.printerList, &QComboBox::editTextChanged, this,
+                [this, i] { PrinterList_Change(i); });
+    }
+}
+
+void SizeSettingsPanel::LoadSizeSettings()
+{
+    // Everything is read before any control changes, so the write-backs below cannot change
+    // what is read.
+    const StoredSizeSettings stored = settings_.read();
+    for (int i = 0; i < kSizeCategoryCount; ++i) {
+        const Row& row = rows_[static_cast<std::size_t>(i)];
+        row.printerList->setEditText(stored.printers[static_cast<std::size_t>(i)]);
+        const QString scale = stored.scales[static_cast<std::size_t>(i)];
+        row.numericScale->setText(scale);
+        // A stored scale that is not a number comes up as fit, like zero.
+        const double number = parseScaleText(scale.toStdString()).value_or(0.0);
+        if (number != 0.0) {
+            setScaleEnabled(i, true);
+        } else {
+            row.scaleToFit->setChecked(true);
+            setScaleEnabled(i, false);
+        }
+    }
+}
+
+void SizeSettingsPanel::applyEnabledStates()
+{
+    for (int i = 0; i < kSizeCategoryCount; ++i) {
+        setScaleEnabled(i, !rows_[static_cast<std::size_t>(i)].scaleToFit->isChecked());
+    }
+}
+
+std::string SizeSettingsPanel::printerText(SizeCategory category) const
+{
+    return rows_[static_cast<std::size_t>(toIndex(category))].printerList->currentText().toStdString();
+}
+
+std::string SizeSettingsPanel::scaleText(SizeCategory category) const
+{
+    return rows_[static_cast<std::size_t>(toIndex(category))].numericScale->text().toStdString();
+}
+
+void SizeSettingsPanel::ScaleToFit_Click(int index)
+{
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.scaleToFit->isChecked()) {
+        row.numericScale->setText(kFitScale);
+        setScaleEnabled(index, false);
+    } else {
+        // Unchecking always restarts the scale at 1.0.
+        row.numericScale->setText(kManualScale);
+        setScaleEnabled(index, true);
+    }
+}
+
+void SizeSettingsPanel::UpDownSizeScale_UpClick(int index) { stepScale(index, kScaleStep); }
+
+void SizeSettingsPanel::UpDownSizeScale_DownClick(int index) { stepScale(index, -kScaleStep); }
+
+void SizeSettingsPanel::stepScale(int index, double step)
+{
+    QLineEdit* box = rows_[static_cast<std::size_t>(index)].numericScale;
+    const double value = leadingNumber(box->text().toStdString()) + step;
+    box->setText(QString::fromStdString(formatScale(value)));
+}
+
+void SizeSettingsPanel::NumericScale_Change(int index)
+{
+    settings_.SaveScaleSetting(index, rows_[static_cast<std::size_t>(index)].numericScale->text());
+}
+
+void SizeSettingsPanel::PrinterList_DropDown(int index)
+{
+    PrinterComboBox* box = rows_[static_cast<std::size_t>(index)].printerList;
+    // Rebuilding the list leaves the typed text as it was and writes nothing.
+    const QSignalBlocker blocker(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(installedPrinters_());
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+void SizeSettingsPanel::PrinterList_Click(int index)
+{
+    settings_.SavePrinterSetting(index,
+                                 rows_[static_cast<std::size_t>(index)].printerList->currentText());
+}
+
+void SizeSettingsPanel::PrinterList_Change(int index) { PrinterList_Click(index); }
+
+void SizeSettingsPanel::setScaleEnabled(int index, bool enabled)
+{
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    row.numericScale->setEnabled(enabled);
+    row.upDown->setEnabled(enabled);
+}
+
+}  // namespace quillset::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+#include "run_interfaces.h"
+#include "size_settings.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace quillset::ui {
+
+class PrinterComboBox;
+class UpDownControl;
+
+// The six rows of size-specific print settings on the right of the main window. The controls
+// hold the live printer and scale texts; every change is written to the store at once, and the
+// print run reads the texts straight from the controls.
+class SizeSettingsPanel : public QObject, public CategorySettingsSource {
+    Q_OBJECT
+
+public:
+    struct Row {
+        QLabel* caption = nullptr;
+        QLabel* printerLabel = nullptr;
+        PrinterComboBox* printerList = nullptr;
+        QCheckBox* scaleToFit = nullptr;
+        QLineEdit* numericScale = nullptr;
+        UpDownControl* upDown = nullptr;
+    };
+
+    // The controls are made children of window at their designed places.
+    SizeSettingsPanel(QWidget* window, SizeSettings& settings,
+                      std::function<QStringList()> installedPrinters);
+
+    const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+
+    // Reads the stored texts and fills every row with them.
+    void LoadSizeSettings();
+    // Disables the scale box and arrows of every row set to fit, and enables the others.
+    void applyEnabledStates();
+
+    std::string printerText(SizeCategory category) const override;
+    std::string scaleText(SizeCategory category) const override;
+
+private:
+    void ScaleToFit_Click(int index);
+    void UpDownSizeScale_UpClick(int index);
+    void UpDownSizeScale_DownClick(int index);
+    void NumericScale_Change(int index);
+    void PrinterList_DropDown(int index);
+    void PrinterList_Click(int index);
+    void PrinterList_Change(int index);
+
+    void stepScale(int index, double step);
+    void setScaleEnabled(int index, bool enabled);
+
+    SizeSettings& settings_;
+    std::function<QStringList()> installedPrinters_;
+    std::array<Row, kSizeCategoryCount> rows_;
+};
+
+}  // namespace quillset::ui

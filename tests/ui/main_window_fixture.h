@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "directory_search_form.h"
+#include "memory_settings_store.h"
+#include "message_box.h"
+
+namespace quillset::fakes {
+
+// Keeps the texts instead of showing them.
+class RecordingMessageBox : public ui::MessageBox {
+public:
+    QStringList shown;
+    void show(const QString& text) override { shown << text; }
+};
+
+// A fresh main window per test, over an in-memory settings store, with drives, printers and a
+// host of the test's choosing.
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    QStringList storeFailures;
+    SizeSettings sizeSettings{store, [this](const QString& m) { storeFailures << m; }};
+    RecordingMessageBox messages;
+    QList<platform::Drive> drives;
+    QStringList printers;
+    HostObtainer obtainHost = [] { return std::shared_ptr<HostApplication>(); };
+    int helpShown = 0;
+    int aboutShown = 0;
+    int programEnded = 0;
+    std::unique_ptr<ui::DirectorySearchForm> window;
+
+    void createWindow()
+    {
+        window = std::make_unique<ui::DirectorySearchForm>(ui::MainWindowServices{
+            sizeSettings,
+            messages,
+            [this] { return drives; },
+            [this] { return printers; },
+            [this] { return obtainHost(); },
+            [this] { ++helpShown; },
+            [this] { ++aboutShown; },
+            [this] { ++programEnded; },
+        });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        // Every test leaves no window of its own behind.
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                    std::none_of(QApplication::topLevelWidgets().cbegin(),
+                                 QApplication::topLevelWidgets().cend(),
+                                 [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    template <typename T>
+    T* control(const QString& name) const
+    {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+};
+
+}  // namespace quillset::fakes

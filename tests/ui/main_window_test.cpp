@@ -1,0 +1,327 @@
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "directory_list.h"
+#include "drawing_file_list.h"
+#include "main_window_fixture.h"
+#include "print_list_box.h"
+#include "twips.h"
+
+namespace quillset {
+namespace {
+
+using ui::twips;
+using ui::twipsRect;
+
+// One real double click: press, release, double-click, release (QTest's own sends two).
+void doubleClick(QWidget* viewport, const QPoint& at)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+class MainWindow : public fakes::MainWindowTest {
+protected:
+    QListWidget* fileList() const { return control<QListWidget>("FileList"); }
+    ui::PrintListBox* printList() const { return control<ui::PrintListBox>("PrintList"); }
+
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    void browseTo(const QString& path)
+    {
+        ASSERT_TRUE(control<ui::DirectoryList>("DirList")->setPath(path));
+    }
+
+    void clickItem(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    QString inDir(const QString& name) const { return dir.path() + QDir::separator() + name; }
+};
+
+TEST_F(MainWindow, OpensNarrowWithAnEmptyListAndTheFocusInTheFileList)
+{
+    createWindow();
+    EXPECT_EQ(window->windowTitle(), "Quillset");
+    EXPECT_EQ(window->outerWidth(), twips(7200));
+    EXPECT_FALSE(control<QFrame>("Line1")->isVisible());
+    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_EQ(window->focusWidget(), fileList());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->centralWidget()->height(), twips(8070));
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(twips(885), twips(2430)));
+}
+
+TEST_F(MainWindow, ControlsStandWhereDesigned)
+{
+    createWindow();
+    const struct {
+        const char* name;
+        QRect rect;
+        const char* caption;
+    } cases[] = {
+        {"Drives", twipsRect(240, 120, 2415, 315), nullptr},
+        {"DirList", twipsRect(210, 435, 2415, 4590), nullptr},
+        {"Label5", twipsRect(2760, 240, 1785, 240), "Orvanta Drawings:"},
+        {"FileList", twipsRect(2760, 480, 2775, 4575), nullptr},
+        {"AddFile", twipsRect(5760, 480, 1215, 495), "Add Selected"},
+        {"AddAllFiles", twipsRect(5760, 1080, 1215, 495), "Add All"},
+        {"AdvancedOptions", twipsRect(5640, 4560, 1215, 495), "Advanced -->"},
+        {"Label2", twipsRect(240, 5280, 2265, 360), "Files to be Printed"},
+        {"PrintList", twipsRect(240, 5520, 5295, 2400), nullptr},
+        {"RemoveFile", twipsRect(5640, 5520, 1215, 495), "Remove Item"},
+        {"ClearList", twipsRect(5640, 6120, 1215, 495), "Clear List"},
+        {"SubmitPrintJob", twipsRect(5640, 6720, 1215, 495), "Submit Batch"},
+        {"Cancel", twipsRect(5640, 7320, 1215, 495), "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = control<QWidget>(c.name);
+        EXPECT_EQ(widget->geometry(), c.rect);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_FALSE(button->isDefault() || button->autoDefault());
+            EXPECT_FALSE(button->text().contains('&'));
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(label->text(), c.caption);
+        }
+    }
+    const QRect line = control<QWidget>("Line1")->geometry();
+    EXPECT_TRUE(line.left() <= twips(7080) && line.right() >= twips(7080));
+    EXPECT_TRUE(line.top() <= twips(-240) + 1 && line.bottom() >= twips(7800) - 1);
+    EXPECT_EQ(control<QPushButton>("AddFile")->toolTip(), "\"Add Selected Files\"");
+    EXPECT_EQ(control<QPushButton>("AddFile")->toolTip().size(), 20);
+    EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip(), "\"Add All Files in this directory\"");
+    EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip().size(), 33);
+}
+
+TEST_F(MainWindow, HelpMenuHoldsHelpAndAboutWithoutShortcuts)
+{
+    createWindow();
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), "Help");
+    const QList<QAction*> entries = menus[0]->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), "Help");
+    EXPECT_EQ(entries[1]->text(), "About");
+    for (QAction* entry : entries) {
+        EXPECT_TRUE(entry->shortcut().isEmpty());
+    }
+    entries[0]->trigger();
+    entries[1]->trigger();
+    EXPECT_EQ(helpShown, 1);
+    EXPECT_EQ(aboutShown, 1);
+}
+
+TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)
+{
+    createWindow();
+    const QStringList expected{
+        "FileList",          "DirList",           "Drives",          "PrintList",
+        "AddFile",           "RemoveFile",        "SubmitPrintJob",  "Cancel",
+        "ClearList",         "PrinterList_0",     "AdvancedOptions", "ScaleToFit_0",
+        "NumericScale_0",    "UpDownSizeScale_0", "UpDownSizeScale_1", "NumericScale_1",
+        "ScaleToFit_1",      "PrinterList_1",     "UpDownSizeScale_2", "NumericScale_2",
+        "ScaleToFit_2",      "PrinterList_2",     "UpDownSizeScale_3", "NumericScale_3",
+        "ScaleToFit_3",      "PrinterList_3",     "UpDownSizeScale_4", "NumericScale_4",
+        "ScaleToFit_4",      "PrinterList_4",     "UpDownSizeScale_5", "NumericScale_5",
+        "ScaleToFit_5",      "PrinterList_5",     "AddAllFiles"};
+    QStringList order;
+    QWidget* widget = fileList();
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty() &&
+            widget->window() == window.get()) {
+            order << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != fileList());
+    // Disabled scale boxes are skipped by Tab, but they keep their place in the chain.
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(MainWindow, AddAllAppendsTheListedDrawingsInOrder)
+{
+    for (const char* name : {"A.DRW", "B.ORVDRW", "C.TXT", ".hidden.drw"}) {
+        touch(inDir(name));
+    }
+    QDir(dir.path()).mkdir("folder.drw");
+    createWindow();
+    browseTo(dir.path());
+    QStringList listed;
+    for (int i = 0; i < fileList()->count(); ++i) {
+        listed << fileList()->item(i)->text();
+    }
+    EXPECT_EQ(listed, (QStringList{"A.DRW", "B.ORVDRW"}));
+    click("AddAllFiles");
+    EXPECT_EQ(printList()->entries(), (QStringList{inDir("A.DRW"), inDir("B.ORVDRW")}));
+}
+
+TEST_F(MainWindow, AddSelectedAppendsTheSelectionEachTime)
+{
+    for (const char* name : {"1.drw", "2.drw", "3.drw", "4.drw", "5.drw"}) {
+        touch(inDir(name));
+    }
+    createWindow();
+    browseTo(dir.path());
+    click("AddFile");
+    EXPECT_EQ(printList()->QListWidget::count(), 0);
+
+    clickItem(fileList(), 3);
+    clickItem(fileList(), 1, Qt::ControlModifier);
+    click("AddFile");
+    click("AddFile");
+    EXPECT_EQ(printList()->entries(),
+              (QStringList{inDir("2.drw"), inDir("4.drw"), inDir("2.drw"), inDir("4.drw")}));
+    EXPECT_EQ(fileList()->selectedItems().size(), 2);
+}
+
+TEST_F(MainWindow, DoubleClickAppendsOncePerDoubleClick)
+{
+    touch(inDir("A.DRW"));
+    createWindow();
+    browseTo(dir.path());
+    const QPoint at = fileList()->visualItemRect(fileList()->item(0)).center();
+    doubleClick(fileList()->viewport(), at);
+    doubleClick(fileList()->viewport(), at);
+    EXPECT_EQ(printList()->entries(), (QStringList{inDir("A.DRW"), inDir("A.DRW")}));
+}
+
+TEST_F(MainWindow, FolderWithoutDrawingsAddsNothing)
+{
+    createWindow();
+    browseTo(dir.path());
+    click("AddAllFiles");
+    click("AddFile");
+    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindow, TheRootGivesADoubledSeparator)
+{
+    createWindow();
+    auto* files = control<ui::DrawingFileList>("FileList");
+    files->setPath(QDir::rootPath());
+    EXPECT_EQ(files->joinedPath("A.DRW"), QDir::rootPath() + QDir::separator() + "A.DRW");
+}
+
+TEST_F(MainWindow, RemoveTakesTheSelectedEntryAndLeavesNoneSelected)
+{
+    createWindow();
+    printList()->append({"a", "b", "c", "d", "e"});
+    click("RemoveFile");
+    EXPECT_EQ(printList()->QListWidget::count(), 5);
+
+    clickItem(printList(), 2);
+    click("RemoveFile");
+    EXPECT_EQ(printList()->entries(), (QStringList{"a", "b", "d", "e"}));
+    EXPECT_TRUE(printList()->selectedItems().isEmpty());
+    click("RemoveFile");
+    EXPECT_EQ(printList()->QListWidget::count(), 4);
+
+    click("ClearList");
+    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    click("ClearList");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindow, ADriveThatCannotBeReadSaysSoAndKeepsTheLists)
+{
+    QDir(dir.path()).mkpath("first");
+    QDir(dir.path()).mkpath("second");
+    touch(inDir("second/S.DRW"));
+    drives = {{inDir("first"), true}, {inDir("gone"), true}, {inDir("second"), false},
+              {inDir("second"), true}};
+    createWindow();
+    auto* drivesBox = control<QComboBox>("Drives");
+    auto* dirList = control<ui::DirectoryList>("DirList");
+    drivesBox->setCurrentIndex(3);
+    drivesBox->setCurrentIndex(0);
+    ASSERT_EQ(dirList->path(), inDir("first"));
+
+    for (int unreadable : {1, 2}) {
+        messages.shown.clear();
+        drivesBox->setCurrentIndex(unreadable);
+        EXPECT_EQ(messages.shown, QStringList{"Error setting Drive"});
+        EXPECT_EQ(drivesBox->currentIndex(), unreadable);
+        EXPECT_EQ(dirList->path(), inDir("first"));
+        EXPECT_EQ(control<ui::DrawingFileList>("FileList")->path(), inDir("first"));
+    }
+    drivesBox->setCurrentIndex(3);
+    EXPECT_EQ(dirList->path(), inDir("second"));
+    EXPECT_EQ(fileList()->item(0)->text(), "S.DRW");
+}
+
+TEST_F(MainWindow, OpeningADirectoryCarriesTheFileListAlong)
+{
+    QDir(dir.path()).mkpath("sub");
+    touch(inDir("sub/X.drw"));
+    createWindow();
+    browseTo(dir.path());
+    auto* dirList = control<ui::DirectoryList>("DirList");
+    const QList<QListWidgetItem*> sub = dirList->findItems("sub", Qt::MatchExactly);
+    ASSERT_EQ(sub.size(), 1);
+    doubleClick(dirList->viewport(), dirList->visualItemRect(sub[0]).center());
+    EXPECT_EQ(dirList->path(), inDir("sub"));
+    EXPECT_EQ(fileList()->item(0)->text(), "X.drw");
+    // The first entries are the ancestors, from the root down.
+    EXPECT_EQ(dirList->item(0)->text(), QDir::rootPath());
+}
+
+TEST_F(MainWindow, AnUnreadableFolderListsNothing)
+{
+    createWindow();
+    auto* files = control<ui::DrawingFileList>("FileList");
+    EXPECT_EQ(files->setPath(inDir("missing")), ui::DrawingFileList::Listing::Unreadable);
+    EXPECT_EQ(files->count(), 0);
+}
+
+TEST_F(MainWindow, AFullPrintListTakesWhatFitsAndSaysSoOnce)
+{
+    touch(inDir("A.DRW"));
+    touch(inDir("B.DRW"));
+    createWindow();
+    browseTo(dir.path());
+    QStringList many;
+    for (int i = 0; i < 32766; ++i) {
+        many << QString::number(i);
+    }
+    printList()->append(many);
+    click("AddAllFiles");
+    EXPECT_EQ(printList()->QListWidget::count(), 32767);
+    EXPECT_EQ(printList()->entries().last(), inDir("A.DRW"));
+    EXPECT_EQ(messages.shown, QStringList{"The print list is full: it holds at most 32767 files."});
+}
+
+TEST_F(MainWindow, CancelAndTheCloseBoxEndTheProgram)
+{
+    createWindow();
+    click("Cancel");
+    EXPECT_EQ(programEnded, 1);
+    window->close();
+    EXPECT_EQ(programEnded, 2);
+}
+
+}  // namespace
+}  // namespace quillset

@@ -1,0 +1,282 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "fake_host.h"
+#include "main_window_fixture.h"
+#include "print_run.h"
+#include "printers.h"
+#include "recording_run_services.h"
+#include "size_settings_panel.h"
+#include "twips.h"
+#include "up_down_control.h"
+
+namespace quillset {
+namespace {
+
+using ui::twips;
+using ui::twipsRect;
+
+const char* const kSections[] = {"ASizeSheets", "BSizeSheets", "CSizeSheets",
+                                 "DSizeSheets", "ESizeSheets", "AllOtherSheets"};
+
+class SettingsPanel : public fakes::MainWindowTest {
+protected:
+    void storeRow(int row, const QString& printer, const QString& scale)
+    {
+        store.values[{kSections[row], "Printer"}] = printer;
+        store.values[{kSections[row], "Scale"}] = scale;
+    }
+
+    QCheckBox* fit(int row) const { return control<QCheckBox>(QString("ScaleToFit_%1").arg(row)); }
+    QLineEdit* scale(int row) const { return control<QLineEdit>(QString("NumericScale_%1").arg(row)); }
+    QComboBox* printer(int row) const { return control<QComboBox>(QString("PrinterList_%1").arg(row)); }
+    QWidget* upDown(int row) const { return control<QWidget>(QString("UpDownSizeScale_%1").arg(row)); }
+    QString stored(int row, const char* key) const { return store.values.value({kSections[row], key}); }
+
+    bool isFit(int row) const
+    {
+        return fit(row)->isChecked() && scale(row)->text() == "0.0" && !scale(row)->isEnabled() &&
+               !upDown(row)->isEnabled();
+    }
+    bool isManual(int row) const
+    {
+        return !fit(row)->isChecked() && scale(row)->isEnabled() && upDown(row)->isEnabled();
+    }
+
+    void clickArrow(int row, const char* arrow)
+    {
+        QTest::mouseClick(upDown(row)->findChild<QToolButton*>(arrow), Qt::LeftButton);
+    }
+};
+
+TEST_F(SettingsPanel, RowsStandWhereDesigned)
+{
+    createWindow();
+    EXPECT_EQ(control<QLabel>("Label1")->geometry(), twipsRect(7200, 360, 2265, 345));
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "Size-Specific Print Settings");
+    const char* captions[] = {"A-Size Sheets", "B-Size Sheets", "C-Size Sheets",
+                              "D-Size Sheets", "E-Size Sheets", "All Other Sheet Sizes"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const int dy = 1200 * i;
+        auto* caption = control<QLabel>(QString("Label3_%1").arg(i));
+        EXPECT_EQ(caption->geometry(), twipsRect(7320, 720 + dy, 2265, 225));
+        EXPECT_EQ(caption->text(), captions[i]);
+        EXPECT_TRUE(caption->font().bold());
+        auto* printerLabel = control<QLabel>(QString("Label4_%1").arg(i));
+        EXPECT_EQ(printerLabel->geometry(), twipsRect(7440, 960 + dy, 2265, 225));
+        EXPECT_EQ(printerLabel->text(), "Printer:");
+        EXPECT_EQ(printer(i)->geometry(), twipsRect(7440, 1200 + dy, 3375, 315));
+        EXPECT_TRUE(printer(i)->isEditable());
+        EXPECT_EQ(fit(i)->geometry(), twipsRect(7440, 1560 + dy, 1215, 255));
+        EXPECT_EQ(fit(i)->text(), "Scale To Fit");
+        EXPECT_EQ(scale(i)->geometry(), twipsRect(8760, 1560 + dy, 495, 285));
+        EXPECT_EQ(upDown(i)->geometry(), twipsRect(9255, 1560 + dy, 240, 285));
+        // The arrows sit flush against the scale box.
+        EXPECT_EQ(upDown(i)->geometry().left(), scale(i)->geometry().right() + 1);
+    }
+}
+
+TEST_F(SettingsPanel, NothingStoredStartsEveryRowFitting)
+{
+    createWindow();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(isFit(i));
+        EXPECT_EQ(printer(i)->currentText(), "");
+    }
+}
+
+TEST_F(SettingsPanel, StoredValuesComeUpInTheirRows)
+{
+    storeRow(1, "", "0");
+    storeRow(2, "P", "1.5");
+    storeRow(3, "Gone Printer", "abc");
+    storeRow(4, "", "");
+    storeRow(5, "", "-0.00");
+    createWindow();
+
+    EXPECT_TRUE(isManual(2));
+    EXPECT_EQ(printer(2)->currentText(), "P");
+    EXPECT_EQ(scale(2)->text(), "1.5");
+    EXPECT_EQ(stored(2, "Scale"), "1.5");
+    EXPECT_EQ(printer(3)->currentText(), "Gone Printer");
+    // Zero in any form, and a scale that is not a number, come up fitting, stored as "0.0".
+    for (int row : {1, 3, 4, 5}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(isFit(row));
+        EXPECT_EQ(stored(row, "Scale"), "0.0");
+    }
+}
+
+TEST_F(SettingsPanel, AdvancedTogglesTheWidthAndWritesNothing)
+{
+    createWindow();
+    store.writes.clear();
+    auto* advanced = control<QPushButton>("AdvancedOptions");
+    auto* line = control<QFrame>("Line1");
+
+    QTest::mouseClick(advanced, Qt::LeftButton);
+    EXPECT_EQ(window->outerWidth(), twips(11000));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(advanced->text(), "Advanced -->");
+    QTest::mouseClick(advanced, Qt::LeftButton);
+    EXPECT_EQ(window->outerWidth(), twips(7200));
+    EXPECT_FALSE(line->isVisible());
+
+    // A width the user dragged to counts as wide.
+    window->resize(twips(9000), window->height());
+    QTest::mouseClick(advanced, Qt::LeftButton);
+    EXPECT_EQ(window->outerWidth(), twips(7200));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(store.writes.isEmpty());
+}
+
+TEST_F(SettingsPanel, ScaleToFitSwitchesTheRowAndSavesTheText)
+{
+    createWindow();
+    store.writes.clear();
+    QTest::mouseClick(fit(4), Qt::LeftButton);
+    EXPECT_TRUE(isManual(4));
+    EXPECT_EQ(scale(4)->text(), "1.0");
+    QTest::mouseClick(fit(4), Qt::LeftButton);
+    EXPECT_TRUE(isFit(4));
+    EXPECT_EQ(store.writes, (QStringList{"ESizeSheets/Scale=1.0", "ESizeSheets/Scale=0.0"}));
+}
+
+TEST_F(SettingsPanel, ArrowsStepTheScaleByATenth)
+{
+    createWindow();
+    QTest::mouseClick(fit(0), Qt::LeftButton);
+    const struct {
+        const char* text;
+        const char* arrow;
+        const char* expected;
+    } cases[] = {
+        {"1.0", "up", "1.1"}, {"1.1", "up", "1.2"},   {"0.9", "up", "1"},  {"0.3", "down", "0.2"},
+        {"0.1", "down", "0"}, {"0.0", "down", "-0.1"}, {"2x", "up", "2.1"}, {"", "up", "0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.arrow);
+        scale(0)->setText(c.text);
+        clickArrow(0, c.arrow);
+        EXPECT_EQ(scale(0)->text(), c.expected);
+        EXPECT_EQ(stored(0, "Scale"), c.expected);
+        EXPECT_TRUE(isManual(0));
+    }
+}
+
+TEST_F(SettingsPanel, TypingWritesAfterEveryKeystroke)
+{
+    createWindow();
+    QTest::mouseClick(fit(1), Qt::LeftButton);
+    scale(1)->clear();
+    store.writes.clear();
+    QTest::keyClicks(scale(1), "1.25");
+    EXPECT_EQ(store.writes, (QStringList{"BSizeSheets/Scale=1", "BSizeSheets/Scale=1.",
+                                         "BSizeSheets/Scale=1.2", "BSizeSheets/Scale=1.25"}));
+    store.writes.clear();
+    QTest::keyClicks(printer(1), "Hq");
+    EXPECT_EQ(store.writes, (QStringList{"BSizeSheets/Printer=H", "BSizeSheets/Printer=Hq"}));
+}
+
+TEST_F(SettingsPanel, ClearingAScaleBoxSavesTheEmptyText)
+{
+    createWindow();
+    QTest::mouseClick(fit(3), Qt::LeftButton);
+    scale(3)->clear();
+    EXPECT_EQ(stored(3, "Scale"), "");
+}
+
+TEST_F(SettingsPanel, ThePrinterListIsRebuiltAtEachOpening)
+{
+    printers = {"Plotter", "Office", "Plotter"};
+    createWindow();
+    printer(0)->setEditText("typed");
+    store.writes.clear();
+    for (int opening = 0; opening < 2; ++opening) {
+        printer(0)->showPopup();
+        printer(0)->hidePopup();
+        QStringList listed;
+        for (int i = 0; i < printer(0)->count(); ++i) {
+            listed << printer(0)->itemText(i);
+        }
+        EXPECT_EQ(listed, printers);
+    }
+    EXPECT_EQ(printer(0)->currentText(), "typed");
+    EXPECT_EQ(printer(1)->count(), 0);
+    EXPECT_TRUE(store.writes.isEmpty());
+
+    printer(0)->showPopup();
+    printer(0)->setCurrentIndex(1);
+    emit printer(0)->activated(1);
+    printer(0)->hidePopup();
+    EXPECT_EQ(stored(0, "Printer"), "Office");
+}
+
+TEST_F(SettingsPanel, ListsTheInstalledCupsPrinters)
+{
+    if (qEnvironmentVariable("CUPS_SERVER").isEmpty()) {
+        GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
+    }
+    const QStringList installed = platform::installedPrinters();
+    EXPECT_TRUE(installed.contains("quillset-office"));
+    EXPECT_TRUE(installed.contains("quillset-plotter"));
+    printers = installed;
+    createWindow();
+    printer(2)->showPopup();
+    printer(2)->hidePopup();
+    printer(2)->showPopup();
+    printer(2)->hidePopup();
+    EXPECT_EQ(printer(2)->count(), installed.size());
+}
+
+TEST_F(SettingsPanel, ThePrintRunReadsThePanelAsItStands)
+{
+    createWindow();
+    QTest::mouseClick(fit(3), Qt::LeftButton);
+    scale(3)->clear();
+    QTest::keyClicks(scale(3), "2.5");
+    QTest::keyClicks(printer(3), "Plotter");
+
+    auto host = std::make_shared<fakes::FakeHost>();
+    host->files["/d/a.drw"] = {{{"Plan", 4}}};
+    fakes::VectorPrintList list;
+    list.entries = {"/d/a.drw"};
+    fakes::RecordingProgress progress;
+    fakes::RecordingMessages runMessages;
+    RunPrintJob({list, progress, *window->settingsPanel(), runMessages, [&] { return host; }});
+    EXPECT_NE(std::find(host->calls.begin(), host->calls.end(), "ActivePrinter(Plotter)"),
+              host->calls.end());
+    EXPECT_NE(std::find(host->calls.begin(), host->calls.end(), "PrintOut2(1,1,1,0,,2.5,0,,Plan)"),
+              host->calls.end());
+}
+
+TEST_F(SettingsPanel, AFailingStoreIsReportedOnceAndTheControlsKeepTheirValues)
+{
+    store.failWrites = true;
+    createWindow();
+    QTest::mouseClick(fit(0), Qt::LeftButton);
+    QTest::keyClicks(scale(0), "5");
+    EXPECT_EQ(storeFailures.size(), 1);
+    EXPECT_EQ(scale(0)->text(), "1.05");
+}
+
+TEST_F(SettingsPanel, TabReachesThePanelWhileNarrow)
+{
+    createWindow();
+    QTest::mouseClick(fit(2), Qt::LeftButton);
+    scale(2)->setFocus();
+    scale(2)->selectAll();
+    QTest::keyClicks(scale(2), "3");
+    EXPECT_EQ(window->outerWidth(), twips(7200));
+    EXPECT_EQ(stored(2, "Scale"), "3");
+}
+
+}  // namespace
+}  // namespace quillset
