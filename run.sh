@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quillset in Release mode and starts it.
+# Installs what is missing, builds Quillset in Release mode and starts it on the sample drawings.
+# "Submit Batch" starts orvanta-host, the stand-in for Orvanta, in the background.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
 build_dir=build/release
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLSET_BUILD_TESTS=OFF
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLSET_BUILD_TESTS=OFF \
+    -DQUILLSET_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
-if [ ! -x "$build_dir/src/app/quillset" ]; then
-    echo "Built the print-run engine; the Quillset window is not part of the build yet."
-    exit 0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "Quillset is built, but there is no display to show it on; run it with: xvfb-run -a ./run.sh" >&2
+    exit 1
 fi
-exec "$build_dir/src/app/quillset" "$@"
+
+quillset="$PWD/$build_dir/bin/quillset"
+# The file list opens on the folder Quillset starts in.
+cd examples/drawings
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    exec dbus-run-session -- "$quillset" "$@"
+fi
+exec "$quillset" "$@"

@@ -10,7 +10,8 @@ namespace orvanta {
 namespace {
 
 constexpr double kFrameInsetMm = 10.0;
-constexpr double kTextHeightMm = 5.0;
+// Text stays legible on large sheets printed small.
+double textHeightMm(const Sheet& sheet) { return std::max(5.0, sheet.sizeMm.height() / 60.0); }
 
 // Draws text at a sheet position with a height in sheet millimetres, unaffected by the painter's
 // scaling so that glyphs are rasterised at the device's own resolution.
@@ -51,6 +52,7 @@ void paintTitleBlock(QPainter& painter, const Sheet& sheet, const QString& docum
 
 struct ItemPainter {
     QPainter& painter;
+    double textHeight;
 
     void operator()(const LineItem& line) const { painter.drawLine(line.from, line.to); }
     void operator()(const RectItem& rect) const { painter.drawRect(rect.rect); }
@@ -60,7 +62,7 @@ struct ItemPainter {
     }
     void operator()(const TextItem& text) const
     {
-        drawText(painter, text.position, text.words, kTextHeightMm);
+        drawText(painter, text.position, text.words, textHeight);
     }
 };
 
@@ -94,7 +96,7 @@ void paintSheet(QPainter& painter, const QRectF& target, double dotsPerMm, const
                             sheetMm.height() - 2 * kFrameInsetMm));
     paintTitleBlock(painter, sheet, documentTitle);
     for (const DrawingItem& item : sheet.items) {
-        std::visit(ItemPainter{painter}, item);
+        std::visit(ItemPainter{painter, textHeightMm(sheet)}, item);
     }
     painter.restore();
 }

@@ -18,7 +18,14 @@ namespace quillset::fakes {
 class RecordingMessageBox : public ui::MessageBox {
 public:
     QStringList shown;
-    void show(const QString& text) override { shown << text; }
+    std::function<void(const QString&)> onShow;
+    void show(const QString& text) override
+    {
+        shown << text;
+        if (onShow) {
+            onShow(text);
+        }
+    }
 };
 
 // A fresh main window per test, over an in-memory settings store, with drives, printers and a

@@ -1,0 +1,216 @@
+// "Submit Batch" end to end: the real main window, panel and progress window driving a real
+// orvanta-host on the session bus, printing to PDF.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "directory_list.h"
+#include "host_launcher.h"
+#include "host_process.h"
+#include "main_window_fixture.h"
+#include "pdf_pages.h"
+#include "print_list_box.h"
+#include "progress_bar_form.h"
+
+namespace quillset {
+namespace {
+
+class Submit : public fakes::MainWindowTest {
+protected:
+    fakes::HostProcess host;
+    QList<int> barValues;
+    int barMaximum = -1;
+    bool waitCursorDuringRun = false;
+    bool progressShownDuringRun = false;
+    int runs = 0;
+    std::function<void()> duringRun;
+
+    void SetUp() override
+    {
+        fakes::stopAnyHostOnTheBus();
+        QDir(dir.path()).mkdir("drawings");
+        for (const char* name : {"harbour-offices.orvdrw", "mounting-bracket.DRW"}) {
+            ASSERT_TRUE(QFile::copy(QString(QUILLSET_EXAMPLES_DIR "/") + name,
+                                    drawing(name)));
+        }
+        // Looks at the windows from inside the run, when the host is obtained.
+        obtainHost = [this]() -> std::shared_ptr<HostApplication> {
+            ++runs;
+            ui::ProgressBarForm* progress = window->progressWindow();
+            barMaximum = progress->bar()->maximum();
+            barValues << progress->bar()->value();
+            if (runs == 1) {
+                QObject::connect(progress->bar(), &QProgressBar::valueChanged, progress,
+                                 [this](int value) { barValues << value; });
+            }
+            waitCursorDuringRun = QGuiApplication::overrideCursor() != nullptr &&
+                                  QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            progressShownDuringRun = progress->isVisible();
+            if (duringRun) {
+                duringRun();
+            }
+            return automation::obtainHost();
+        };
+    }
+
+    void TearDown() override
+    {
+        host.kill();
+        fakes::stopAnyHostOnTheBus();
+        MainWindowTest::TearDown();
+    }
+
+    QString drawing(const QString& name) const { return dir.filePath("drawings/" + name); }
+    QString pdfDir() const { return dir.filePath("pdf"); }
+
+    void startHost()
+    {
+        ASSERT_TRUE(host.start({"--pdf-dir", pdfDir(), "--trace", dir.filePath("trace.jsonl")}));
+    }
+
+    void submit() { QTest::mouseClick(control<QPushButton>("SubmitPrintJob"), Qt::LeftButton); }
+
+    void expectIdleAfterTheRun()
+    {
+        ui::ProgressBarForm* progress = window->progressWindow();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(progress->bar()->value(), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(waitCursorDuringRun);
+        EXPECT_TRUE(progressShownDuringRun);
+    }
+};
+
+TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
+{
+    startHost();
+    createWindow();
+    ASSERT_TRUE(control<ui::DirectoryList>("DirList")->setPath(dir.filePath("drawings")));
+    QTest::mouseClick(control<QPushButton>("AddAllFiles"), Qt::LeftButton);
+    // A-size sheets at 1.1: off "Scale To Fit" (1.0), then one step up.
+    QTest::mouseClick(control<QWidget>("ScaleToFit_0"), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>("UpDownSizeScale_0")->findChild<QToolButton*>("up"),
+                      Qt::LeftButton);
+    ASSERT_EQ(control<QLineEdit>("NumericScale_0")->text(), "1.1");
+
+    submit();
+
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    expectIdleAfterTheRun();
+    EXPECT_EQ(barMaximum, 4);
+    EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 0}));
+    EXPECT_EQ(window->progressWindow()->statusText(), "");
+    EXPECT_EQ(window->progressWindow()->itemText(), "");
+    EXPECT_EQ(control<ui::PrintListBox>("PrintList")->entries(),
+              (QStringList{drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW")}));
+
+    const QStringList pages = QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    const QStringList expected{"0001-harbour-offices.orvdrw-Cover.pdf",
+                               "0002-harbour-offices.orvdrw-Notes.pdf",
+                               "0003-harbour-offices.orvdrw-Floor Plan.pdf",
+                               "0004-harbour-offices.orvdrw-Elevations.pdf",
+                               "0005-harbour-offices.orvdrw-Site Plan.pdf",
+                               "0006-harbour-offices.orvdrw-Door Schedule.pdf",
+                               "0007-mounting-bracket.DRW-Bracket.pdf"};
+    ASSERT_EQ(pages, expected);
+    const QList<QSize> sizes{{792, 612}, {612, 792}, {1224, 792}, {1224, 792},
+                             {1224, 792}, {1224, 792}, {612, 792}};
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath(pages[i])), QList<QSize>{sizes[i]});
+    }
+    QFile trace(dir.filePath("trace.jsonl"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray calls = trace.readAll();
+    EXPECT_TRUE(calls.contains(R"("args":[1,1,1,false,"",1.1,false,""],"member":"PrintOut2")"));
+    EXPECT_EQ(calls.count("\"member\":\"QuitDoc\""), 2);
+}
+
+TEST_F(Submit, AnEmptyListSaysSoAndTidiesUp)
+{
+    createWindow();
+    messages.onShow = [this](const QString&) {
+        progressShownDuringRun = window->progressWindow()->isVisible();
+        waitCursorDuringRun = QGuiApplication::overrideCursor() != nullptr;
+    };
+    submit();
+    EXPECT_EQ(messages.shown, QStringList{"'Files to be Printed' list is empty"});
+    EXPECT_EQ(runs, 0);
+    expectIdleAfterTheRun();
+    EXPECT_EQ(window->progressWindow()->bar()->maximum(), 0);
+}
+
+TEST_F(Submit, AHostThatCannotStartLeavesTheStartingTextForNextTime)
+{
+    qputenv("ORVANTA_HOST", dir.filePath("no-such-host").toUtf8());
+    createWindow();
+    control<ui::PrintListBox>("PrintList")->append({drawing("mounting-bracket.DRW")});
+    submit();
+    EXPECT_EQ(messages.shown, QStringList{"Error! Orvanta not running!"});
+    expectIdleAfterTheRun();
+    ui::ProgressBarForm* first = window->progressWindow();
+    EXPECT_EQ(first->statusText(), "Starting/Attaching To Orvanta....");
+
+    submit();
+    EXPECT_EQ(window->progressWindow(), first);
+    EXPECT_EQ(runs, 2);
+    qunsetenv("ORVANTA_HOST");
+}
+
+TEST_F(Submit, TwoSubmissionsShareOneProgressWindowStartingAtZero)
+{
+    startHost();
+    createWindow();
+    control<ui::PrintListBox>("PrintList")->append({drawing("mounting-bracket.DRW")});
+    submit();
+    ui::ProgressBarForm* first = window->progressWindow();
+    barValues.clear();
+    submit();
+    EXPECT_EQ(window->progressWindow(), first);
+    EXPECT_EQ(barValues.front(), 0);
+    EXPECT_EQ(barValues.back(), 0);
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}).size(), 2);
+}
+
+TEST_F(Submit, InputDuringTheRunIsDiscarded)
+{
+    startHost();
+    createWindow();
+    control<ui::PrintListBox>("PrintList")->append({drawing("mounting-bracket.DRW")});
+    duringRun = [this] {
+        QTest::mouseClick(control<QPushButton>("SubmitPrintJob"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("ClearList"), Qt::LeftButton);
+        QTest::keyClick(control<QWidget>("PrintList"), Qt::Key_Delete);
+    };
+    submit();
+    duringRun = nullptr;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(control<ui::PrintListBox>("PrintList")->QListWidget::count(), 1);
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}).size(), 1);
+}
+
+TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
+{
+    startHost();
+    createWindow();
+    const QString missing = dir.filePath("drawings/missing.drw");
+    control<ui::PrintListBox>("PrintList")->append(
+        {drawing("mounting-bracket.DRW"), missing, drawing("mounting-bracket.DRW")});
+    bool visibleAtSummary = false;
+    messages.onShow = [&](const QString&) { visibleAtSummary = window->progressWindow()->isVisible(); };
+    submit();
+    EXPECT_EQ(messages.shown,
+              QStringList{"These files were not printed:\n" + missing + ": could not be loaded"});
+    EXPECT_TRUE(visibleAtSummary);
+    EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 5, 0}));
+    expectIdleAfterTheRun();
+}
+
+}  // namespace
+}  // namespace quillset
