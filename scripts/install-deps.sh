@@ -9,7 +9,7 @@ packages=(
     dbus dbus-bin
     libcups2 cups-daemon cups-client cups-bsd
     xvfb xauth
-    poppler-utils fonts-dejavu-core
+    poppler-utils fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -11,6 +11,8 @@
 #include "message_box.h"
 #include "printers.h"
 #include "qsettings_store.h"
+#include "registry.h"
+#include "system_services.h"
 #include "size_settings.h"
 
 int main(int argc, char* argv[])
@@ -20,14 +22,19 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillset"));
     QApplication::setOrganizationName(QStringLiteral("Quillset"));
-    // Small enough that every caption fits its designed box.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(8.0);
+    // Narrow and small enough that every caption fits its designed box.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(7.5);
     QApplication::setFont(font);
 
     ui::QtMessageBox messages;
     QSettingsStore store;
     SizeSettings sizeSettings(store, [&messages](const QString& text) { messages.show(text); });
+
+    // This build has no system registry: the System Info button says the tool is unavailable.
+    platform::EmptyRegistry registry;
+    platform::QtFileSearch files;
+    platform::QtProcessStarter processes;
 
     ui::DirectorySearchForm window({
         sizeSettings,
@@ -35,8 +42,9 @@ int main(int argc, char* argv[])
         platform::mountedDrives,
         platform::installedPrinters,
         automation::obtainHost,
-        {},
-        {},
+        registry,
+        files,
+        processes,
         [] { QCoreApplication::quit(); },
     });
     window.show();

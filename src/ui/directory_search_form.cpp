@@ -16,6 +16,7 @@
 
 #include "directory_list.h"
 #include "drawing_file_list.h"
+#include "info_windows.h"
 #include "input_blocker.h"
 #include "list_limits.h"
 #include "message_box.h"
@@ -36,7 +37,10 @@ const QString kListFull =
 }  // namespace
 
 DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* parent)
-    : QMainWindow(parent), services_(std::move(services))
+    : QMainWindow(parent),
+      services_(std::move(services)),
+      infoWindows_(std::make_unique<InfoWindows>(AboutForm::Services{
+          services_.registry, services_.files, services_.processes, services_.messages}))
 {
     setObjectName(QStringLiteral("DirectorySearchForm"));
     setWindowTitle(QStringLiteral("Quillset"));
@@ -71,16 +75,8 @@ void DirectorySearchForm::buildMenu()
     helpSteps->setObjectName(QStringLiteral("HelpSteps"));
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About"));
-    connect(helpSteps, &QAction::triggered, this, [this] {
-        if (services_.showHelp) {
-            services_.showHelp();
-        }
-    });
-    connect(about, &QAction::triggered, this, [this] {
-        if (services_.showAbout) {
-            services_.showAbout();
-        }
-    });
+    connect(helpSteps, &QAction::triggered, infoWindows_.get(), &InfoWindows::showHelp);
+    connect(about, &QAction::triggered, infoWindows_.get(), &InfoWindows::showAbout);
 }
 
 QPushButton* DirectorySearchForm::addButton(const char* name, const QString& caption,
@@ -230,8 +226,10 @@ void DirectorySearchForm::closeEvent(QCloseEvent* event)
 
 void DirectorySearchForm::Form_Terminate()
 {
-    // Nothing is asked or saved: every setting was written when it changed.
+    // Nothing is asked or saved: every setting was written when it changed. Every other window
+    // of the program closes with this one.
     progress_.reset();
+    infoWindows_.reset();
     if (services_.endProgram) {
         services_.endProgram();
     }

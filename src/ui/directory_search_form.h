@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "drives.h"
+#include "registry.h"
+#include "system_services.h"
 #include "host.h"
 #include "size_settings.h"
 
@@ -21,6 +23,7 @@ namespace quillset::ui {
 
 class DirectoryList;
 class DrawingFileList;
+class InfoWindows;
 class MessageBox;
 class PrintListBox;
 class ProgressBarForm;
@@ -33,8 +36,10 @@ struct MainWindowServices {
     std::function<QList<platform::Drive>()> drives;
     std::function<QStringList()> installedPrinters;
     HostObtainer obtainHost;
-    std::function<void()> showHelp;
-    std::function<void()> showAbout;
+    // What the System Info button of the About window uses.
+    platform::Registry& registry;
+    const platform::FileSearch& files;
+    platform::ProcessStarter& processes;
     // Ends the program with all its windows.
     std::function<void()> endProgram;
 };
@@ -58,6 +63,7 @@ public:
     SizeSettingsPanel* settingsPanel() const { return panel_; }
     // The progress window, once a submission has made it.
     ProgressBarForm* progressWindow() const { return progress_.get(); }
+    InfoWindows* infoWindows() const { return infoWindows_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +105,7 @@ private:
     QFrame* line1_ = nullptr;
     SizeSettingsPanel* panel_ = nullptr;
     std::unique_ptr<ProgressBarForm> progress_;
+    std::unique_ptr<InfoWindows> infoWindows_;
     int appliedClientWidth_ = -1;
     int appliedOuterWidth_ = -1;
 };

@@ -40,8 +40,9 @@ protected:
     QList<platform::Drive> drives;
     QStringList printers;
     HostObtainer obtainHost = [] { return std::shared_ptr<HostApplication>(); };
-    int helpShown = 0;
-    int aboutShown = 0;
+    platform::EmptyRegistry registry;
+    platform::QtFileSearch files;
+    platform::QtProcessStarter processes;
     int programEnded = 0;
     std::unique_ptr<ui::DirectorySearchForm> window;
 
@@ -53,8 +54,9 @@ protected:
             [this] { return drives; },
             [this] { return printers; },
             [this] { return obtainHost(); },
-            [this] { ++helpShown; },
-            [this] { ++aboutShown; },
+            registry,
+            files,
+            processes,
             [this] { ++programEnded; },
         });
         window->show();

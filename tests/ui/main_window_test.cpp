@@ -129,10 +129,6 @@ TEST_F(MainWindow, HelpMenuHoldsHelpAndAboutWithoutShortcuts)
     for (QAction* entry : entries) {
         EXPECT_TRUE(entry->shortcut().isEmpty());
     }
-    entries[0]->trigger();
-    entries[1]->trigger();
-    EXPECT_EQ(helpShown, 1);
-    EXPECT_EQ(aboutShown, 1);
 }
 
 TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)

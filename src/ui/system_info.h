@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "registry.h"
+#include "system_services.h"
+
+namespace quillset::ui {
+
+// Read rights only (query value, enumerate sub-keys, notify, read control): the launcher never
+// writes, and a user without write rights must still reach the tool.
+inline constexpr std::uint32_t kRegistryReadAccess = 0x20019;
+inline constexpr char kSysInfoUnavailable[] = "System Information Is Unavailable At This Time";
+
+// Reads the value subKeyRef of key keyName below keyRoot into keyVal. Text values lose one
+// closing NUL; 32-bit numbers become decimal digits; other types leave keyVal as it was. On any
+// failure keyVal becomes empty and the result is false; an opened key is always closed.
+bool GetKeyValue(platform::Registry& registry, platform::RegistryHandle keyRoot,
+                 const std::string& keyName, const std::string& subKeyRef, std::string& keyVal);
+
+// Starts the System Information tool found through the registry; returns the message to show
+// when it cannot, or an empty text when it started.
+std::string StartSysInfo(platform::Registry& registry, const platform::FileSearch& files,
+                         platform::ProcessStarter& processes);
+
+}  // namespace quillset::ui
