@@ -45,9 +45,9 @@ void BM_RunPrintJob(benchmark::State& state)
     for (auto _ : state) {
         RunPrintJob({list, progress, settings, messages, [&] { return host; }});
     }
-    state.counters["sheet"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kFiles * kSheetsPerFile,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["sheet"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles * kSheetsPerFile,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunPrintJob)->Unit(benchmark::kMillisecond);
 

@@ -56,7 +56,10 @@ QDBusObjectPath documentPath(int number)
     return QDBusObjectPath(QString("%1/%2").arg(kDocumentsPath).arg(number));
 }
 
-QDBusObjectPath nullPath() { return QDBusObjectPath(QStringLiteral("/")); }
+QDBusObjectPath nullPath()
+{
+    return QDBusObjectPath(QStringLiteral("/"));
+}
 
 QString introspectInterface(const char* interface)
 {
@@ -71,7 +74,8 @@ QString introspectInterface(const char* interface)
         for (int i = 0; i < in.size(); ++i) {
             xml += QString("      <arg direction=\"in\" type=\"%1\"/>\n").arg(in[i]);
         }
-        for (const QString& type : out == "av" ? QStringList{"av"} : out.split("", Qt::SkipEmptyParts)) {
+        for (const QString& type :
+             out == "av" ? QStringList{"av"} : out.split("", Qt::SkipEmptyParts)) {
             xml += QString("      <arg direction=\"out\" type=\"%1\"/>\n").arg(type);
         }
         xml += "    </method>\n";
@@ -103,8 +107,7 @@ HostBusObject::HostBusObject(int dateCode, HostSession& session, PrintService& p
       session_(session),
       printer_(printer),
       trace_(trace)
-{
-}
+{}
 
 QString HostBusObject::introspect(const QString& path) const
 {
@@ -140,8 +143,8 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     static const QRegularExpression pattern("^/Documents/(\\d{1,9})(?:/Sheets/(\\d{1,9}))?$");
     const QRegularExpressionMatch match = pattern.match(path);
     const bool isApplication = path == kApplicationPath;
-    const char* expectedInterface = isApplication       ? "Orvanta.Application"
-                                    : !match.hasMatch() ? nullptr
+    const char* expectedInterface = isApplication          ? "Orvanta.Application"
+                                    : !match.hasMatch()    ? nullptr
                                     : match.hasCaptured(2) ? "Orvanta.Sheet"
                                                            : "Orvanta.Document";
 
@@ -200,8 +203,8 @@ HostBusObject::Outcome HostBusObject::callApplication(const QString& member,
             return {{QVariant::fromValue(document)}, {}};
         }
         // The caller's variable keeps its value unless a loaded drawing reports errors.
-        const int loadErrors = number == 0 ? args[2].toInt()
-                                           : session_.document(number)->drawing.loadErrors;
+        const int loadErrors =
+            number == 0 ? args[2].toInt() : session_.document(number)->drawing.loadErrors;
         return {{QVariant::fromValue(document), loadErrors}, {}};
     }
     if (member == "ActivePrinter") {
@@ -235,8 +238,9 @@ HostBusObject::Outcome HostBusObject::callDocument(int number, const QString& me
         return {{document->title}, {}};
     }
     if (member == "GetCurrentSheet") {
-        const QString sheet =
-            QString("%1/Sheets/%2").arg(documentPath(number).path()).arg(document->currentSheet + 1);
+        const QString sheet = QString("%1/Sheets/%2")
+                                  .arg(documentPath(number).path())
+                                  .arg(document->currentSheet + 1);
         return {{QVariant::fromValue(QDBusObjectPath(sheet))}, {}};
     }
     if (member == "SheetPrevious") {
@@ -257,12 +261,15 @@ HostBusObject::Outcome HostBusObject::callDocument(int number, const QString& me
             document->paperCode = value;
         } else if (selector == 1) {
             if (!orientationForCode(value)) {
-                return {{}, QString("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
+                return {
+                    {},
+                    QString("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
             }
             document->orientationCode = value;
         } else {
-            return {{}, QString("print setup selector %1 is not known (0 paper, 1 orientation)")
-                            .arg(selector)};
+            return {{},
+                    QString("print setup selector %1 is not known (0 paper, 1 orientation)")
+                        .arg(selector)};
         }
         return {};
     }

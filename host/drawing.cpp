@@ -12,7 +12,10 @@
 namespace orvanta {
 namespace {
 
-DrawingLoad failure(const QString& why) { return {std::nullopt, why}; }
+DrawingLoad failure(const QString& why)
+{
+    return {std::nullopt, why};
+}
 
 bool isInteger(const QJsonValue& value)
 {

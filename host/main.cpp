@@ -64,8 +64,8 @@ int main(int argc, char* argv[])
     parser.addOptions({
         {"date-code", "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100].",
          "N"},
-        {"pdf-dir", "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta].",
-         "DIR"},
+        {"pdf-dir",
+         "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta].", "DIR"},
         {"trace", "Append one JSON line per call received to FILE [ORVANTA_TRACE].", "FILE"},
         {"exit-when-idle",
          "Exit once no document is open and no call came for 60 s (used when started in the "
@@ -100,8 +100,7 @@ int main(int argc, char* argv[])
     PrintService printer(pdfDir);
     HostBusObject object(dateCode, session, printer, trace);
     if (!bus.registerVirtualObject(orvanta::kApplicationPath, &object) ||
-        !bus.registerVirtualObject(orvanta::kDocumentsPath, &object,
-                                   QDBusConnection::SubPath)) {
+        !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
         return fail("cannot register the automation objects");
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
@@ -120,8 +119,7 @@ int main(int argc, char* argv[])
                 QGuiApplication::quit();
             }
         });
-        QObject::connect(&object, &HostBusObject::callHandled, &idle,
-                         qOverload<>(&QTimer::start));
+        QObject::connect(&object, &HostBusObject::callHandled, &idle, qOverload<>(&QTimer::start));
         idle.start();
     }
     return QGuiApplication::exec();

@@ -44,10 +44,10 @@ QString PrintService::nextPdfPath(const QString& documentTitle, const QString& s
 {
     // The count goes on past files left by an earlier session, so no page is overwritten.
     for (int number = pagesPrinted_ + 1;; ++number) {
-        const QString path = QDir(pdfDir_).filePath(QString("%1-%2-%3.pdf")
-                                                        .arg(number, 4, 10, QChar('0'))
-                                                        .arg(fileNamePart(documentTitle),
-                                                             fileNamePart(sheetName)));
+        const QString path =
+            QDir(pdfDir_).filePath(QString("%1-%2-%3.pdf")
+                                       .arg(number, 4, 10, QChar('0'))
+                                       .arg(fileNamePart(documentTitle), fileNamePart(sheetName)));
         if (!QFileInfo::exists(path)) {
             pagesPrinted_ = number - 1;
             return path;
@@ -87,7 +87,8 @@ bool PrintService::printSheet(const Sheet& sheet, const QString& documentTitle,
         return false;
     }
     const double dotsPerMm = printer.resolution() / 25.4;
-    const QRectF target(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    const QRectF target(QPointF(0, 0),
+                        printer.pageLayout().paintRectPixels(printer.resolution()).size());
     paintSheet(painter, target, dotsPerMm, sheet, documentTitle, setup.scale);
     if (!painter.end()) {
         *why = QString("the printer \"%1\" did not take the page").arg(active_);

@@ -11,7 +11,10 @@ namespace {
 
 constexpr double kFrameInsetMm = 10.0;
 // Text stays legible on large sheets printed small.
-double textHeightMm(const Sheet& sheet) { return std::max(5.0, sheet.sizeMm.height() / 60.0); }
+double textHeightMm(const Sheet& sheet)
+{
+    return std::max(5.0, sheet.sizeMm.height() / 60.0);
+}
 
 // Draws text at a sheet position with a height in sheet millimetres, unaffected by the painter's
 // scaling so that glyphs are rasterised at the device's own resolution.
@@ -73,9 +76,9 @@ void paintSheet(QPainter& painter, const QRectF& target, double dotsPerMm, const
 {
     const QSizeF sheetMm = sheet.sizeMm;
     const QSizeF targetMm = target.size() / dotsPerMm;
-    const double pageMmPerSheetMm =
-        scale > 0.0 ? scale
-                    : std::min(targetMm.width() / sheetMm.width(), targetMm.height() / sheetMm.height());
+    const double pageMmPerSheetMm = scale > 0.0 ? scale
+                                                : std::min(targetMm.width() / sheetMm.width(),
+                                                           targetMm.height() / sheetMm.height());
     const double pixelsPerSheetMm = pageMmPerSheetMm * dotsPerMm;
     const QSizeF drawnSize = sheetMm * pixelsPerSheetMm;
 

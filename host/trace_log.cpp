@@ -18,7 +18,8 @@ TraceLog::TraceLog(const QString& path) : file_(path)
 
 QJsonValue TraceLog::toJson(const QVariant& value)
 {
-    if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
+    if (value.canConvert<QDBusObjectPath>() &&
+        value.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
         return value.value<QDBusObjectPath>().path();
     }
     if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {

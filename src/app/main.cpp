@@ -12,8 +12,8 @@
 #include "printers.h"
 #include "qsettings_store.h"
 #include "registry.h"
-#include "system_services.h"
 #include "size_settings.h"
+#include "system_services.h"
 
 int main(int argc, char* argv[])
 {

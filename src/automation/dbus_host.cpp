@@ -33,9 +33,7 @@ QString objectPath(const QDBusMessage& reply, int index)
 
 }  // namespace
 
-DbusHostApplication::DbusHostApplication(std::shared_ptr<HostLink> link) : link_(std::move(link))
-{
-}
+DbusHostApplication::DbusHostApplication(std::shared_ptr<HostLink> link) : link_(std::move(link)) {}
 
 QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList& args)
 {
@@ -64,7 +62,8 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::stri
 std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& path,
                                                            std::int32_t mode)
 {
-    const QString document = objectPath(call("OpenDoc", {QString::fromStdString(path), int(mode)}), 0);
+    const QString document =
+        objectPath(call("OpenDoc", {QString::fromStdString(path), int(mode)}), 0);
     if (document.isEmpty()) {
         return nullptr;
     }
@@ -83,15 +82,17 @@ void DbusHostApplication::QuitDoc(const std::string& title)
 
 DbusHostDocument::DbusHostDocument(std::shared_ptr<HostLink> link, QString path)
     : link_(std::move(link)), path_(std::move(path))
-{
-}
+{}
 
 QDBusMessage DbusHostDocument::call(const QString& member, const QVariantList& args, int timeoutMs)
 {
     return link_->call(path_, kDocumentInterface, member, args, timeoutMs);
 }
 
-std::int32_t DbusHostDocument::GetType() { return replyValue<int>(call("GetType"), 0); }
+std::int32_t DbusHostDocument::GetType()
+{
+    return replyValue<int>(call("GetType"), 0);
+}
 
 std::string DbusHostDocument::GetTitle()
 {
@@ -107,9 +108,15 @@ std::shared_ptr<HostSheet> DbusHostDocument::GetCurrentSheet()
     return std::make_shared<DbusHostSheet>(link_, sheet);
 }
 
-void DbusHostDocument::SheetPrevious() { call("SheetPrevious"); }
+void DbusHostDocument::SheetPrevious()
+{
+    call("SheetPrevious");
+}
 
-void DbusHostDocument::SheetNext() { call("SheetNext"); }
+void DbusHostDocument::SheetNext()
+{
+    call("SheetNext");
+}
 
 void DbusHostDocument::PrintSetup(std::int16_t selector, std::int32_t value)
 {
@@ -129,8 +136,7 @@ void DbusHostDocument::PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, s
 
 DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path)
     : link_(std::move(link)), path_(std::move(path))
-{
-}
+{}
 
 std::string DbusHostSheet::GetName()
 {

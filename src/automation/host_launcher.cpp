@@ -25,8 +25,7 @@ bool isExecutable(const QString& path)
 // the user does meanwhile reaches the windows.
 bool startAndWait(QDBusConnection& bus, const QString& program)
 {
-    QDBusServiceWatcher watcher(kHostServiceName, bus,
-                                QDBusServiceWatcher::WatchForRegistration);
+    QDBusServiceWatcher watcher(kHostServiceName, bus, QDBusServiceWatcher::WatchForRegistration);
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
     QTimer::singleShot(kHostStartTimeoutMs, &loop, &QEventLoop::quit);

@@ -169,7 +169,8 @@ void PrintRun::printAllSheets()
     std::string previousName;
     std::int16_t ordinal = 0;
     while (currentName != previousName) {
-        status(std::string(texts::kPrintingPrefix) + currentName + std::string(texts::kPrintingSuffix));
+        status(std::string(texts::kPrintingPrefix) + currentName +
+               std::string(texts::kPrintingSuffix));
         SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
         if (ordinal == kMaxSheets) {
             throw HostRefused("the drawing has more sheets than can be printed");

@@ -40,7 +40,10 @@ struct PaperSetup {
     std::int32_t orientation;
 };
 
-constexpr int toIndex(SizeCategory category) { return static_cast<int>(category); }
+constexpr int toIndex(SizeCategory category)
+{
+    return static_cast<int>(category);
+}
 
 // Null for an index outside 0..5.
 std::optional<SizeCategory> sizeCategoryFromIndex(int index);

@@ -4,6 +4,9 @@
 
 namespace quillset::platform {
 
-QStringList installedPrinters() { return QPrinterInfo::availablePrinterNames(); }
+QStringList installedPrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
 
 }  // namespace quillset::platform

@@ -13,7 +13,7 @@ namespace quillset::platform {
 using RegistryHandle = std::uintptr_t;
 
 inline constexpr RegistryHandle kHkeyLocalMachine = 0x80000002;
-inline constexpr std::uint32_t kRegistryText = 1;   // REG_SZ
+inline constexpr std::uint32_t kRegistryText = 1;    // REG_SZ
 inline constexpr std::uint32_t kRegistryNumber = 4;  // REG_DWORD, least significant byte first
 
 class Registry {

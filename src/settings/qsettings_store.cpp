@@ -3,18 +3,19 @@
 namespace quillset {
 namespace {
 
-QString keyPath(const QString& section, const QString& key) { return section + '/' + key; }
+QString keyPath(const QString& section, const QString& key)
+{
+    return section + '/' + key;
+}
 
 }  // namespace
 
 QSettingsStore::QSettingsStore() : settings_(QStringLiteral("Quillset"), QStringLiteral("Quillset"))
-{
-}
+{}
 
 QSettingsStore::QSettingsStore(const QString& filePath)
     : settings_(filePath, QSettings::NativeFormat)
-{
-}
+{}
 
 std::optional<QString> QSettingsStore::read(const QString& section, const QString& key)
 {

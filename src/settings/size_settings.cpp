@@ -13,14 +13,14 @@ QString sectionOf(SizeCategory category)
 
 SizeSettings::SizeSettings(SettingsStore& store, FailureReporter reportFailure)
     : store_(store), reportFailure_(std::move(reportFailure))
-{
-}
+{}
 
 StoredSizeSettings SizeSettings::read()
 {
     StoredSizeSettings stored;
     for (const SizeCategoryInfo& info : kSizeCategories) {
-        stored.printers[toIndex(info.category)] = store_.read(sectionOf(info.category), kPrinterKey, {});
+        stored.printers[toIndex(info.category)] =
+            store_.read(sectionOf(info.category), kPrinterKey, {});
     }
     for (const SizeCategoryInfo& info : kSizeCategories) {
         stored.scales[toIndex(info.category)] =
@@ -29,7 +29,10 @@ StoredSizeSettings SizeSettings::read()
     return stored;
 }
 
-void SizeSettings::SaveScaleSetting(int index, const QString& text) { save(index, kScaleKey, text); }
+void SizeSettings::SaveScaleSetting(int index, const QString& text)
+{
+    save(index, kScaleKey, text);
+}
 
 void SizeSettings::SavePrinterSetting(int index, const QString& text)
 {

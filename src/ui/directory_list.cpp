@@ -50,7 +50,7 @@ bool DirectoryList::setPath(const QString& path)
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     // Ancestors from the root down to the path itself.
     QStringList ancestors;
-    for (QDir dir(newPath);; ) {
+    for (QDir dir(newPath);;) {
         ancestors.prepend(dir.absolutePath());
         if (!dir.cdUp()) {
             break;

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,9 +113,11 @@ void DirectorySearchForm::buildControls()
     fileList_->setObjectName(QStringLiteral("FileList"));
     fileList_->setGeometry(twipsRect(2760, 480, 2775, 4575));
 
-    addFile_ = addButton("AddFile", QStringLiteral("Add Selected"), twipsRect(5760, 480, 1215, 495));
+    addFile_ =
+        addButton("AddFile", QStringLiteral("Add Selected"), twipsRect(5760, 480, 1215, 495));
     addFile_->setToolTip(QStringLiteral("\"Add Selected Files\""));
-    addAllFiles_ = addButton("AddAllFiles", QStringLiteral("Add All"), twipsRect(5760, 1080, 1215, 495));
+    addAllFiles_ =
+        addButton("AddAllFiles", QStringLiteral("Add All"), twipsRect(5760, 1080, 1215, 495));
     addAllFiles_->setToolTip(QStringLiteral("\"Add All Files in this directory\""));
     advancedOptions_ = addButton("AdvancedOptions", QStringLiteral("Advanced -->"),
                                  twipsRect(5640, 4560, 1215, 495));
@@ -128,8 +130,10 @@ void DirectorySearchForm::buildControls()
     printList_->setObjectName(QStringLiteral("PrintList"));
     printList_->setGeometry(twipsRect(240, 5520, 5295, 2400));
 
-    removeFile_ = addButton("RemoveFile", QStringLiteral("Remove Item"), twipsRect(5640, 5520, 1215, 495));
-    clearList_ = addButton("ClearList", QStringLiteral("Clear List"), twipsRect(5640, 6120, 1215, 495));
+    removeFile_ =
+        addButton("RemoveFile", QStringLiteral("Remove Item"), twipsRect(5640, 5520, 1215, 495));
+    clearList_ =
+        addButton("ClearList", QStringLiteral("Clear List"), twipsRect(5640, 6120, 1215, 495));
     submitPrintJob_ = addButton("SubmitPrintJob", QStringLiteral("Submit Batch"),
                                 twipsRect(5640, 6720, 1215, 495));
     cancel_ = addButton("Cancel", QStringLiteral("Cancel"), twipsRect(5640, 7320, 1215, 495));
@@ -147,21 +151,34 @@ void DirectorySearchForm::buildControls()
     connect(dirList_, &DirectoryList::cannotOpen, this, [this](const QString& path) {
         services_.messages.show(QStringLiteral("Cannot open the folder %1.").arg(path));
     });
-    connect(fileList_, &QListWidget::itemDoubleClicked, this, &DirectorySearchForm::FileList_DblClick);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this,
+            &DirectorySearchForm::FileList_DblClick);
     connect(addFile_, &QPushButton::clicked, this, &DirectorySearchForm::AddFile_Click);
     connect(addAllFiles_, &QPushButton::clicked, this, &DirectorySearchForm::AddAllFiles_Click);
     connect(removeFile_, &QPushButton::clicked, this, &DirectorySearchForm::RemoveFile_Click);
     connect(clearList_, &QPushButton::clicked, this, &DirectorySearchForm::ClearList_Click);
-    connect(advancedOptions_, &QPushButton::clicked, this, &DirectorySearchForm::AdvancedOptions_Click);
-    connect(submitPrintJob_, &QPushButton::clicked, this, &DirectorySearchForm::SubmitPrintJob_Click);
+    connect(advancedOptions_, &QPushButton::clicked, this,
+            &DirectorySearchForm::AdvancedOptions_Click);
+    connect(submitPrintJob_, &QPushButton::clicked, this,
+            &DirectorySearchForm::SubmitPrintJob_Click);
     connect(cancel_, &QPushButton::clicked, this, &DirectorySearchForm::Form_Terminate);
 }
 
 void DirectorySearchForm::setTabOrder()
 {
-    QList<QWidget*> order{fileList_, dirList_, drivesBox_, printList_, addFile_, removeFile_,
-                          submitPrintJob_, cancel_, clearList_, panel_->row(0).printerList,
-                          advancedOptions_, panel_->row(0).scaleToFit, panel_->row(0).numericScale,
+    QList<QWidget*> order{fileList_,
+                          dirList_,
+                          drivesBox_,
+                          printList_,
+                          addFile_,
+                          removeFile_,
+                          submitPrintJob_,
+                          cancel_,
+                          clearList_,
+                          panel_->row(0).printerList,
+                          advancedOptions_,
+                          panel_->row(0).scaleToFit,
+                          panel_->row(0).numericScale,
                           panel_->row(0).upDown};
     for (int i = 1; i < kSizeCategoryCount; ++i) {
         const SizeSettingsPanel::Row& row = panel_->row(i);
@@ -258,13 +275,15 @@ void DirectorySearchForm::DirList_Change()
             break;
         case DrawingFileList::Listing::Truncated:
             services_.messages.show(
-                QStringLiteral("The folder %1 holds more than %2 drawings; only the first %2 are listed.")
+                QStringLiteral(
+                    "The folder %1 holds more than %2 drawings; only the first %2 are listed.")
                     .arg(QDir::toNativeSeparators(path))
                     .arg(kMaxListEntries));
             break;
         case DrawingFileList::Listing::Unreadable:
-            services_.messages.show(QStringLiteral("Cannot read the folder %1; no drawings are listed.")
-                                        .arg(QDir::toNativeSeparators(path)));
+            services_.messages.show(
+                QStringLiteral("Cannot read the folder %1; no drawings are listed.")
+                    .arg(QDir::toNativeSeparators(path)));
             break;
     }
 }
@@ -306,9 +325,15 @@ void DirectorySearchForm::AddAllFiles_Click()
     appendToPrintList(paths);
 }
 
-void DirectorySearchForm::RemoveFile_Click() { printList_->removeSelected(); }
+void DirectorySearchForm::RemoveFile_Click()
+{
+    printList_->removeSelected();
+}
 
-void DirectorySearchForm::ClearList_Click() { printList_->clear(); }
+void DirectorySearchForm::ClearList_Click()
+{
+    printList_->clear();
+}
 
 void DirectorySearchForm::AdvancedOptions_Click()
 {

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "drives.h"
-#include "registry.h"
-#include "system_services.h"
 #include "host.h"
+#include "registry.h"
 #include "size_settings.h"
+#include "system_services.h"
 
 class QAction;
 class QComboBox;

@@ -4,8 +4,7 @@ namespace quillset::ui {
 
 InfoWindows::InfoWindows(AboutForm::Services aboutServices, QObject* parent)
     : QObject(parent), aboutServices_(aboutServices)
-{
-}
+{}
 
 InfoWindows::~InfoWindows() = default;
 
@@ -16,8 +15,7 @@ void InfoWindows::show(std::unique_ptr<Form>& form, Create create)
         form = create();
         // Closing, by OK, Esc, Enter or the close box, destroys the window once its handler
         // has returned.
-        connect(form.get(), &QDialog::finished, this,
-                [&form] { form.release()->deleteLater(); });
+        connect(form.get(), &QDialog::finished, this, [&form] { form.release()->deleteLater(); });
     }
     form->show();
     form->raise();

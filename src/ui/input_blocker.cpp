@@ -44,7 +44,10 @@ InputBlocker::InputBlocker(const QList<QWidget*>& windows)
     qApp->installEventFilter(this);
 }
 
-InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
+InputBlocker::~InputBlocker()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool InputBlocker::isBlocked(QObject* receiver) const
 {

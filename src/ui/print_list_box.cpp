@@ -39,7 +39,10 @@ QStringList PrintListBox::entries() const
     return out;
 }
 
-std::int16_t PrintListBox::count() const { return static_cast<std::int16_t>(QListWidget::count()); }
+std::int16_t PrintListBox::count() const
+{
+    return static_cast<std::int16_t>(QListWidget::count());
+}
 
 std::string PrintListBox::entry(std::int16_t index) const
 {

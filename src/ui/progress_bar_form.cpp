@@ -45,7 +45,10 @@ ProgressBarForm::ProgressBarForm(QWidget* parent)
     item_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-QString ProgressBarForm::statusText() const { return status_->text(); }
+QString ProgressBarForm::statusText() const
+{
+    return status_->text();
+}
 
 void ProgressBarForm::setStatusText(const std::string& text)
 {
@@ -66,6 +69,9 @@ void ProgressBarForm::setProgressValue(float value)
     repaintNow();
 }
 
-void ProgressBarForm::repaintNow() { QCoreApplication::processEvents(); }
+void ProgressBarForm::repaintNow()
+{
+    QCoreApplication::processEvents();
+}
 
 }  // namespace quillset::ui

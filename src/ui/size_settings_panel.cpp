@@ -44,7 +44,8 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
         Row& row = rows_[static_cast<std::size_t>(i)];
         const auto name = [i](const char* control) { return QString("%1_%2").arg(control).arg(i); };
 
-        row.caption = new QLabel(toQString(kSizeCategories[static_cast<std::size_t>(i)].caption), window);
+        row.caption =
+            new QLabel(toQString(kSizeCategories[static_cast<std::size_t>(i)].caption), window);
         row.caption->setObjectName(name("Label3"));
         row.caption->setGeometry(rowRect(i, 7320, 720, 2265, 225));
         QFont bold = row.caption->font();
@@ -74,10 +75,12 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
 
         // Every change, by the user or by the program, runs its handler before it returns.
         connect(row.scaleToFit, &QCheckBox::toggled, this, [this, i] { ScaleToFit_Click(i); });
-        connect(row.upDown, &UpDownControl::upClicked, this, [this, i] { UpDownSizeScale_UpClick(i); });
+        connect(row.upDown, &UpDownControl::upClicked, this,
+                [this, i] { UpDownSizeScale_UpClick(i); });
         connect(row.upDown, &UpDownControl::downClicked, this,
                 [this, i] { UpDownSizeScale_DownClick(i); });
-        connect(row.numericScale, &QLineEdit::textChanged, this, [this, i] { NumericScale_Change(i); });
+        connect(row.numericScale, &QLineEdit::textChanged, this,
+                [this, i] { NumericScale_Change(i); });
         connect(row.printerList, &PrinterComboBox::aboutToDropDown, this,
                 [this, i] { PrinterList_DropDown(i); });
         connect(row.printerList, &QComboBox::activated, this, [this, i] { PrinterList_Click(i); });
@@ -116,7 +119,9 @@ void SizeSettingsPanel::applyEnabledStates()
 
 std::string SizeSettingsPanel::printerText(SizeCategory category) const
 {
-    return rows_[static_cast<std::size_t>(toIndex(category))].printerList->currentText().toStdString();
+    return rows_[static_cast<std::size_t>(toIndex(category))]
+        .printerList->currentText()
+        .toStdString();
 }
 
 std::string SizeSettingsPanel::scaleText(SizeCategory category) const
@@ -137,9 +142,15 @@ void SizeSettingsPanel::ScaleToFit_Click(int index)
     }
 }
 
-void SizeSettingsPanel::UpDownSizeScale_UpClick(int index) { stepScale(index, kScaleStep); }
+void SizeSettingsPanel::UpDownSizeScale_UpClick(int index)
+{
+    stepScale(index, kScaleStep);
+}
 
-void SizeSettingsPanel::UpDownSizeScale_DownClick(int index) { stepScale(index, -kScaleStep); }
+void SizeSettingsPanel::UpDownSizeScale_DownClick(int index)
+{
+    stepScale(index, -kScaleStep);
+}
 
 void SizeSettingsPanel::stepScale(int index, double step)
 {
@@ -171,7 +182,10 @@ void SizeSettingsPanel::PrinterList_Click(int index)
                                  rows_[static_cast<std::size_t>(index)].printerList->currentText());
 }
 
-void SizeSettingsPanel::PrinterList_Change(int index) { PrinterList_Click(index); }
+void SizeSettingsPanel::PrinterList_Change(int index)
+{
+    PrinterList_Click(index);
+}
 
 void SizeSettingsPanel::setScaleEnabled(int index, bool enabled)
 {

@@ -9,13 +9,19 @@ namespace quillset::ui {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-constexpr int twips(int value) { return (value + (value >= 0 ? 7 : -7)) / kTwipsPerPixel; }
+constexpr int twips(int value)
+{
+    return (value + (value >= 0 ? 7 : -7)) / kTwipsPerPixel;
+}
 
 constexpr QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twips(left), twips(top), twips(width), twips(height));
 }
 
-constexpr QSize twipsSize(int width, int height) { return QSize(twips(width), twips(height)); }
+constexpr QSize twipsSize(int width, int height)
+{
+    return QSize(twips(width), twips(height));
+}
 
 }  // namespace quillset::ui

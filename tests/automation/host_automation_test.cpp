@@ -81,7 +81,8 @@ protected:
             const QJsonObject call = QJsonDocument::fromJson(line).object();
             const QString member = call.value("member").toString();
             if (members.contains(member)) {
-                const QByteArray args = QJsonDocument(call.value("args").toArray()).toJson(QJsonDocument::Compact);
+                const QByteArray args =
+                    QJsonDocument(call.value("args").toArray()).toJson(QJsonDocument::Compact);
                 out << member + QString::fromUtf8(args);
             }
         }
@@ -116,22 +117,39 @@ TEST_F(HostAutomationTest, PrintsEverySheetOfTheSampleInOrderWithItsPaper)
     const QString doc = "/Documents/1";
     EXPECT_EQ(traced({"OpenDocSilent", "SheetPrevious", "SheetNext", "ActivePrinter", "PrintSetup",
                       "PrintOut2", "QuitDoc"}),
-              (QStringList{
-                  "OpenDocSilent[\"" + kSample + "\",3,0]",
-                  "SheetPrevious[]", "SheetPrevious[]", "SheetPrevious[]",
-                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,1]", "PrintSetup[1,2]",
-                  "PrintOut2[1,1,1,false,\"\",0,false,\"\"]", "SheetNext[]",
-                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,1]", "PrintSetup[1,1]",
-                  "PrintOut2[2,2,1,false,\"\",0,false,\"\"]", "SheetNext[]",
-                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
-                  "PrintOut2[3,3,1,false,\"\",0,false,\"\"]", "SheetNext[]",
-                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
-                  "PrintOut2[4,4,1,false,\"\",0.5,false,\"\"]", "SheetNext[]",
-                  "ActivePrinter[\"PDF\"]", "PrintSetup[0,17]", "PrintSetup[1,2]",
-                  "PrintOut2[5,5,1,false,\"\",0,false,\"\"]", "SheetNext[]",
-                  "ActivePrinter[\"PDF\"]",
-                  "PrintOut2[6,6,1,false,\"\",0,false,\"\"]", "SheetNext[]",
-                  "QuitDoc[\"harbour-offices.orvdrw\"]"}));
+              (QStringList{"OpenDocSilent[\"" + kSample + "\",3,0]",
+                           "SheetPrevious[]",
+                           "SheetPrevious[]",
+                           "SheetPrevious[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintSetup[0,1]",
+                           "PrintSetup[1,2]",
+                           "PrintOut2[1,1,1,false,\"\",0,false,\"\"]",
+                           "SheetNext[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintSetup[0,1]",
+                           "PrintSetup[1,1]",
+                           "PrintOut2[2,2,1,false,\"\",0,false,\"\"]",
+                           "SheetNext[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintSetup[0,17]",
+                           "PrintSetup[1,2]",
+                           "PrintOut2[3,3,1,false,\"\",0,false,\"\"]",
+                           "SheetNext[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintSetup[0,17]",
+                           "PrintSetup[1,2]",
+                           "PrintOut2[4,4,1,false,\"\",0.5,false,\"\"]",
+                           "SheetNext[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintSetup[0,17]",
+                           "PrintSetup[1,2]",
+                           "PrintOut2[5,5,1,false,\"\",0,false,\"\"]",
+                           "SheetNext[]",
+                           "ActivePrinter[\"PDF\"]",
+                           "PrintOut2[6,6,1,false,\"\",0,false,\"\"]",
+                           "SheetNext[]",
+                           "QuitDoc[\"harbour-offices.orvdrw\"]"}));
 }
 
 TEST_F(HostAutomationTest, AttachesToTheRunningHost)
@@ -260,18 +278,34 @@ TEST_F(HostAutomationTest, BadCallsGetErrorRepliesAndTheHostStaysUp)
         QVariantList args;
         const char* errorName;
     } rawCases[] = {
-        {"/Documents/1", "Orvanta.Document", "PrintSetup", {0, 17}, "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"/Application", "Orvanta.Application", "OpenDoc", {QString("x")}, "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"/Application", "Orvanta.Application", "Explode", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
-        {"/Documents/1", "Orvanta.Application", "DateCode", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"/Documents/1",
+         "Orvanta.Document",
+         "PrintSetup",
+         {0, 17},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"/Application",
+         "Orvanta.Application",
+         "OpenDoc",
+         {QString("x")},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"/Application",
+         "Orvanta.Application",
+         "Explode",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"/Documents/1",
+         "Orvanta.Application",
+         "DateCode",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
         {"/Documents/99", "Orvanta.Document", "GetType", {}, "Orvanta.Error.Refused"},
         {"/Documents/1/Sheets/42", "Orvanta.Sheet", "GetName", {}, "Orvanta.Error.Refused"},
         {"/Documents/x", "Orvanta.Document", "GetType", {}, "Orvanta.Error.UnknownObject"},
     };
     for (const auto& c : rawCases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.member);
-        QDBusMessage call = QDBusMessage::createMethodCall("Orvanta.Application", c.path,
-                                                           c.interface, c.member);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("Orvanta.Application", c.path, c.interface, c.member);
         call.setArguments(c.args);
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
@@ -293,7 +327,8 @@ QMap<int, std::pair<QString, QString>> cupsJobs()
     QMap<int, std::pair<QString, QString>> jobs;
     static const QRegularExpression line(R"(^(\S+)-(\d+)\s)", QRegularExpression::MultilineOption);
     const QString spool = qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL");
-    for (auto it = line.globalMatch(QString::fromUtf8(lpstat.readAllStandardOutput())); it.hasNext();) {
+    for (auto it = line.globalMatch(QString::fromUtf8(lpstat.readAllStandardOutput()));
+         it.hasNext();) {
         const auto m = it.next();
         const int id = m.captured(2).toInt();
         jobs[id] = {m.captured(1), QString("%1/d%2-001").arg(spool).arg(id, 5, 10, QChar('0'))};
@@ -308,7 +343,7 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
     }
     startHost();
     const int jobsBefore = cupsJobs().size();
-    settings.printers = {"quillset-office", "quillset-plotter", "quillset-plotter",
+    settings.printers = {"quillset-office",  "quillset-plotter", "quillset-plotter",
                          "quillset-plotter", "quillset-plotter", "quillset-office"};
     list.entries = {kSample.toStdString()};
     run();
@@ -325,7 +360,7 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
         printed.append({queue, pages.size() == 1 ? pages.front() : QSize()});
     }
     const QList<std::pair<QString, QSize>> expected{
-        {"quillset-office", kLetterLandscape},  {"quillset-office", kLetterPortrait},
+        {"quillset-office", kLetterLandscape}, {"quillset-office", kLetterPortrait},
         {"quillset-plotter", k11x17Landscape}, {"quillset-plotter", k11x17Landscape},
         {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape}};
     EXPECT_EQ(printed, expected);

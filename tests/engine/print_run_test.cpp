@@ -31,13 +31,14 @@ protected:
 
     void run()
     {
-        RunPrintJob({list, progress, settings, messages, [this]() -> std::shared_ptr<HostApplication> {
-                         ++obtained;
-                         if (!hostAvailable) {
-                             return nullptr;
-                         }
-                         return host;
-                     }});
+        RunPrintJob(
+            {list, progress, settings, messages, [this]() -> std::shared_ptr<HostApplication> {
+                 ++obtained;
+                 if (!hostAvailable) {
+                     return nullptr;
+                 }
+                 return host;
+             }});
     }
 
     Strings callsNamed(const std::string& member) const
@@ -78,9 +79,9 @@ TEST_F(PrintRunTest, RewindsAndPrintsEverySheetInOrder)
 
     EXPECT_EQ(callsNamed("SheetPrevious").size(), 2u);
     EXPECT_EQ(callsNamed("SheetNext").size(), 3u);
-    EXPECT_EQ(callsNamed("PrintOut2"), (Strings{"PrintOut2(1,1,1,0,,1,0,,S1)",
-                                                "PrintOut2(2,2,1,0,,2.5,0,,S2)",
-                                                "PrintOut2(3,3,1,0,,0,0,,S3)"}));
+    EXPECT_EQ(callsNamed("PrintOut2"),
+              (Strings{"PrintOut2(1,1,1,0,,1,0,,S1)", "PrintOut2(2,2,1,0,,2.5,0,,S2)",
+                       "PrintOut2(3,3,1,0,,0,0,,S3)"}));
     // Printer first, then paper and orientation, for each sheet; the last sheet is "other".
     EXPECT_EQ(callsNamed("ActivePrinter"),
               (Strings{"ActivePrinter(PA)", "ActivePrinter(PD)", "ActivePrinter(POther)"}));
@@ -215,8 +216,9 @@ TEST_F(PrintRunTest, FileThatFailsToPrintEndsItsTurnOnly)
         EXPECT_EQ(progress.values, (std::vector<float>{1, 2, 3}));
         EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(broken.drw)", "QuitDoc(fine.drw)"}));
         EXPECT_EQ(callsNamed("PrintOut2").back(), "PrintOut2(1,1,1,0,,0,0,,Only)");
-        EXPECT_EQ(messages.shown,
-                  Strings{std::string("These files were not printed:\n/d/broken.drw: ") + c.reason});
+        EXPECT_EQ(
+            messages.shown,
+            Strings{std::string("These files were not printed:\n/d/broken.drw: ") + c.reason});
     }
 }
 

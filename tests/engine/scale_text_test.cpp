@@ -14,9 +14,9 @@ TEST(ParseScaleText, AcceptsOnlyAWholeDecimalNumber)
         const char* text;
         std::optional<double> expected;
     } cases[] = {
-        {"0.0", 0.0},       {"1.0", 1.0},        {"1.5", 1.5},       {" 2.25\t", 2.25},
-        {"-0.1", -0.1},     {"+3", 3.0},         {".5", 0.5},        {"1e2", 100.0},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"2x", std::nullopt}, {"1,5", std::nullopt},
+        {"0.0", 0.0},        {"1.0", 1.0},          {"1.5", 1.5},          {" 2.25\t", 2.25},
+        {"-0.1", -0.1},      {"+3", 3.0},           {".5", 0.5},           {"1e2", 100.0},
+        {"", std::nullopt},  {"abc", std::nullopt}, {"2x", std::nullopt},  {"1,5", std::nullopt},
         {"-", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1 2", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -31,9 +31,9 @@ TEST(LeadingNumber, ReadsTheLeadingNumberAndNeverFails)
         const char* text;
         double expected;
     } cases[] = {
-        {"1.0", 1.0},   {"2x", 2.0},     {"", 0.0},        {"abc", 0.0},   {" 1 2 ", 12.0},
-        {"1.2.3", 1.2}, {"-0.5", -0.5},  {"+4", 4.0},      {"1e1x", 10.0}, {"1ex", 1.0},
-        {"\t7\n", 7.0}, {"1,5", 1.0},    {".25", 0.25},    {"-", 0.0},     {"- 3", -3.0},
+        {"1.0", 1.0},   {"2x", 2.0},    {"", 0.0},     {"abc", 0.0},   {" 1 2 ", 12.0},
+        {"1.2.3", 1.2}, {"-0.5", -0.5}, {"+4", 4.0},   {"1e1x", 10.0}, {"1ex", 1.0},
+        {"\t7\n", 7.0}, {"1,5", 1.0},   {".25", 0.25}, {"-", 0.0},     {"- 3", -3.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,9 +49,9 @@ TEST(FormatScale, StepsLikeTheArrows)
         double step;
         const char* expected;
     } cases[] = {
-        {"1.0", 0.1, "1.1"},  {"1.1", 0.1, "1.2"}, {"0.9", 0.1, "1"},   {"0.3", -0.1, "0.2"},
-        {"0.1", -0.1, "0"},   {"0.0", -0.1, "-0.1"}, {"2x", 0.1, "2.1"}, {"", 0.1, "0.1"},
-        {"-0.1", 0.1, "0"},   {"99.9", 0.1, "100"},
+        {"1.0", 0.1, "1.1"}, {"1.1", 0.1, "1.2"},   {"0.9", 0.1, "1"},  {"0.3", -0.1, "0.2"},
+        {"0.1", -0.1, "0"},  {"0.0", -0.1, "-0.1"}, {"2x", 0.1, "2.1"}, {"", 0.1, "0.1"},
+        {"-0.1", 0.1, "0"},  {"99.9", 0.1, "100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -85,9 +85,9 @@ TEST_F(SizeSettingsTest, IndexOutsideTheCategoriesWritesNothing)
 TEST_F(SizeSettingsTest, AwkwardTextsReadBackUnchanged)
 {
     const QString texts[] = {
-        "a=b",          "x;y",          "\"quoted\"", "Plotter, 2nd floor", "  spaced  ",
-        "back\\slash",  "@Variant(x)",  "Ünïcødé ✓",  "line\nbreak",         "[Section]",
-        "#not a comment", QString(100000, 'w'),
+        "a=b",         "x;y",         "\"quoted\"",     "Plotter, 2nd floor",
+        "  spaced  ",  "back\\slash", "@Variant(x)",    "Ünïcødé ✓",
+        "line\nbreak", "[Section]",   "#not a comment", QString(100000, 'w'),
     };
     {
         QSettingsStore store(storePath());

@@ -9,8 +9,7 @@ class FakeSheet : public HostSheet {
 public:
     FakeSheet(std::shared_ptr<FakeHost> host, FakeSheetSpec spec)
         : host_(std::move(host)), spec_(std::move(spec))
-    {
-    }
+    {}
 
     std::string GetName() override
     {
@@ -33,8 +32,7 @@ class FakeDocument : public HostDocument {
 public:
     FakeDocument(std::shared_ptr<FakeHost> host, std::string title, FakeDocumentSpec spec)
         : host_(std::move(host)), title_(std::move(title)), spec_(std::move(spec))
-    {
-    }
+    {}
 
     std::int32_t GetType() override
     {
@@ -83,8 +81,8 @@ public:
                    const std::string& options) override
     {
         std::ostringstream args;
-        args << fromSheet << "," << toSheet << "," << copies << "," << collate << ","
-             << printFile << "," << scale << "," << printToFile << "," << options << ","
+        args << fromSheet << "," << toSheet << "," << copies << "," << collate << "," << printFile
+             << "," << scale << "," << printToFile << "," << options << ","
              << spec_.sheets[spec_.currentSheet].name;
         host_->enter("PrintOut2", args.str());
     }
@@ -157,7 +155,10 @@ std::shared_ptr<HostDocument> FakeHost::open(const std::string& path, std::int32
     return std::make_shared<FakeDocument>(shared_from_this(), titleOf(path), found->second);
 }
 
-void FakeHost::ActivePrinter(const std::string& printerName) { enter("ActivePrinter", printerName); }
+void FakeHost::ActivePrinter(const std::string& printerName)
+{
+    enter("ActivePrinter", printerName);
+}
 
 void FakeHost::QuitDoc(const std::string& title)
 {

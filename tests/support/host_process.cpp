@@ -32,7 +32,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-HostProcess::~HostProcess() { kill(); }
+HostProcess::~HostProcess()
+{
+    kill();
+}
 
 bool HostProcess::start(const QStringList& arguments)
 {
@@ -40,7 +43,8 @@ bool HostProcess::start(const QStringList& arguments)
     if (!process_.waitForStarted()) {
         return false;
     }
-    return waitUntil([this] { return nameIsOwned() || process_.state() == QProcess::NotRunning; }) &&
+    return waitUntil(
+               [this] { return nameIsOwned() || process_.state() == QProcess::NotRunning; }) &&
            process_.state() == QProcess::Running;
 }
 

@@ -39,7 +39,10 @@ protected:
         return help;
     }
 
-    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     static QWidget* nextTabStop(QWidget* widget)
     {
@@ -63,7 +66,8 @@ TEST_F(InfoWindowsTest, AboutShowsItsDesign)
     EXPECT_EQ(about->size(), ui::twipsSize(5730, 3990));
     EXPECT_EQ(about->geometry().topLeft(), QPoint(ui::twips(2340), ui::twips(1935)));
     EXPECT_FALSE(about->isModal());
-    EXPECT_FALSE(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(about->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(labelText(about, "lblTitle"), "Quillset 1.0");
     EXPECT_EQ(labelText(about, "lblDescription"),
               "This utility will print a list of Orvanta drawing documents.  Files can be added to "
@@ -80,9 +84,11 @@ TEST_F(InfoWindowsTest, AboutShowsItsDesign)
         const char* name;
         QRect rect;
     } controls[] = {
-        {"picIcon", twipsRect(240, 240, 540, 540)},      {"lblTitle", twipsRect(1050, 240, 3885, 240)},
+        {"picIcon", twipsRect(240, 240, 540, 540)},
+        {"lblTitle", twipsRect(1050, 240, 3885, 240)},
         {"lblDescription", twipsRect(1050, 525, 4485, 2250)},
-        {"lblDisclaimer", twipsRect(255, 2985, 3870, 825)}, {"cmdOK", twipsRect(4245, 2985, 1260, 345)},
+        {"lblDisclaimer", twipsRect(255, 2985, 3870, 825)},
+        {"cmdOK", twipsRect(4245, 2985, 1260, 345)},
         {"cmdSysInfo", twipsRect(4260, 3435, 1245, 345)},
     };
     for (const auto& c : controls) {
@@ -90,7 +96,8 @@ TEST_F(InfoWindowsTest, AboutShowsItsDesign)
         EXPECT_EQ(about->findChild<QWidget*>(c.name)->geometry(), c.rect);
     }
     EXPECT_EQ(about->findChild<QPushButton*>("cmdSysInfo")->text(), "&System Info...");
-    EXPECT_EQ(about->findChild<QLabel*>("lblTitle")->palette().color(QPalette::WindowText), Qt::black);
+    EXPECT_EQ(about->findChild<QLabel*>("lblTitle")->palette().color(QPalette::WindowText),
+              Qt::black);
     EXPECT_EQ(about->findChild<QLabel*>("picIcon")->pixmap().size(), QSize(32, 32));
     // Focus starts on OK; Tab goes on to the icon, then to System Info.
     EXPECT_EQ(about->focusWidget(), about->okButton());
@@ -120,7 +127,8 @@ TEST_F(InfoWindowsTest, HelpShowsTheFourSteps)
               "values from your last program run will be used. These values are stored and read "
               "from the registry.");
     EXPECT_EQ(help->findChild<QWidget*>("Label3")->geometry(), twipsRect(960, 2160, 4245, 645));
-    EXPECT_EQ(help->findChild<QWidget*>("lblDisclaimer")->geometry(), twipsRect(120, 3000, 3870, 825));
+    EXPECT_EQ(help->findChild<QWidget*>("lblDisclaimer")->geometry(),
+              twipsRect(120, 3000, 3870, 825));
     EXPECT_EQ(help->focusWidget(), help->okButton());
 }
 
@@ -151,7 +159,10 @@ TEST_F(InfoWindowsTest, OkEnterAndEscCloseEitherWindow)
         const char* name;
         std::function<void(QDialog*)> close;
     } ways[] = {
-        {"OK clicked", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("cmdOK"), Qt::LeftButton); }},
+        {"OK clicked",
+         [](QDialog* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+         }},
         {"Enter", [](QDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); }},
         {"Esc", [](QDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); }},
         {"close box", [](QDialog* d) { d->close(); }},

@@ -44,7 +44,10 @@ protected:
     QListWidget* fileList() const { return control<QListWidget>("FileList"); }
     ui::PrintListBox* printList() const { return control<ui::PrintListBox>("PrintList"); }
 
-    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button)
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
 
     void browseTo(const QString& path)
     {
@@ -112,7 +115,8 @@ TEST_F(MainWindow, ControlsStandWhereDesigned)
     EXPECT_TRUE(line.top() <= twips(-240) + 1 && line.bottom() >= twips(7800) - 1);
     EXPECT_EQ(control<QPushButton>("AddFile")->toolTip(), "\"Add Selected Files\"");
     EXPECT_EQ(control<QPushButton>("AddFile")->toolTip().size(), 20);
-    EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip(), "\"Add All Files in this directory\"");
+    EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip(),
+              "\"Add All Files in this directory\"");
     EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip().size(), 33);
 }
 
@@ -134,16 +138,41 @@ TEST_F(MainWindow, HelpMenuHoldsHelpAndAboutWithoutShortcuts)
 TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)
 {
     createWindow();
-    const QStringList expected{
-        "FileList",          "DirList",           "Drives",          "PrintList",
-        "AddFile",           "RemoveFile",        "SubmitPrintJob",  "Cancel",
-        "ClearList",         "PrinterList_0",     "AdvancedOptions", "ScaleToFit_0",
-        "NumericScale_0",    "UpDownSizeScale_0", "UpDownSizeScale_1", "NumericScale_1",
-        "ScaleToFit_1",      "PrinterList_1",     "UpDownSizeScale_2", "NumericScale_2",
-        "ScaleToFit_2",      "PrinterList_2",     "UpDownSizeScale_3", "NumericScale_3",
-        "ScaleToFit_3",      "PrinterList_3",     "UpDownSizeScale_4", "NumericScale_4",
-        "ScaleToFit_4",      "PrinterList_4",     "UpDownSizeScale_5", "NumericScale_5",
-        "ScaleToFit_5",      "PrinterList_5",     "AddAllFiles"};
+    const QStringList expected{"FileList",
+                               "DirList",
+                               "Drives",
+                               "PrintList",
+                               "AddFile",
+                               "RemoveFile",
+                               "SubmitPrintJob",
+                               "Cancel",
+                               "ClearList",
+                               "PrinterList_0",
+                               "AdvancedOptions",
+                               "ScaleToFit_0",
+                               "NumericScale_0",
+                               "UpDownSizeScale_0",
+                               "UpDownSizeScale_1",
+                               "NumericScale_1",
+                               "ScaleToFit_1",
+                               "PrinterList_1",
+                               "UpDownSizeScale_2",
+                               "NumericScale_2",
+                               "ScaleToFit_2",
+                               "PrinterList_2",
+                               "UpDownSizeScale_3",
+                               "NumericScale_3",
+                               "ScaleToFit_3",
+                               "PrinterList_3",
+                               "UpDownSizeScale_4",
+                               "NumericScale_4",
+                               "ScaleToFit_4",
+                               "PrinterList_4",
+                               "UpDownSizeScale_5",
+                               "NumericScale_5",
+                               "ScaleToFit_5",
+                               "PrinterList_5",
+                               "AddAllFiles"};
     QStringList order;
     QWidget* widget = fileList();
     do {
@@ -247,7 +276,9 @@ TEST_F(MainWindow, ADriveThatCannotBeReadSaysSoAndKeepsTheLists)
     QDir(dir.path()).mkpath("first");
     QDir(dir.path()).mkpath("second");
     touch(inDir("second/S.DRW"));
-    drives = {{inDir("first"), true}, {inDir("gone"), true}, {inDir("second"), false},
+    drives = {{inDir("first"), true},
+              {inDir("gone"), true},
+              {inDir("second"), false},
               {inDir("second"), true}};
     createWindow();
     auto* drivesBox = control<QComboBox>("Drives");

@@ -33,10 +33,22 @@ protected:
     }
 
     QCheckBox* fit(int row) const { return control<QCheckBox>(QString("ScaleToFit_%1").arg(row)); }
-    QLineEdit* scale(int row) const { return control<QLineEdit>(QString("NumericScale_%1").arg(row)); }
-    QComboBox* printer(int row) const { return control<QComboBox>(QString("PrinterList_%1").arg(row)); }
-    QWidget* upDown(int row) const { return control<QWidget>(QString("UpDownSizeScale_%1").arg(row)); }
-    QString stored(int row, const char* key) const { return store.values.value({kSections[row], key}); }
+    QLineEdit* scale(int row) const
+    {
+        return control<QLineEdit>(QString("NumericScale_%1").arg(row));
+    }
+    QComboBox* printer(int row) const
+    {
+        return control<QComboBox>(QString("PrinterList_%1").arg(row));
+    }
+    QWidget* upDown(int row) const
+    {
+        return control<QWidget>(QString("UpDownSizeScale_%1").arg(row));
+    }
+    QString stored(int row, const char* key) const
+    {
+        return store.values.value({kSections[row], key});
+    }
 
     bool isFit(int row) const
     {
@@ -158,7 +170,7 @@ TEST_F(SettingsPanel, ArrowsStepTheScaleByATenth)
         const char* arrow;
         const char* expected;
     } cases[] = {
-        {"1.0", "up", "1.1"}, {"1.1", "up", "1.2"},   {"0.9", "up", "1"},  {"0.3", "down", "0.2"},
+        {"1.0", "up", "1.1"}, {"1.1", "up", "1.2"},    {"0.9", "up", "1"},  {"0.3", "down", "0.2"},
         {"0.1", "down", "0"}, {"0.0", "down", "-0.1"}, {"2x", "up", "2.1"}, {"", "up", "0.1"},
     };
     for (const auto& c : cases) {

@@ -34,8 +34,7 @@ protected:
         fakes::stopAnyHostOnTheBus();
         QDir(dir.path()).mkdir("drawings");
         for (const char* name : {"harbour-offices.orvdrw", "mounting-bracket.DRW"}) {
-            ASSERT_TRUE(QFile::copy(QString(QUILLSET_EXAMPLES_DIR "/") + name,
-                                    drawing(name)));
+            ASSERT_TRUE(QFile::copy(QString(QUILLSET_EXAMPLES_DIR "/") + name, drawing(name)));
         }
         // Looks at the windows from inside the run, when the host is obtained.
         obtainHost = [this]() -> std::shared_ptr<HostApplication> {
@@ -118,7 +117,7 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
                                "0006-harbour-offices.orvdrw-Door Schedule.pdf",
                                "0007-mounting-bracket.DRW-Bracket.pdf"};
     ASSERT_EQ(pages, expected);
-    const QList<QSize> sizes{{792, 612}, {612, 792}, {1224, 792}, {1224, 792},
+    const QList<QSize> sizes{{792, 612},  {612, 792},  {1224, 792}, {1224, 792},
                              {1224, 792}, {1224, 792}, {612, 792}};
     for (int i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(pages[i].toStdString());
@@ -200,10 +199,12 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
     startHost();
     createWindow();
     const QString missing = dir.filePath("drawings/missing.drw");
-    control<ui::PrintListBox>("PrintList")->append(
-        {drawing("mounting-bracket.DRW"), missing, drawing("mounting-bracket.DRW")});
+    control<ui::PrintListBox>("PrintList")
+        ->append({drawing("mounting-bracket.DRW"), missing, drawing("mounting-bracket.DRW")});
     bool visibleAtSummary = false;
-    messages.onShow = [&](const QString&) { visibleAtSummary = window->progressWindow()->isVisible(); };
+    messages.onShow = [&](const QString&) {
+        visibleAtSummary = window->progressWindow()->isVisible();
+    };
     submit();
     EXPECT_EQ(messages.shown,
               QStringList{"These files were not printed:\n" + missing + ": could not be loaded"});

@@ -97,7 +97,10 @@ public:
 
 class OrdinaryFiles : public platform::FileSearch {
 public:
-    bool isOrdinaryFile(const std::string& path) const override { return real_.isOrdinaryFile(path); }
+    bool isOrdinaryFile(const std::string& path) const override
+    {
+        return real_.isOrdinaryFile(path);
+    }
 
 private:
     platform::QtFileSearch real_;
@@ -112,13 +115,15 @@ TEST(GetKeyValue, ReadsTextAndNumbersAndFailsCleanly)
         std::string keyVal;
     } cases[] = {
         {"text with its NUL", MemoryRegistry::Value{1, text("C:\\x.exe", true)}, true, "C:\\x.exe"},
-        {"text without a NUL", MemoryRegistry::Value{1, text("C:\\x.exe", false)}, true, "C:\\x.exe"},
+        {"text without a NUL", MemoryRegistry::Value{1, text("C:\\x.exe", false)}, true,
+         "C:\\x.exe"},
         {"number", MemoryRegistry::Value{4, {0x04, 0x03, 0x02, 0x01}}, true, "16909060"},
         {"large number", MemoryRegistry::Value{4, {0xff, 0xff, 0xff, 0xff}}, true, "4294967295"},
         {"other type", MemoryRegistry::Value{3, {1, 2, 3}}, true, "old"},
         {"no data", MemoryRegistry::Value{1, {}}, false, ""},
         {"longer than 1024 bytes", MemoryRegistry::Value{1, Bytes(1025, 'x')}, false, ""},
-        {"exactly 1024 bytes", MemoryRegistry::Value{1, Bytes(1024, 'y')}, true, std::string(1024, 'y')},
+        {"exactly 1024 bytes", MemoryRegistry::Value{1, Bytes(1024, 'y')}, true,
+         std::string(1024, 'y')},
         {"missing value", std::nullopt, false, ""},
     };
     for (const auto& c : cases) {
@@ -162,26 +167,62 @@ TEST(StartSysInfo, FindsTheToolOrSaysItIsUnavailable)
         std::string started;  // empty: nothing started
         std::vector<std::string> opened;
     } cases[] = {
-        {"first location", MemoryRegistry::Value{1, text("/opt/msinfo32", true)}, withTool, false,
-         "/opt/msinfo32", {kFirstKey}},
-        {"first location names no file", MemoryRegistry::Value{1, text("/nowhere", true)}, withTool,
-         false, "", {kFirstKey}},
-        {"second location", std::nullopt, withTool, false, toolPath, {kFirstKey, kSecondKey}},
-        {"folder without the tool", std::nullopt, dir.filePath("without-tool").toStdString(), false,
-         "", {kFirstKey, kSecondKey}},
-        {"tool that is a folder", std::nullopt, dir.filePath("tool-is-a-folder").toStdString(),
-         false, "", {kFirstKey, kSecondKey}},
-        {"neither location", std::nullopt, std::nullopt, false, "", {kFirstKey, kSecondKey}},
-        {"read rights only", MemoryRegistry::Value{1, text("/opt/msinfo32", false)}, std::nullopt,
-         true, "/opt/msinfo32", {kFirstKey}},
-        {"first value of another type", MemoryRegistry::Value{7, text("/opt/msinfo32", true)},
-         withTool, false, "", {kFirstKey}},
-        {"first value a number", MemoryRegistry::Value{4, {1, 0, 0, 0}}, withTool, false, "",
+        {"first location",
+         MemoryRegistry::Value{1, text("/opt/msinfo32", true)},
+         withTool,
+         false,
+         "/opt/msinfo32",
          {kFirstKey}},
-        {"first value empty", MemoryRegistry::Value{1, {}}, withTool, false, toolPath,
+        {"first location names no file",
+         MemoryRegistry::Value{1, text("/nowhere", true)},
+         withTool,
+         false,
+         "",
+         {kFirstKey}},
+        {"second location", std::nullopt, withTool, false, toolPath, {kFirstKey, kSecondKey}},
+        {"folder without the tool",
+         std::nullopt,
+         dir.filePath("without-tool").toStdString(),
+         false,
+         "",
          {kFirstKey, kSecondKey}},
-        {"first value too long", MemoryRegistry::Value{1, Bytes(2000, 'x')}, withTool, false,
-         toolPath, {kFirstKey, kSecondKey}},
+        {"tool that is a folder",
+         std::nullopt,
+         dir.filePath("tool-is-a-folder").toStdString(),
+         false,
+         "",
+         {kFirstKey, kSecondKey}},
+        {"neither location", std::nullopt, std::nullopt, false, "", {kFirstKey, kSecondKey}},
+        {"read rights only",
+         MemoryRegistry::Value{1, text("/opt/msinfo32", false)},
+         std::nullopt,
+         true,
+         "/opt/msinfo32",
+         {kFirstKey}},
+        {"first value of another type",
+         MemoryRegistry::Value{7, text("/opt/msinfo32", true)},
+         withTool,
+         false,
+         "",
+         {kFirstKey}},
+        {"first value a number",
+         MemoryRegistry::Value{4, {1, 0, 0, 0}},
+         withTool,
+         false,
+         "",
+         {kFirstKey}},
+        {"first value empty",
+         MemoryRegistry::Value{1, {}},
+         withTool,
+         false,
+         toolPath,
+         {kFirstKey, kSecondKey}},
+        {"first value too long",
+         MemoryRegistry::Value{1, Bytes(2000, 'x')},
+         withTool,
+         false,
+         toolPath,
+         {kFirstKey, kSecondKey}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

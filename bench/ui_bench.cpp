@@ -1,0 +1,167 @@
+// The main window's lists and a whole submission. Run it on a session bus, for example
+//   ./scripts/with-test-services.sh build/release/bin/ui_bench
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "directory_list.h"
+#include "directory_search_form.h"
+#include "drawing_file_list.h"
+#include "host_launcher.h"
+#include "message_box.h"
+#include "print_list_box.h"
+#include "print_run.h"
+#include "qsettings_store.h"
+#include "recording_run_services.h"
+#include "size_settings_panel.h"
+
+namespace {
+
+using namespace quillset;
+
+constexpr int kManyFiles = 20000;
+
+class SilentMessages : public ui::MessageBox {
+public:
+    void show(const QString&) override {}
+};
+
+class NullProgress : public ProgressSink {
+public:
+    void setStatusText(const std::string&) override {}
+    void setItemText(const std::string&) override {}
+    void setProgressValue(float) override {}
+};
+
+// A main window over a temporary settings store, with the given host.
+struct Window {
+    QTemporaryDir dir;
+    QSettingsStore store{dir.filePath("Quillset.conf")};
+    SizeSettings settings{store, nullptr};
+    SilentMessages messages;
+    platform::EmptyRegistry registry;
+    platform::QtFileSearch files;
+    platform::QtProcessStarter processes;
+    ui::DirectorySearchForm form{{settings, messages, [] { return QList<platform::Drive>{}; },
+                                  [] { return QStringList{}; }, automation::obtainHost, registry,
+                                  files, processes, [] {}}};
+};
+
+const QString& manyDrawingsFolder()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < kManyFiles; ++i) {
+            QFile(dir.filePath(QString("drawing%1.drw").arg(i, 5, 10, QChar('0'))))
+                .open(QIODevice::WriteOnly);
+        }
+        made = true;
+    }
+    static const QString path = dir.path();
+    return path;
+}
+
+void BM_FillFileList(benchmark::State& state)
+{
+    const QString folder = manyDrawingsFolder();
+    ui::DrawingFileList list;
+    for (auto _ : state) {
+        list.setPath(folder);
+    }
+    state.counters["names"] = list.count();
+}
+BENCHMARK(BM_FillFileList)->Unit(benchmark::kMillisecond);
+
+void BM_AddAll(benchmark::State& state)
+{
+    Window window;
+    window.form.findChild<ui::DirectoryList*>("DirList")->setPath(manyDrawingsFolder());
+    auto* addAll = window.form.findChild<QPushButton*>("AddAllFiles");
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.form.printList()->clear();
+        state.ResumeTiming();
+        addAll->click();
+    }
+    state.counters["entries"] = window.form.printList()->QListWidget::count();
+}
+BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond);
+
+struct RunningHost {
+    QTemporaryDir dir;
+    QProcess process;
+
+    RunningHost()
+    {
+        process.start(ORVANTA_HOST_PATH, {"--pdf-dir", dir.filePath("pdf")});
+        process.waitForStarted();
+        while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            "Orvanta.Application")) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    ~RunningHost()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+QStringList hundredDrawings()
+{
+    return QStringList(100, QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW"));
+}
+
+// "Submit Batch" with its progress window, repainting after every progress step.
+void BM_Submit100(benchmark::State& state)
+{
+    RunningHost host;
+    Window window;
+    window.form.show();
+    window.form.printList()->append(hundredDrawings());
+    auto* submit = window.form.findChild<QPushButton*>("SubmitPrintJob");
+    for (auto _ : state) {
+        submit->click();
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 100,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Submit100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same run without any window, for the cost of the repaints.
+void BM_Run100WithoutWindows(benchmark::State& state)
+{
+    RunningHost host;
+    Window window;
+    window.form.printList()->append(hundredDrawings());
+    NullProgress progress;
+    SilentMessages messages;
+    for (auto _ : state) {
+        RunPrintJob({*window.form.printList(), progress, *window.form.settingsPanel(), messages,
+                     automation::obtainHost});
+    }
+}
+BENCHMARK(BM_Run100WithoutWindows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
