@@ -13,13 +13,6 @@ namespace {
 
 using namespace quillset;
 
-class NullProgress : public ProgressSink {
-public:
-    void setStatusText(const std::string&) override {}
-    void setItemText(const std::string&) override {}
-    void setProgressValue(float) override {}
-};
-
 void BM_RunPrintJob(benchmark::State& state)
 {
     constexpr int kFiles = 1000;
@@ -37,7 +30,7 @@ void BM_RunPrintJob(benchmark::State& state)
         host->files[path] = spec;
         list.entries.push_back(path);
     }
-    NullProgress progress;
+    fakes::NullProgress progress;
     fakes::FixedCategorySettings settings;
     settings.printers = {"Plotter", "", "Plotter", "", "Plotter", "Office"};
     fakes::RecordingMessages messages;

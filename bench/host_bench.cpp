@@ -4,16 +4,14 @@
 // RoundTrips is the whole run per sheet; the difference is what the bus and the engine cost.
 #include <benchmark/benchmark.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "drawing.h"
 #include "host_launcher.h"
+#include "host_process.h"
 #include "print_run.h"
 #include "print_service.h"
 #include "recording_run_services.h"
@@ -23,13 +21,6 @@ namespace {
 using namespace quillset;
 
 const QString kDrawing = QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW");
-
-class NullProgress : public ProgressSink {
-public:
-    void setStatusText(const std::string&) override {}
-    void setItemText(const std::string&) override {}
-    void setProgressValue(float) override {}
-};
 
 void BM_HostPrinting(benchmark::State& state)
 {
@@ -45,46 +36,17 @@ void BM_HostPrinting(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HostPrinting)->Unit(benchmark::kMillisecond);
-
-struct RunningHost {
-    QTemporaryDir dir;
-    QProcess process;
-
-    RunningHost()
-    {
-        process.start(ORVANTA_HOST_PATH, {"--pdf-dir", dir.filePath("pdf")});
-        process.waitForStarted();
-        auto* bus = QDBusConnection::sessionBus().interface();
-        while (!bus->isServiceRegistered("Orvanta.Application")) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-    ~RunningHost()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    long residentKiB() const
-    {
-        QFile status(QString("/proc/%1/status").arg(process.processId()));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                return line.mid(6).trimmed().split(' ').front().toLong();
-            }
-        }
-        return 0;
-    }
-};
+BENCHMARK(BM_HostPrinting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoundTrips(benchmark::State& state)
 {
     constexpr int kFiles = 200;
-    RunningHost host;
+    QTemporaryDir pdfDir;
+    fakes::HostProcess host;
+    host.start({"--pdf-dir", pdfDir.path()});
     fakes::VectorPrintList list;
     list.entries.assign(kFiles, kDrawing.toStdString());
-    NullProgress progress;
+    fakes::NullProgress progress;
     fakes::FixedCategorySettings settings;
     settings.printers.fill("PDF");
     fakes::RecordingMessages messages;
@@ -95,12 +57,26 @@ void BM_RoundTrips(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+long residentKiB(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLong();
+        }
+    }
+    return 0;
+}
 
 // The host's memory after opening and closing documents, twice as many the second time.
 void BM_HostMemory(benchmark::State& state)
 {
-    RunningHost host;
+    QTemporaryDir pdfDir;
+    fakes::HostProcess host;
+    host.start({"--pdf-dir", pdfDir.path()});
     const auto app = automation::obtainHost();
     auto openAndClose = [&](int count) {
         for (int i = 0; i < count; ++i) {
@@ -111,9 +87,9 @@ void BM_HostMemory(benchmark::State& state)
     };
     for (auto _ : state) {
         openAndClose(1000);
-        state.counters["rss_kib_after_1000"] = static_cast<double>(host.residentKiB());
+        state.counters["rss_kib_after_1000"] = static_cast<double>(residentKiB(host.processId()));
         openAndClose(1000);
-        state.counters["rss_kib_after_2000"] = static_cast<double>(host.residentKiB());
+        state.counters["rss_kib_after_2000"] = static_cast<double>(residentKiB(host.processId()));
     }
 }
 BENCHMARK(BM_HostMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,11 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -15,6 +12,7 @@
 #include "directory_search_form.h"
 #include "drawing_file_list.h"
 #include "host_launcher.h"
+#include "host_process.h"
 #include "message_box.h"
 #include "print_list_box.h"
 #include "print_run.h"
@@ -31,13 +29,6 @@ constexpr int kManyFiles = 20000;
 class SilentMessages : public ui::MessageBox {
 public:
     void show(const QString&) override {}
-};
-
-class NullProgress : public ProgressSink {
-public:
-    void setStatusText(const std::string&) override {}
-    void setItemText(const std::string&) override {}
-    void setProgressValue(float) override {}
 };
 
 // A main window over a temporary settings store, with the given host.
@@ -95,26 +86,6 @@ void BM_AddAll(benchmark::State& state)
 }
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond);
 
-struct RunningHost {
-    QTemporaryDir dir;
-    QProcess process;
-
-    RunningHost()
-    {
-        process.start(ORVANTA_HOST_PATH, {"--pdf-dir", dir.filePath("pdf")});
-        process.waitForStarted();
-        while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            "Orvanta.Application")) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-    ~RunningHost()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-};
-
 QStringList hundredDrawings()
 {
     return QStringList(100, QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW"));
@@ -123,7 +94,9 @@ QStringList hundredDrawings()
 // "Submit Batch" with its progress window, repainting after every progress step.
 void BM_Submit100(benchmark::State& state)
 {
-    RunningHost host;
+    QTemporaryDir pdfDir;
+    fakes::HostProcess host;
+    host.start({"--pdf-dir", pdfDir.path()});
     Window window;
     window.form.show();
     window.form.printList()->append(hundredDrawings());
@@ -140,10 +113,12 @@ BENCHMARK(BM_Submit100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 // The same run without any window, for the cost of the repaints.
 void BM_Run100WithoutWindows(benchmark::State& state)
 {
-    RunningHost host;
+    QTemporaryDir pdfDir;
+    fakes::HostProcess host;
+    host.start({"--pdf-dir", pdfDir.path()});
     Window window;
     window.form.printList()->append(hundredDrawings());
-    NullProgress progress;
+    fakes::NullProgress progress;
     SilentMessages messages;
     for (auto _ : state) {
         RunPrintJob({*window.form.printList(), progress, *window.form.settingsPanel(), messages,

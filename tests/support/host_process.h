@@ -23,6 +23,7 @@ public:
     void kill();
     QString standardError();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

@@ -32,6 +32,13 @@ public:
     void setProgressValue(float value) override { values.push_back(value); }
 };
 
+class NullProgress : public ProgressSink {
+public:
+    void setStatusText(const std::string&) override {}
+    void setItemText(const std::string&) override {}
+    void setProgressValue(float) override {}
+};
+
 class FixedCategorySettings : public CategorySettingsSource {
 public:
     std::array<std::string, kSizeCategoryCount> printers{};
