@@ -14,7 +14,7 @@ HostLink::HostLink(QDBusConnection bus, QString owner)
                                                      QDBusServiceWatcher::WatchForUnregistration))
 {
     // Whenever the event loop runs, a host that went away is noticed before the next call.
-    QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered,
+    QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, watcher_.get(),
                      [this] { gone_ = true; });
 }
 

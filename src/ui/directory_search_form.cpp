@@ -44,7 +44,9 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
 {
     setObjectName(QStringLiteral("DirectorySearchForm"));
     setWindowTitle(QStringLiteral("Quillset"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // A sizable window with minimize and close boxes that cannot be maximized.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenu();
     buildControls();
     setTabOrder();

@@ -72,6 +72,8 @@ TEST_F(MainWindow, OpensNarrowWithAnEmptyListAndTheFocusInTheFileList)
     EXPECT_EQ(printList()->QListWidget::count(), 0);
     EXPECT_EQ(window->focusWidget(), fileList());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(window->centralWidget()->height(), twips(8070));
     EXPECT_EQ(window->geometry().topLeft(), QPoint(twips(885), twips(2430)));
 }
