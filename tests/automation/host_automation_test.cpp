@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "host_launcher.h"
 #include "host_process.h"
 #include "pdf_pages.h"
@@ -223,6 +225,7 @@ TEST_F(HostAutomationTest, BrokenFilesLoadAsNullAndTheHostSaysWhy)
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(16 * 1024 * 1024 + 1));
     big.close();
+    ASSERT_EQ(::mkfifo(dir.filePath("pipe.drw").toLocal8Bit().constData(), 0600), 0);
 
     const QString data = QUILLSET_TEST_DATA_DIR "/broken/";
     const struct {
@@ -239,6 +242,8 @@ TEST_F(HostAutomationTest, BrokenFilesLoadAsNullAndTheHostSaysWhy)
         {dir.filePath("folder.drw"), "it is a directory"},
         {dir.filePath("big.drw"), "larger than 16 MiB"},
         {dir.filePath("missing.drw"), "no such file"},
+        {dir.filePath("pipe.drw"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
     };
     const std::shared_ptr<HostApplication> app = automation::obtainHost();
     ASSERT_TRUE(app);
