@@ -306,25 +306,12 @@ void DirectorySearchForm::FileList_DblClick(QListWidgetItem* item)
 
 void DirectorySearchForm::AddFile_Click()
 {
-    QStringList paths;
-    const int n = fileList_->count();
-    for (int i = 0; i < n; ++i) {
-        if (fileList_->item(i)->isSelected()) {
-            paths << fileList_->joinedPath(fileList_->item(i)->text());
-        }
-    }
-    appendToPrintList(paths);
+    appendToPrintList(fileList_->joinedPaths(DrawingFileList::Names::Selected));
 }
 
 void DirectorySearchForm::AddAllFiles_Click()
 {
-    QStringList paths;
-    const int n = fileList_->count();
-    paths.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        paths << fileList_->joinedPath(fileList_->item(i)->text());
-    }
-    appendToPrintList(paths);
+    appendToPrintList(fileList_->joinedPaths(DrawingFileList::Names::All));
 }
 
 void DirectorySearchForm::RemoveFile_Click()

@@ -35,4 +35,16 @@ QString DrawingFileList::joinedPath(const QString& name) const
     return path_ + QDir::separator() + name;
 }
 
+QStringList DrawingFileList::joinedPaths(Names which) const
+{
+    QStringList paths;
+    const int n = count();
+    for (int i = 0; i < n; ++i) {
+        if (which == Names::All || item(i)->isSelected()) {
+            paths << joinedPath(item(i)->text());
+        }
+    }
+    return paths;
+}
+
 }  // namespace quillset::ui

@@ -12,6 +12,7 @@ class DrawingFileList : public QListWidget {
 
 public:
     enum class Listing { Complete, Truncated, Unreadable };
+    enum class Names { All, Selected };
 
     explicit DrawingFileList(QWidget* parent = nullptr);
 
@@ -20,6 +21,8 @@ public:
     // The full path of a listed name: the list's path, one separator, the name. Nothing is
     // normalised, so the root gives a doubled separator.
     QString joinedPath(const QString& name) const;
+    // The joined paths of the listed names, or of the selected ones, in the list's order.
+    QStringList joinedPaths(Names which) const;
 
 private:
     QString path_;
