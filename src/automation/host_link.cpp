@@ -6,6 +6,29 @@
 #include "host.h"
 
 namespace quillset::automation {
+namespace {
+
+// Errors with which a host that is there turns one call down; every other error means the host
+// cannot be reached.
+bool isRefusal(QDBusError::ErrorType type)
+{
+    switch (type) {
+        case QDBusError::Other:
+        case QDBusError::Failed:
+        case QDBusError::InvalidArgs:
+        case QDBusError::UnknownMethod:
+        case QDBusError::UnknownObject:
+        case QDBusError::UnknownInterface:
+        case QDBusError::NotSupported:
+        case QDBusError::InvalidSignature:
+        case QDBusError::AccessDenied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 HostLink::HostLink(QDBusConnection bus, QString owner)
     : bus_(std::move(bus)),
@@ -33,23 +56,8 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
         return reply;
     }
     const QDBusError error(reply);
-    switch (error.type()) {
-        case QDBusError::NoError:
-        case QDBusError::Other:
-        case QDBusError::Failed:
-        case QDBusError::InvalidArgs:
-        case QDBusError::UnknownMethod:
-        case QDBusError::UnknownObject:
-        case QDBusError::UnknownInterface:
-        case QDBusError::NotSupported:
-        case QDBusError::InvalidSignature:
-        case QDBusError::AccessDenied:
-            if (reply.type() == QDBusMessage::ErrorMessage) {
-                throw HostRefused(QString("%1: %2").arg(member, error.message()).toStdString());
-            }
-            break;
-        default:
-            break;
+    if (reply.type() == QDBusMessage::ErrorMessage && isRefusal(error.type())) {
+        throw HostRefused(QString("%1: %2").arg(member, error.message()).toStdString());
     }
     // No reply, no owner, a disconnected bus, or a time-out: the host is not there any more.
     gone_ = true;
