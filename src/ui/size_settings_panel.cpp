@@ -95,16 +95,16 @@ void SizeSettingsPanel::LoadSizeSettings()
     // what is read.
     const StoredSizeSettings stored = settings_.read();
     for (int i = 0; i < kSizeCategoryCount; ++i) {
-        const Row& row = rows_[static_cast<std::size_t>(i)];
-        row.printerList->setEditText(stored.printers[static_cast<std::size_t>(i)]);
+        const Row& current = row(i);
+        current.printerList->setEditText(stored.printers[static_cast<std::size_t>(i)]);
         const QString scale = stored.scales[static_cast<std::size_t>(i)];
-        row.numericScale->setText(scale);
+        current.numericScale->setText(scale);
         // A stored scale that is not a number comes up as fit, like zero.
         const double number = parseScaleText(scale.toStdString()).value_or(0.0);
         if (number != 0.0) {
             setScaleEnabled(i, true);
         } else {
-            row.scaleToFit->setChecked(true);
+            current.scaleToFit->setChecked(true);
             setScaleEnabled(i, false);
         }
     }
@@ -113,31 +113,29 @@ void SizeSettingsPanel::LoadSizeSettings()
 void SizeSettingsPanel::applyEnabledStates()
 {
     for (int i = 0; i < kSizeCategoryCount; ++i) {
-        setScaleEnabled(i, !rows_[static_cast<std::size_t>(i)].scaleToFit->isChecked());
+        setScaleEnabled(i, !row(i).scaleToFit->isChecked());
     }
 }
 
 std::string SizeSettingsPanel::printerText(SizeCategory category) const
 {
-    return rows_[static_cast<std::size_t>(toIndex(category))]
-        .printerList->currentText()
-        .toStdString();
+    return row(toIndex(category)).printerList->currentText().toStdString();
 }
 
 std::string SizeSettingsPanel::scaleText(SizeCategory category) const
 {
-    return rows_[static_cast<std::size_t>(toIndex(category))].numericScale->text().toStdString();
+    return row(toIndex(category)).numericScale->text().toStdString();
 }
 
 void SizeSettingsPanel::ScaleToFit_Click(int index)
 {
-    const Row& row = rows_[static_cast<std::size_t>(index)];
-    if (row.scaleToFit->isChecked()) {
-        row.numericScale->setText(kFitScale);
+    const Row& current = row(index);
+    if (current.scaleToFit->isChecked()) {
+        current.numericScale->setText(kFitScale);
         setScaleEnabled(index, false);
     } else {
         // Unchecking always restarts the scale at 1.0.
-        row.numericScale->setText(kManualScale);
+        current.numericScale->setText(kManualScale);
         setScaleEnabled(index, true);
     }
 }
@@ -154,19 +152,19 @@ void SizeSettingsPanel::UpDownSizeScale_DownClick(int index)
 
 void SizeSettingsPanel::stepScale(int index, double step)
 {
-    QLineEdit* box = rows_[static_cast<std::size_t>(index)].numericScale;
+    QLineEdit* box = row(index).numericScale;
     const double value = leadingNumber(box->text().toStdString()) + step;
     box->setText(QString::fromStdString(formatScale(value)));
 }
 
 void SizeSettingsPanel::NumericScale_Change(int index)
 {
-    settings_.SaveScaleSetting(index, rows_[static_cast<std::size_t>(index)].numericScale->text());
+    settings_.SaveScaleSetting(index, row(index).numericScale->text());
 }
 
 void SizeSettingsPanel::PrinterList_DropDown(int index)
 {
-    PrinterComboBox* box = rows_[static_cast<std::size_t>(index)].printerList;
+    PrinterComboBox* box = row(index).printerList;
     // Rebuilding the list leaves the typed text as it was and writes nothing.
     const QSignalBlocker blocker(box);
     const QString text = box->currentText();
@@ -178,8 +176,7 @@ void SizeSettingsPanel::PrinterList_DropDown(int index)
 
 void SizeSettingsPanel::PrinterList_Click(int index)
 {
-    settings_.SavePrinterSetting(index,
-                                 rows_[static_cast<std::size_t>(index)].printerList->currentText());
+    settings_.SavePrinterSetting(index, row(index).printerList->currentText());
 }
 
 void SizeSettingsPanel::PrinterList_Change(int index)
@@ -189,9 +186,9 @@ void SizeSettingsPanel::PrinterList_Change(int index)
 
 void SizeSettingsPanel::setScaleEnabled(int index, bool enabled)
 {
-    const Row& row = rows_[static_cast<std::size_t>(index)];
-    row.numericScale->setEnabled(enabled);
-    row.upDown->setEnabled(enabled);
+    const Row& current = row(index);
+    current.numericScale->setEnabled(enabled);
+    current.upDown->setEnabled(enabled);
 }
 
 }  // namespace quillset::ui
