@@ -67,9 +67,8 @@ protected:
     {
         window.reset();
         // Every test leaves no window of its own behind.
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                    std::none_of(QApplication::topLevelWidgets().cbegin(),
-                                 QApplication::topLevelWidgets().cend(),
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(windows.cbegin(), windows.cend(),
                                  [](QWidget* w) { return w->isVisible(); }));
     }
 
