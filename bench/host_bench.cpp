@@ -27,7 +27,7 @@ void BM_HostPrinting(benchmark::State& state)
     QTemporaryDir dir;
     orvanta::PrintService printer(dir.path());
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::kPdfPrinter, &why);
+    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (auto _ : state) {
         printer.printSheet(sheet, "mounting-bracket.DRW", {1, 1, 0.0}, &why);

@@ -80,6 +80,14 @@ QString introspectInterface(const char* interface)
         }
         xml += "    </method>\n";
     }
+    if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
+        // Sent to the caller of an open call that loads nothing, before its reply.
+        xml +=
+            "    <signal name=\"LoadFailed\">\n"
+            "      <arg name=\"path\" type=\"s\"/>\n"
+            "      <arg name=\"reason\" type=\"s\"/>\n"
+            "    </signal>\n";
+    }
     return xml + "  </interface>\n";
 }
 
@@ -164,7 +172,7 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
                             .arg(member, signature->in, message.signature());
     } else {
         if (isApplication) {
-            outcome = callApplication(member, args);
+            outcome = callApplication(member, args, message, connection);
         } else if (match.hasCaptured(2)) {
             outcome = callSheet(match.captured(1).toInt(), match.captured(2).toInt(), member);
         } else {
@@ -186,7 +194,9 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
 }
 
 HostBusObject::Outcome HostBusObject::callApplication(const QString& member,
-                                                      const QVariantList& args)
+                                                      const QVariantList& args,
+                                                      const QDBusMessage& message,
+                                                      const QDBusConnection& connection)
 {
     if (member == "DateCode") {
         return {{dateCode_}, {}};
@@ -194,9 +204,15 @@ HostBusObject::Outcome HostBusObject::callApplication(const QString& member,
     if (member == "OpenDoc" || member == "OpenDocSilent") {
         const QString path = args[0].toString();
         QString why;
-        const int number = session_.open(path, &why);
+        const int number = session_.open(path, message.service(), &why);
         if (number == 0) {
             qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+            // The reason reaches the caller ahead of the null reference, without another call.
+            QDBusMessage failed = QDBusMessage::createTargetedSignal(
+                message.service(), QString::fromLatin1(kApplicationPath),
+                QString::fromLatin1(kApplicationInterface), QStringLiteral("LoadFailed"));
+            failed << path << why;
+            connection.send(failed);
         }
         const QDBusObjectPath document = number == 0 ? nullPath() : documentPath(number);
         if (member == "OpenDoc") {

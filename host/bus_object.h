@@ -13,6 +13,7 @@ namespace orvanta {
 inline constexpr char kServiceName[] = "Orvanta.Application";
 inline constexpr char kApplicationPath[] = "/Application";
 inline constexpr char kDocumentsPath[] = "/Documents";
+inline constexpr char kApplicationInterface[] = "Orvanta.Application";
 
 // Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M. Calls are checked
 // against the interface's signatures by hand, so that a caller's mistake gets an error reply
@@ -36,7 +37,8 @@ private:
         QString error;  // empty when the call succeeded
     };
 
-    Outcome callApplication(const QString& member, const QVariantList& args);
+    Outcome callApplication(const QString& member, const QVariantList& args,
+                            const QDBusMessage& message, const QDBusConnection& connection);
     Outcome callDocument(int number, const QString& member, const QVariantList& args);
     Outcome callSheet(int number, int position, const QString& member);
 

@@ -4,7 +4,7 @@
 
 namespace orvanta {
 
-int HostSession::open(const QString& path, QString* why)
+int HostSession::open(const QString& path, const QString& opener, QString* why)
 {
     DrawingLoad load = loadDrawing(path);
     if (!load.drawing) {
@@ -15,6 +15,7 @@ int HostSession::open(const QString& path, QString* why)
     OpenDocument document;
     document.title = QFileInfo(path).fileName();
     document.currentSheet = load.drawing->currentSheet;
+    document.opener = opener;
     document.drawing = std::move(*load.drawing);
     documents_.emplace(number, std::move(document));
     return number;
@@ -35,6 +36,15 @@ bool HostSession::quit(const QString& title)
         }
     }
     return false;
+}
+
+QSet<QString> HostSession::openers() const
+{
+    QSet<QString> out;
+    for (const auto& [number, document] : documents_) {
+        out.insert(document.opener);
+    }
+    return out;
 }
 
 }  // namespace orvanta

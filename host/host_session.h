@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -15,17 +16,20 @@ struct OpenDocument {
     int currentSheet = 0;
     int paperCode = 1;        // Letter
     int orientationCode = 1;  // portrait
+    QString opener;           // the bus name of the caller that opened it
 };
 
 // The documents the host keeps open, numbered from 1 in the order they were opened.
 class HostSession {
 public:
     // Returns the new document's number, or 0 with the reason when the file does not load.
-    int open(const QString& path, QString* why);
+    int open(const QString& path, const QString& opener, QString* why);
     OpenDocument* document(int number);
     // Closes the first open document with this title.
     bool quit(const QString& title);
     bool isEmpty() const { return documents_.empty(); }
+    // The bus names of the callers that opened the documents still open.
+    QSet<QString> openers() const;
     std::size_t size() const { return documents_.size(); }
 
 private:

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bus_object.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kDefaultDateCode = 2004100;
 constexpr int kIdleExitMs = 60 * 1000;
+constexpr int kBusCheckMs = 1000;
 
 // The option's value, else the environment variable's, else the fallback.
 QString setting(const QCommandLineParser& parser, const QString& option, const char* variable,
@@ -35,6 +37,16 @@ QString setting(const QCommandLineParser& parser, const QString& option, const c
         return qEnvironmentVariable(variable);
     }
     return fallback;
+}
+
+// Whether a caller that opened one of the documents still open is still on the bus: the
+// documents of callers that have left keep nobody waiting.
+bool hasCallerOnTheBus(const QDBusConnection& bus, const HostSession& session)
+{
+    const QSet<QString> openers = session.openers();
+    return std::any_of(openers.begin(), openers.end(), [&bus](const QString& opener) {
+        return bus.interface()->isServiceRegistered(opener);
+    });
 }
 
 int fail(const QString& why)
@@ -111,11 +123,21 @@ int main(int argc, char* argv[])
         return fail(QString("%1 is already owned on the session bus").arg(orvanta::kServiceName));
     }
 
+    // A host whose bus is gone can never be reached again, whatever it still holds open.
+    QTimer busCheck;
+    QObject::connect(&busCheck, &QTimer::timeout, &app, [&bus] {
+        if (!bus.isConnected()) {
+            std::fprintf(stderr, "orvanta-host: the session bus has gone away; exiting\n");
+            QGuiApplication::exit(1);
+        }
+    });
+    busCheck.start(kBusCheckMs);
+
     QTimer idle;
     if (parser.isSet("exit-when-idle")) {
         idle.setInterval(kIdleExitMs);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
-            if (session.isEmpty()) {
+            if (!hasCallerOnTheBus(bus, session)) {
                 QGuiApplication::quit();
             }
         });

@@ -5,11 +5,15 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta {
 namespace {
 
 constexpr double kFrameInsetMm = 10.0;
+// Glyphs larger than this many pixels are drawn at this size: nothing on a page is that tall,
+// and the font's pixel size must stay a representable whole number.
+constexpr double kMaxGlyphPixels = 1 << 20;
 // Text stays legible on large sheets printed small.
 double textHeightMm(const Sheet& sheet)
 {
@@ -23,13 +27,13 @@ void drawText(QPainter& painter, const QPointF& at, const QString& words, double
 {
     const QTransform toDevice = painter.transform();
     const double pixels = heightMm * toDevice.m11();
-    if (pixels < 1.0) {
+    if (!(pixels >= 1.0)) {
         return;
     }
     painter.save();
     painter.resetTransform();
-    QFont font("DejaVu Sans");
-    font.setPixelSize(std::max(1, qRound(pixels)));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(static_cast<int>(std::lround(std::min(pixels, kMaxGlyphPixels))));
     font.setBold(bold);
     painter.setFont(font);
     painter.drawText(toDevice.map(at), words);
@@ -50,7 +54,7 @@ void paintTitleBlock(QPainter& painter, const Sheet& sheet, const QString& docum
     drawText(painter, {block.left() + margin, block.top() + height / 2 - margin}, documentTitle,
              textHeight);
     drawText(painter, {block.left() + margin, block.bottom() - margin},
-             QString("Sheet: %1").arg(sheet.name), textHeight, true);
+             QStringLiteral("Sheet: %1").arg(sheet.name), textHeight, true);
 }
 
 struct ItemPainter {
@@ -71,21 +75,38 @@ struct ItemPainter {
 
 }  // namespace
 
-void paintSheet(QPainter& painter, const QRectF& target, double dotsPerMm, const Sheet& sheet,
-                const QString& documentTitle, double scale)
+std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
+                                         const QSizeF& sheetMm, double scale, QString* why)
 {
-    const QSizeF sheetMm = sheet.sizeMm;
     const QSizeF targetMm = target.size() / dotsPerMm;
     const double pageMmPerSheetMm = scale > 0.0 ? scale
                                                 : std::min(targetMm.width() / sheetMm.width(),
                                                            targetMm.height() / sheetMm.height());
+    if (!std::isfinite(pageMmPerSheetMm) || !(pageMmPerSheetMm > 0.0) ||
+        pageMmPerSheetMm > kMaxDrawingScale) {
+        *why = scale > 0.0 ? QStringLiteral("the scale %1 is larger than the largest scale, %2")
+                                 .arg(scale)
+                                 .arg(kMaxDrawingScale)
+                           : QStringLiteral(
+                                 "the sheet is too small to fit to the page (it would "
+                                 "be drawn more than %1 times its size)")
+                                 .arg(kMaxDrawingScale);
+        return std::nullopt;
+    }
     const double pixelsPerSheetMm = pageMmPerSheetMm * dotsPerMm;
     const QSizeF drawnSize = sheetMm * pixelsPerSheetMm;
+    return SheetPlacement{target.center() - QPointF(drawnSize.width() / 2, drawnSize.height() / 2),
+                          pixelsPerSheetMm};
+}
 
+void paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
+                double dotsPerMm, const Sheet& sheet, const QString& documentTitle)
+{
+    const QSizeF sheetMm = sheet.sizeMm;
     painter.save();
     painter.setClipRect(target);
-    painter.translate(target.center() - QPointF(drawnSize.width() / 2, drawnSize.height() / 2));
-    painter.scale(pixelsPerSheetMm, pixelsPerSheetMm);
+    painter.translate(placement.origin);
+    painter.scale(placement.pixelsPerSheetMm, placement.pixelsPerSheetMm);
     painter.setRenderHint(QPainter::Antialiasing);
 
     QPen pen(Qt::black);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
+
+#include <optional>
 
 #include "drawing.h"
 
@@ -9,10 +12,24 @@ class QPainter;
 
 namespace orvanta {
 
-// Draws a sheet (its frame, a title block and its items) into target, a rectangle in the
-// painter's device pixels. scale is page millimetres per sheet millimetre; 0 fits the sheet to
-// the target. The drawing is centred in the target either way.
-void paintSheet(QPainter& painter, const QRectF& target, double dotsPerMm, const Sheet& sheet,
-                const QString& documentTitle, double scale);
+// The largest scale, in page millimetres per sheet millimetre, at which a sheet is drawn, fitted
+// or not: far beyond any plot scale, and small enough that every coordinate stays finite.
+inline constexpr double kMaxDrawingScale = 10000.0;
+
+// Where a sheet lands in a target rectangle of device pixels.
+struct SheetPlacement {
+    QPointF origin;           // the sheet's top-left corner, in device pixels
+    double pixelsPerSheetMm;  // device pixels per sheet millimetre
+};
+
+// Places the sheet centred in target. scale is page millimetres per sheet millimetre; 0 fits the
+// sheet to the target. Nullopt with the reason when the sheet cannot be drawn at that scale.
+std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
+                                         const QSizeF& sheetMm, double scale, QString* why);
+
+// Draws a sheet (its frame, a title block and its items) where placement puts it, clipped to
+// target.
+void paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
+                double dotsPerMm, const Sheet& sheet, const QString& documentTitle);
 
 }  // namespace orvanta

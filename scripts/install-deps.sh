@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
-    libcups2 cups-daemon cups-client cups-bsd
+    libcups2 libcups2-dev cups-daemon cups-client cups-bsd
     xvfb xauth
     poppler-utils fonts-dejavu-core fonts-liberation2
 )

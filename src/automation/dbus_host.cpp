@@ -80,6 +80,11 @@ void DbusHostApplication::QuitDoc(const std::string& title)
     call("QuitDoc", {QString::fromStdString(title)});
 }
 
+std::string DbusHostApplication::loadFailureReason(const std::string& path)
+{
+    return link_->takeLoadFailure(QString::fromStdString(path)).toStdString();
+}
+
 DbusHostDocument::DbusHostDocument(std::shared_ptr<HostLink> link, QString path)
     : link_(std::move(link)), path_(std::move(path))
 {}

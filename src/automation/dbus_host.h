@@ -20,6 +20,7 @@ public:
     std::shared_ptr<HostDocument> OpenDoc(const std::string& path, std::int32_t mode) override;
     void ActivePrinter(const std::string& printerName) override;
     void QuitDoc(const std::string& title) override;
+    std::string loadFailureReason(const std::string& path) override;
 
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {});

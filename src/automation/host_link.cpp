@@ -4,6 +4,7 @@
 #include <QDBusServiceWatcher>
 
 #include "host.h"
+#include "load_failure_listener.h"
 
 namespace quillset::automation {
 namespace {
@@ -34,11 +35,20 @@ HostLink::HostLink(QDBusConnection bus, QString owner)
     : bus_(std::move(bus)),
       owner_(std::move(owner)),
       watcher_(std::make_unique<QDBusServiceWatcher>(owner_, bus_,
-                                                     QDBusServiceWatcher::WatchForUnregistration))
+                                                     QDBusServiceWatcher::WatchForUnregistration)),
+      loadFailures_(std::make_unique<LoadFailureListener>())
 {
     // Whenever the event loop runs, a host that went away is noticed before the next call.
     QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, watcher_.get(),
                      [this] { gone_ = true; });
+    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
+                 QStringLiteral("LoadFailed"), loadFailures_.get(),
+                 SLOT(loadFailed(QString, QString)));
+}
+
+QString HostLink::takeLoadFailure(const QString& path)
+{
+    return loadFailures_->takeReason(path);
 }
 
 HostLink::~HostLink() = default;

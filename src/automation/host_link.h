@@ -10,6 +10,10 @@
 class QDBusServiceWatcher;
 
 namespace quillset::automation {
+class LoadFailureListener;
+}
+
+namespace quillset::automation {
 
 inline constexpr char kHostServiceName[] = "Orvanta.Application";
 inline constexpr int kCallTimeoutMs = 25 * 1000;
@@ -27,11 +31,15 @@ public:
     QDBusMessage call(const QString& path, const QString& interface, const QString& member,
                       const QVariantList& args = {}, int timeoutMs = kCallTimeoutMs);
 
+    // Why the host could not load path, when it said so; empty otherwise.
+    QString takeLoadFailure(const QString& path);
+
 private:
     QDBusConnection bus_;
     QString owner_;
     bool gone_ = false;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<LoadFailureListener> loadFailures_;
 };
 
 }  // namespace quillset::automation

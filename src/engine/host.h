@@ -63,6 +63,10 @@ public:
     // Later print-outs use this printer until it is set again.
     virtual void ActivePrinter(const std::string& printerName) = 0;
     virtual void QuitDoc(const std::string& title) = 0;
+
+    // Why the last open of path loaded nothing, when the host said so; empty otherwise. Asks
+    // the host nothing: the reason came with the open call.
+    virtual std::string loadFailureReason(const std::string& /*path*/) { return {}; }
 };
 
 // Attaches to the running host or starts one; yields null when neither works.

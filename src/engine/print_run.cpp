@@ -106,6 +106,9 @@ void PrintRun::handleFile(const std::string& path)
 
     if (!doc_) {
         status(texts::kErrorLoadingFile);
+        if (refusal.empty() && host_) {
+            refusal = host_->loadFailureReason(path);
+        }
         failures_.push_back(
             {path, refusal.empty() ? "could not be loaded" : "could not be loaded: " + refusal});
     } else {

@@ -48,6 +48,21 @@ bool HostProcess::start(const QStringList& arguments)
            process_.state() == QProcess::Running;
 }
 
+void HostProcess::setEnvironment(const QProcessEnvironment& environment)
+{
+    process_.setProcessEnvironment(environment);
+}
+
+void HostProcess::setChildSetup(const std::function<void()>& setup)
+{
+    process_.setChildProcessModifier(setup);
+}
+
+bool HostProcess::waitForExit(int timeoutMs)
+{
+    return waitUntil([this] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
 void HostProcess::kill()
 {
     if (process_.state() != QProcess::NotRunning) {

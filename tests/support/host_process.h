@@ -20,6 +20,11 @@ public:
 
     // Starts the host with these arguments and waits until it owns its bus name.
     bool start(const QStringList& arguments);
+    // Set before start: the host's environment, and what the child does before it runs the host.
+    void setEnvironment(const QProcessEnvironment& environment);
+    void setChildSetup(const std::function<void()>& setup);
+    // Waits until the host has exited by itself.
+    bool waitForExit(int timeoutMs);
     void kill();
     QString standardError();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }

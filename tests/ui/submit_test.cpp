@@ -206,8 +206,8 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
         visibleAtSummary = window->progressWindow()->isVisible();
     };
     submit();
-    EXPECT_EQ(messages.shown,
-              QStringList{"These files were not printed:\n" + missing + ": could not be loaded"});
+    EXPECT_EQ(messages.shown, QStringList{"These files were not printed:\n" + missing +
+                                          ": could not be loaded: no such file"});
     EXPECT_TRUE(visibleAtSummary);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 5, 0}));
     expectIdleAfterTheRun();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "drawing.h"
+
+class QIODevice;
+
+namespace orvanta {
+
+// How a document prints its sheets: paper and orientation by their interface codes, and the
+// scale (0 fits the sheet to the page).
+struct PageSetup {
+    int paperCode = 1;        // Letter
+    int orientationCode = 1;  // portrait
+    double scale = 0.0;
+};
+
+// Writes the sheet as a one-page PDF into device: the page of the setup's paper and orientation,
+// the sheet drawn on its printable area. False with the reason when the setup is not known or
+// the sheet cannot be drawn at the scale.
+bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& documentTitle,
+                  const PageSetup& setup, QString* why);
+
+}  // namespace orvanta

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+// The built-in PDF printer's folder. Every page becomes its own file NNNN-TITLE-SHEET.pdf, NNNN
+// counting the pages this host wrote. A page is written into a temporary file in the folder and
+// takes its final name only once it is complete, and only a name under which nothing at all
+// exists, so that a full disk never leaves a truncated page behind and a planted link is never
+// written through.
+class PdfFolder {
+public:
+    explicit PdfFolder(QString path);
+
+    // Writes what the producer gives into the device as the next page. False with the reason
+    // when the producer fails or the page cannot be written completely; nothing is left behind.
+    using PageProducer = std::function<bool(QIODevice& device, QString* why)>;
+    bool writePage(const QString& documentTitle, const QString& sheetName,
+                   const PageProducer& produce, QString* why);
+
+    const QString& path() const { return path_; }
+    int pagesWritten() const { return pagesWritten_; }
+
+private:
+    QString path_;
+    unsigned fileMode_;  // pages get the permissions of any file the user creates
+    int pagesWritten_ = 0;
+};
+
+// The largest name, in bytes, that file systems take for one folder entry.
+inline constexpr int kMaxFileNameBytes = 255;
+
+// NNNN-TITLE-SHEET.pdf, with title and sheet made safe for a file name and shortened on a
+// character boundary so that the whole name fits in maxBytes of UTF-8.
+QString pageFileName(int number, const QString& documentTitle, const QString& sheetName,
+                     int maxBytes = kMaxFileNameBytes);
+
+// Keeps a name safe to use as part of a file name: no separators, nothing hidden.
+QString fileNamePart(const QString& text);
+
+}  // namespace orvanta

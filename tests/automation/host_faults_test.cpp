@@ -1,0 +1,320 @@
+// orvanta-host under a hostile environment: a file system that fills up, a planted link, names
+// too long for the file system, a print scheduler that never answers, a bus that goes away.
+// Every fault ends in a refused call with its reason, never in a lost page reported as printed.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "host_launcher.h"
+#include "host_process.h"
+#include "print_run.h"
+#include "recording_run_services.h"
+
+namespace quillset {
+namespace {
+
+using fakes::HostProcess;
+using Strings = std::vector<std::string>;
+
+const QString kSample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
+const QString kBracket = QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW");
+
+class HostFaultsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    HostProcess host;
+    fakes::VectorPrintList list;
+    fakes::RecordingProgress progress;
+    fakes::FixedCategorySettings settings;
+    fakes::RecordingMessages messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fakes::stopAnyHostOnTheBus();
+        settings.printers = {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"};
+    }
+
+    void TearDown() override
+    {
+        host.kill();
+        fakes::stopAnyHostOnTheBus();
+    }
+
+    QString pdfDir() const { return dir.filePath("pdf"); }
+
+    void startHost()
+    {
+        ASSERT_TRUE(host.start({"--pdf-dir", pdfDir()})) << host.standardError().toStdString();
+    }
+
+    void run() { RunPrintJob({list, progress, settings, messages, automation::obtainHost}); }
+
+    // Every entry of the PDF folder, hidden ones included.
+    QStringList folderEntries() const
+    {
+        return QDir(pdfDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot);
+    }
+
+    QString writeDrawing(const QString& fileName, const QString& sheetName)
+    {
+        const QJsonObject sheet{{"name", sheetName}, {"paperSize", 1}};
+        const QJsonObject drawing{
+            {"format", "orvanta-drawing"}, {"version", 1}, {"sheets", QJsonArray{sheet}}};
+        QFile file(dir.filePath(fileName));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(drawing).toJson());
+        return file.fileName();
+    }
+};
+
+TEST_F(HostFaultsTest, PagesThatCannotBeWrittenCompletelyAreRefusedAndLeaveNothing)
+{
+    // A file-size limit makes every page's file fill up, as a full disk would.
+    host.setChildSetup([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    startHost();
+    list.entries = {kBracket.toStdString()};
+    run();
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown.front(), "These files were not printed:\n" + kBracket.toStdString() +
+                                          ": printing failed: PrintOut2: cannot write "
+                                          "\"0001-mounting-bracket.DRW-Bracket.pdf\": File too "
+                                          "large");
+    EXPECT_EQ(folderEntries(), QStringList{});
+}
+
+TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysSo)
+{
+    startHost();
+    // Something that is not a folder stands where the PDF folder should be.
+    QFile blocker(pdfDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    list.entries = {kBracket.toStdString()};
+    run();
+    EXPECT_EQ(messages.shown, Strings{"These files were not printed:\n" + kBracket.toStdString() +
+                                      ": printing failed: PrintOut2: cannot create the PDF "
+                                      "folder " +
+                                      pdfDir().toStdString()});
+}
+
+TEST_F(HostFaultsTest, ADanglingLinkAtThePageNameIsNeverWrittenThrough)
+{
+    startHost();
+    ASSERT_TRUE(QDir().mkpath(pdfDir()));
+    const QString outside = dir.filePath("outside.pdf");
+    const QString planted = QDir(pdfDir()).filePath("0001-mounting-bracket.DRW-Bracket.pdf");
+    ASSERT_TRUE(QFile::link(outside, planted));
+    list.entries = {kBracket.toStdString()};
+    run();
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    EXPECT_EQ(folderEntries(), (QStringList{"0001-mounting-bracket.DRW-Bracket.pdf",
+                                            "0002-mounting-bracket.DRW-Bracket.pdf"}));
+}
+
+TEST_F(HostFaultsTest, NamesTooLongForTheFileSystemAreShortenedOnACharacterBoundary)
+{
+    startHost();
+    const QString title = QString(70, QChar(0x0416)) + ".drw";  // 70 Cyrillic letters
+    const QString sheet = QString(200, QChar(0x0416));          // 400 bytes of UTF-8
+    list.entries = {writeDrawing(title, sheet).toStdString()};
+    run();
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    const QStringList pages = folderEntries();
+    ASSERT_EQ(pages.size(), 1);
+    const QByteArray name = QFile::encodeName(pages.front());
+    EXPECT_LE(name.size(), 255);
+    // Both parts are cut to half the room each, between whole letters; count and ending stay.
+    EXPECT_TRUE(QRegularExpression(QString("^0001-%1{50,}-%1{50,}\\.pdf$").arg(QChar(0x0416)))
+                    .match(pages.front())
+                    .hasMatch())
+        << pages.front().toStdString();
+}
+
+// A socket that takes connections and never answers: a print scheduler that hangs.
+class SilentScheduler {
+public:
+    explicit SilentScheduler(const QString& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::copy(encoded.begin(), encoded.end(), address.sun_path);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(fd_, 16) == 0;
+    }
+    ~SilentScheduler() { ::close(fd_); }
+    bool isListening() const { return ok_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+TEST_F(HostFaultsTest, AHungPrintSchedulerCostsSecondsAndAReasonNeverTheHost)
+{
+    const SilentScheduler scheduler(dir.filePath("cups.sock"));
+    ASSERT_TRUE(scheduler.isListening());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CUPS_SERVER", dir.filePath("cups.sock"));
+    host.setEnvironment(environment);
+
+    QElapsedTimer timer;
+    timer.start();
+    startHost();  // takes its name without asking the scheduler anything
+    EXPECT_LT(timer.elapsed(), 4000);
+
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    std::int32_t loadErrors = 0;
+    const auto doc = app->OpenDocSilent(kBracket.toStdString(), 3, loadErrors);
+    ASSERT_TRUE(doc);
+
+    // The default printer is looked up when first needed, under the time limit.
+    timer.restart();
+    try {
+        doc->PrintOut2(1, 1, 1, false, "", 0.0, false, "");
+        ADD_FAILURE() << "printing to the default printer of a hung scheduler succeeded";
+    } catch (const HostRefused& refused) {
+        EXPECT_NE(std::string(refused.what()).find("the print system (CUPS) did not answer"),
+                  std::string::npos)
+            << refused.what();
+    }
+    EXPECT_LT(timer.elapsed(), 15000);
+
+    timer.restart();
+    EXPECT_THROW(app->ActivePrinter("quillset-office"), HostRefused);
+    EXPECT_LT(timer.elapsed(), 15000);
+
+    // The PDF printer never asks the print system.
+    timer.restart();
+    app->ActivePrinter("PDF");
+    doc->PrintOut2(1, 1, 1, false, "", 0.0, false, "");
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_EQ(folderEntries().size(), 1);
+}
+
+TEST_F(HostFaultsTest, TheHostExitsWhenItsBusGoesAway)
+{
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(daemon.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess orphan;
+    orphan.setProcessEnvironment(environment);
+    orphan.start(ORVANTA_HOST_PATH, {"--pdf-dir", pdfDir(), "--exit-when-idle"});
+    ASSERT_TRUE(orphan.waitForStarted());
+
+    {
+        // A caller opens a document and is then killed, so nobody ever closes it.
+        QDBusConnection caller = QDBusConnection::connectToBus(address, "faults-caller");
+        ASSERT_TRUE(fakes::waitUntil([&] {
+            return caller.interface()->isServiceRegistered("Orvanta.Application").value();
+        }));
+        QDBusMessage open = QDBusMessage::createMethodCall("Orvanta.Application", "/Application",
+                                                           "Orvanta.Application", "OpenDoc");
+        open << kBracket << 3;
+        const QDBusMessage reply = caller.call(open, QDBus::Block, 5000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+        ASSERT_NE(reply.arguments().value(0).value<QDBusObjectPath>().path(), "/");
+        QDBusConnection::disconnectFromBus("faults-caller");
+    }
+    daemon.kill();
+    daemon.waitForFinished();
+    EXPECT_TRUE(orphan.waitForFinished(10000)) << "the host outlived its bus";
+}
+
+TEST_F(HostFaultsTest, ABrokenDrawingsReasonReachesTheSummary)
+{
+    startHost();
+    const std::string broken = QUILLSET_TEST_DATA_DIR "/broken/duplicate-names.drw";
+    list.entries = {broken};
+    run();
+    EXPECT_EQ(messages.shown, Strings{"These files were not printed:\n" + broken +
+                                      ": could not be loaded: two sheets are named \"S\""});
+}
+
+TEST_F(HostFaultsTest, ScalesThatCannotBeDrawnAreRefusedWithAReason)
+{
+    startHost();
+    const QString tiny = dir.filePath("tiny.drw");
+    {
+        const QJsonObject sheet{
+            {"name", "S"},
+            {"paperSize", 1},
+            {"size", QJsonArray{1e-6, 1e-6}},
+            {"items", QJsonArray{QJsonObject{{"text", QJsonArray{0, 0, "words"}}}}}};
+        QFile file(tiny);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"format", "orvanta-drawing"},
+                                             {"version", 1},
+                                             {"sheets", QJsonArray{sheet}}})
+                       .toJson());
+    }
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    app->ActivePrinter("PDF");
+    std::int32_t loadErrors = 0;
+    const auto bracket = app->OpenDocSilent(kBracket.toStdString(), 3, loadErrors);
+    const auto tinySheet = app->OpenDocSilent(tiny.toStdString(), 3, loadErrors);
+    ASSERT_TRUE(bracket && tinySheet);
+
+    const struct {
+        std::shared_ptr<HostDocument> doc;
+        double scale;
+        const char* why;
+    } cases[] = {
+        {bracket, 1e308, "larger than the largest scale"},
+        {bracket, 10001.0, "larger than the largest scale"},
+        {tinySheet, 0.0, "too small to fit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        try {
+            c.doc->PrintOut2(1, 1, 1, false, "", c.scale, false, "");
+            ADD_FAILURE() << "printed";
+        } catch (const HostRefused& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.why), std::string::npos) << refused.what();
+        }
+    }
+    bracket->PrintOut2(1, 1, 1, false, "", 10000.0, false, "");
+    EXPECT_EQ(folderEntries().size(), 1);
+}
+
+}  // namespace
+}  // namespace quillset
