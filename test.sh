@@ -10,3 +10,6 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DQUILLSET_BUILD_BENCHMARKS=
 cmake --build "$build_dir" -j "$(nproc)"
 
 ./scripts/with-test-services.sh ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+
+# The host's drawing reader and painter under the fuzzer for a short while, when clang is here.
+tests/fuzz/fuzz.sh 30

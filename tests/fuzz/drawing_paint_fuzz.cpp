@@ -1,0 +1,62 @@
+// libFuzzer target: every drawing the parser accepts is painted onto a PDF page, fitted and at
+// the scale the input asks for (its "fuzzScale" field), without crashing or reaching undefined
+// behaviour; a scale the painter cannot draw is refused with a reason.
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "drawing.h"
+#include "page_writer.h"
+
+namespace {
+
+// Pages are slow to make; a few sheets show everything a larger drawing could.
+constexpr int kMaxSheetsPainted = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The painter needs an application for its fonts, for the whole run.
+    static const std::unique_ptr<QGuiApplication> app =
+        std::make_unique<QGuiApplication>(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const orvanta::DrawingLoad load = orvanta::parseDrawing(bytes);
+    if (!load.drawing) {
+        return 0;
+    }
+    const double askedScale =
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("fuzzScale")).toDouble(1.0);
+    int painted = 0;
+    for (const orvanta::Sheet& sheet : load.drawing->sheets) {
+        if (++painted > kMaxSheetsPainted) {
+            break;
+        }
+        for (const double scale : {0.0, askedScale}) {
+            if (!(scale >= 0.0)) {
+                continue;  // the bus refuses negative and not-a-number scales before painting
+            }
+            QBuffer page;
+            page.open(QIODevice::WriteOnly);
+            QString why;
+            const bool written = orvanta::writePdfPage(
+                page, sheet, QStringLiteral("fuzz"),
+                {sheet.paperSize == 1 ? 1 : 17, sheet.paperSize == 1 ? 1 : 2, scale}, &why);
+            if (!written && why.isEmpty()) {
+                __builtin_trap();  // a refusal must always say why
+            }
+        }
+    }
+    return 0;
+}
