@@ -23,7 +23,7 @@ using namespace orvanta;
 namespace {
 
 constexpr int kDefaultDateCode = 2004100;
-constexpr int kIdleExitMs = 60 * 1000;
+constexpr int kDefaultIdleSeconds = 60;
 constexpr int kBusCheckMs = 1000;
 
 // The option's value, else the environment variable's, else the fallback.
@@ -80,8 +80,11 @@ int main(int argc, char* argv[])
          "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta].", "DIR"},
         {"trace", "Append one JSON line per call received to FILE [ORVANTA_TRACE].", "FILE"},
         {"exit-when-idle",
-         "Exit once no document is open and no call came for 60 s (used when started in the "
-         "background)."},
+         "Exit once no call came for a while and no caller that opened a document is still on "
+         "the bus (used when started in the background)."},
+        {"idle-timeout",
+         "How long --exit-when-idle waits, in seconds [ORVANTA_IDLE_TIMEOUT; default 60].",
+         "SECONDS"},
     });
     parser.process(app);
 
@@ -91,6 +94,13 @@ int main(int argc, char* argv[])
             .toInt(&dateCodeOk);
     if (!dateCodeOk) {
         return fail("the date code must be a whole number");
+    }
+    bool idleOk = false;
+    const int idleSeconds = setting(parser, "idle-timeout", "ORVANTA_IDLE_TIMEOUT",
+                                    QString::number(kDefaultIdleSeconds))
+                                .toInt(&idleOk);
+    if (!idleOk || idleSeconds < 1 || idleSeconds > 24 * 60 * 60) {
+        return fail("the idle time-out must be a whole number of seconds from 1 to 86400");
     }
     const QString defaultPdfDir =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -135,7 +145,7 @@ int main(int argc, char* argv[])
 
     QTimer idle;
     if (parser.isSet("exit-when-idle")) {
-        idle.setInterval(kIdleExitMs);
+        idle.setInterval(idleSeconds * 1000);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
             if (!hasCallerOnTheBus(bus, session)) {
                 QGuiApplication::quit();

@@ -259,6 +259,25 @@ TEST_F(HostFaultsTest, TheHostExitsWhenItsBusGoesAway)
     EXPECT_TRUE(orphan.waitForFinished(10000)) << "the host outlived its bus";
 }
 
+TEST_F(HostFaultsTest, AnIdleHostExitsOnceTheCallersThatOpenedDocumentsHaveLeft)
+{
+    ASSERT_TRUE(host.start({"--pdf-dir", pdfDir(), "--exit-when-idle", "--idle-timeout", "1"}));
+    {
+        // A caller on a connection of its own opens a document and leaves without closing it.
+        QDBusConnection caller =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "idle-caller");
+        QDBusMessage open = QDBusMessage::createMethodCall("Orvanta.Application", "/Application",
+                                                           "Orvanta.Application", "OpenDoc");
+        open << kBracket << 3;
+        ASSERT_EQ(caller.call(open, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+
+        // While the caller is there, its open document keeps the host.
+        EXPECT_FALSE(host.waitForExit(2500));
+    }
+    QDBusConnection::disconnectFromBus("idle-caller");
+    EXPECT_TRUE(host.waitForExit(5000));
+}
+
 TEST_F(HostFaultsTest, ABrokenDrawingsReasonReachesTheSummary)
 {
     startHost();
