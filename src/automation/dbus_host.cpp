@@ -159,7 +159,14 @@ std::vector<std::int32_t> DbusHostSheet::GetProperties()
         }
         bool isNumber = false;
         const int value = property.toInt(&isNumber);
+        // A paper code that cannot be read must not print the sheet on some other paper.
+        if (!isNumber && out.empty()) {
+            throw HostRefused("GetProperties gave a paper-size code that is not a number");
+        }
         out.push_back(isNumber ? value : 0);
+    }
+    if (out.empty()) {
+        throw HostRefused("GetProperties gave no paper-size code");
     }
     return out;
 }

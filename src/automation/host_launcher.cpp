@@ -10,10 +10,15 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+
 #include "dbus_host.h"
 
 namespace quillset::automation {
 namespace {
+
+constexpr int kStartPollMs = 20;
 
 bool isExecutable(const QString& path)
 {
@@ -21,30 +26,46 @@ bool isExecutable(const QString& path)
     return info.isFile() && info.isExecutable();
 }
 
-// Waits for the name to get an owner, letting only non-input events through, so that nothing
-// the user does meanwhile reaches the windows.
+bool hasExited(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Starts the program and waits for it to take the name, letting only non-input events through
+// so that nothing the user does meanwhile reaches the windows. A program that exits first is
+// noticed at once; one that has not taken the name in time is ended, so none is left behind.
 bool startAndWait(QDBusConnection& bus, const QString& program)
 {
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, {QStringLiteral("--exit-when-idle")}, QString(), &pid)) {
+        return false;
+    }
+    const auto nameIsOwned = [&bus] {
+        return bus.interface()->isServiceRegistered(kHostServiceName).value();
+    };
     QDBusServiceWatcher watcher(kHostServiceName, bus, QDBusServiceWatcher::WatchForRegistration);
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
     QTimer::singleShot(kHostStartTimeoutMs, &loop, &QEventLoop::quit);
-    // The watcher's signal can come before its match rule is in place; a cheap poll covers that.
+    // The watcher's signal can come before its match rule is in place, and a program that exits
+    // sends no signal at all: a cheap poll covers both.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (bus.interface()->isServiceRegistered(kHostServiceName)) {
+        if (nameIsOwned() || hasExited(pid)) {
             loop.quit();
         }
     });
-    poll.start(50);
-
-    if (!QProcess::startDetached(program, {QStringLiteral("--exit-when-idle")})) {
-        return false;
-    }
-    if (!bus.interface()->isServiceRegistered(kHostServiceName)) {
+    poll.start(kStartPollMs);
+    if (!nameIsOwned() && !hasExited(pid)) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return bus.interface()->isServiceRegistered(kHostServiceName);
+    if (nameIsOwned()) {
+        return true;
+    }
+    if (!hasExited(pid)) {
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+    return false;
 }
 
 }  // namespace

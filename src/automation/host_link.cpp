@@ -1,7 +1,10 @@
 #include "host_link.h"
 
 #include <QDBusError>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QEventLoop>
 
 #include "host.h"
 #include "load_failure_listener.h"
@@ -61,7 +64,21 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     }
     QDBusMessage message = QDBusMessage::createMethodCall(owner_, path, interface, member);
     message.setArguments(args);
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
+    const QDBusPendingCall pending = bus_.asyncCall(message, timeoutMs);
+    QDBusPendingCallWatcher finished(pending);
+    if (!pending.isFinished()) {
+        // The windows keep painting while the host works; a print run keeps the user's input
+        // away from them with its own filter. A host that leaves the bus ends the wait at once.
+        QEventLoop loop;
+        QObject::connect(&finished, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, &loop,
+                         &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!pending.isFinished()) {
+        throw HostGone(QStringLiteral("%1: Orvanta has gone away").arg(member).toStdString());
+    }
+    const QDBusMessage reply = pending.reply();
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return reply;
     }

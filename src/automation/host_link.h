@@ -26,8 +26,9 @@ public:
     HostLink(QDBusConnection bus, QString owner);
     ~HostLink();
 
-    // Sends a late-bound call and waits for its reply, without running the event loop. Throws
-    // HostGone when the host cannot be reached and HostRefused when it answers with an error.
+    // Sends a late-bound call and waits for its reply in a local event loop, so that windows
+    // keep painting. Throws HostGone when the host cannot be reached, leaves the bus or does not
+    // answer in time, and HostRefused when it answers with an error.
     QDBusMessage call(const QString& path, const QString& interface, const QString& member,
                       const QVariantList& args = {}, int timeoutMs = kCallTimeoutMs);
 

@@ -1,5 +1,6 @@
 #include "scale_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,6 +36,39 @@ std::optional<double> parseExactly(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+// Whether a decimal number (sign, digits, point, exponent) is smaller than 1 in magnitude,
+// told by where its first significant digit stands, whatever its size.
+bool isBelowOne(std::string_view number)
+{
+    if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
+        number.remove_prefix(1);
+    }
+    const std::size_t exponentAt = number.find_first_of("eE");
+    const std::string_view digits = number.substr(0, exponentAt);
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t firstSignificant = digits.find_first_of("123456789");
+    if (firstSignificant == std::string_view::npos) {
+        return true;  // zero
+    }
+    // The power of ten of the first significant digit.
+    long long order = firstSignificant < point
+                          ? static_cast<long long>(point - firstSignificant) - 1
+                          : -static_cast<long long>(firstSignificant - point);
+    if (exponentAt != std::string_view::npos) {
+        std::string_view exponent = number.substr(exponentAt + 1);
+        const bool negative = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
+            exponent.remove_prefix(1);
+        }
+        long long value = 0;
+        for (const char c : exponent) {
+            value = std::min(value * 10 + (c - '0'), 1'000'000'000LL);
+        }
+        order += negative ? -value : value;
+    }
+    return order < 0;
 }
 
 }  // namespace
@@ -100,8 +134,9 @@ double leadingNumber(std::string_view text)
     double value = 0.0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
-        // A huge exponent: keep the sign, like any other overflow of a double.
-        return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+        // Too small for a double reads as zero, too large as infinity, each with its sign.
+        const double sign = number.front() == '-' ? -1.0 : 1.0;
+        return isBelowOne(number) ? sign * 0.0 : sign * HUGE_VAL;
     }
     if (error != std::errc{}) {
         return 0.0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "scale_text.h"
 
@@ -39,6 +40,29 @@ TEST(LeadingNumber, ReadsTheLeadingNumberAndNeverFails)
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.expected);
     }
+}
+
+// Numbers beyond a double's range: too small reads as zero, too large as infinity, with the
+// sign, however the digits stand.
+TEST(LeadingNumber, ReadsUnderflowAsZeroAndOverflowAsInfinity)
+{
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"1e-400", 0.0},       {"-1e-400", -0.0},       {"1e400", HUGE_VAL},
+        {"-1e400", -HUGE_VAL}, {"0.0000001e-399", 0.0}, {"100000e-330", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const double value = leadingNumber(c.text);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.expected));
+    }
+    // Four hundred digits before the point outweigh a small negative exponent.
+    EXPECT_EQ(leadingNumber("1" + std::string(400, '0') + "e-5"), HUGE_VAL);
+    // The arrow on an underflow steps from zero.
+    EXPECT_EQ(formatScale(leadingNumber("1e-400") + 0.1), "0.1");
 }
 
 // The arrows read the text, add or subtract 0.1 and write the general form back.
