@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStorageInfo>
 #include <QWindow>
 
@@ -26,6 +28,7 @@
 #include "progress_bar_form.h"
 #include "size_settings_panel.h"
 #include "twips.h"
+#include "undecodable_names.h"
 #include "up_down_control.h"
 
 namespace quillset::ui {
@@ -59,9 +62,25 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     // The native window exists before the load handler, so that the border is known.
     create();
 
-    // The browsing controls open on the process's current drive and directory.
+    // The browsing controls open on the process's current drive and directory, or on the home
+    // folder when that cannot be opened (deleted, not UTF-8 text, too long).
     fillDrives();
-    dirList_->setPath(QDir::currentPath());
+    const QString startFolder = QDir::currentPath();
+    if (!dirList_->setPath(startFolder)) {
+        dirList_->setPath(QDir::homePath());
+        // Said once the window is up, not before it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, startFolder] {
+                services_.messages.show(
+                    QStringLiteral("Cannot open the folder Quillset was started in%1; your home "
+                                   "folder is shown instead.")
+                        .arg(startFolder.isEmpty() ? QString()
+                                                   : QStringLiteral(" (%1)").arg(
+                                                         QDir::toNativeSeparators(startFolder))));
+            },
+            Qt::QueuedConnection);
+    }
 
     Form_Load();
     fileList_->setFocus();
@@ -272,6 +291,7 @@ void DirectorySearchForm::Drives_Change(int index)
 void DirectorySearchForm::DirList_Change()
 {
     const QString path = dirList_->path();
+    reportUndecodableNames(path);
     switch (fileList_->setPath(path)) {
         case DrawingFileList::Listing::Complete:
             break;
@@ -288,6 +308,27 @@ void DirectorySearchForm::DirList_Change()
                     .arg(QDir::toNativeSeparators(path)));
             break;
     }
+}
+
+void DirectorySearchForm::reportUndecodableNames(const QString& folder)
+{
+    const platform::UndecodableNames leftOut = platform::countUndecodableNames(folder);
+    if (leftOut.isEmpty()) {
+        return;
+    }
+    QStringList what;
+    if (leftOut.drawings > 0) {
+        what << (leftOut.drawings == 1 ? QStringLiteral("1 drawing")
+                                       : QStringLiteral("%1 drawings").arg(leftOut.drawings));
+    }
+    if (leftOut.folders > 0) {
+        what << (leftOut.folders == 1 ? QStringLiteral("1 folder")
+                                      : QStringLiteral("%1 folders").arg(leftOut.folders));
+    }
+    services_.messages.show(
+        QStringLiteral("%1 in %2 could not be listed: their names are not UTF-8 text, and such "
+                       "a name cannot be handed to Orvanta. Rename them to print them.")
+            .arg(what.join(QStringLiteral(" and ")), QDir::toNativeSeparators(folder)));
 }
 
 void DirectorySearchForm::appendToPrintList(const QStringList& paths)
@@ -339,23 +380,32 @@ void DirectorySearchForm::AdvancedOptions_Click()
 
 void DirectorySearchForm::SubmitPrintJob_Click()
 {
+    // A submission never starts inside another, whatever reaches this handler during a run.
+    if (submitting_) {
+        return;
+    }
+    const QScopedValueRollback<bool> guard(submitting_, true);
+
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restorePointer = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     const int n = printList_->count();
     if (!progress_) {
         progress_ = std::make_unique<ProgressBarForm>();
     }
     progress_->show();
     QProgressBar* bar = progress_->bar();
+    // However the run ends, the bar goes back to its start and the window hides, before the
+    // pointer is restored.
+    const auto hideProgress = qScopeGuard([this, bar] {
+        bar->setValue(bar->minimum());
+        progress_->hide();
+    });
     bar->setMinimum(0);
     bar->setValue(bar->minimum());
     bar->setMaximum(2 * n);
-    {
-        const InputBlocker blocker(QApplication::topLevelWidgets());
-        RunPrintJob({*printList_, *progress_, *panel_, services_.messages, services_.obtainHost});
-    }
-    bar->setValue(bar->minimum());
-    progress_->hide();
-    QGuiApplication::restoreOverrideCursor();
+
+    const InputBlocker blocker(QApplication::topLevelWidgets());
+    RunPrintJob({*printList_, *progress_, *panel_, services_.messages, services_.obtainHost});
 }
 
 }  // namespace quillset::ui

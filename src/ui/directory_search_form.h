@@ -86,6 +86,7 @@ private:
     void setTabOrder();
     void fillDrives();
     void appendToPrintList(const QStringList& paths);
+    void reportUndecodableNames(const QString& folder);
     int frameWidth() const;
     QPushButton* addButton(const char* name, const QString& caption, const QRect& geometry);
 
@@ -106,6 +107,7 @@ private:
     SizeSettingsPanel* panel_ = nullptr;
     std::unique_ptr<ProgressBarForm> progress_;
     std::unique_ptr<InfoWindows> infoWindows_;
+    bool submitting_ = false;
     int appliedClientWidth_ = -1;
     int appliedOuterWidth_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -71,6 +72,11 @@ void ProgressBarForm::setProgressValue(float value)
 
 void ProgressBarForm::repaintNow()
 {
+    // Whatever runs in here must not reach this again and nest another round of events.
+    if (repainting_) {
+        return;
+    }
+    const QScopedValueRollback<bool> guard(repainting_, true);
     QCoreApplication::processEvents();
 }
 

@@ -27,12 +27,13 @@ public:
 
 private:
     // The run holds the window thread; let the windows repaint so the progress shows.
-    static void repaintNow();
+    void repaintNow();
 
     QProgressBar* bar_;
     QLabel* status_;
     QLabel* item_;
     QString itemText_;
+    bool repainting_ = false;
 };
 
 }  // namespace quillset::ui

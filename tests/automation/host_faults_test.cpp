@@ -3,6 +3,7 @@
 // Every fault ends in a refused call with its reason, never in a lost page reported as printed.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
@@ -276,6 +278,72 @@ TEST_F(HostFaultsTest, AnIdleHostExitsOnceTheCallersThatOpenedDocumentsHaveLeft)
     }
     QDBusConnection::disconnectFromBus("idle-caller");
     EXPECT_TRUE(host.waitForExit(5000));
+}
+
+TEST_F(HostFaultsTest, TheHostIsFoundBesideTheExecutable)
+{
+    qunsetenv("ORVANTA_HOST");
+    EXPECT_EQ(automation::hostProgram(),
+              QDir(QCoreApplication::applicationDirPath()).filePath("orvanta-host"));
+}
+
+TEST_F(HostFaultsTest, AHostProgramThatExitsAtOnceFailsAtOnce)
+{
+    qputenv("ORVANTA_HOST", "/bin/false");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(automation::obtainHost(), nullptr);
+    EXPECT_LT(timer.elapsed(), 3000);
+    qunsetenv("ORVANTA_HOST");
+}
+
+TEST_F(HostFaultsTest, AHostProgramThatNeverTakesTheNameIsEnded)
+{
+    const QString pidFile = dir.filePath("pid");
+    const QString script = dir.filePath("silent-host");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("#!/bin/sh\necho $$ > '%1'\nexec sleep 300\n").arg(pidFile).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("ORVANTA_HOST", script.toUtf8());
+    EXPECT_EQ(automation::obtainHost(), nullptr);
+    qunsetenv("ORVANTA_HOST");
+
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = file.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(fakes::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 3000))
+        << "the started program was left running";
+}
+
+TEST_F(HostFaultsTest, AHostThatGoesAwayDuringACallEndsTheWaitAtOnce)
+{
+    startHost();
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    ASSERT_TRUE(app);
+    // The host stops answering; while the call waits the event loop keeps running, and the
+    // host's leaving the bus ends the wait without the call's time limit.
+    ::kill(static_cast<pid_t>(host.processId()), SIGSTOP);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 10) {
+            ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+        }
+    });
+    ticker.start(50);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(app->DateCode(), HostGone);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_GE(ticks, 10);
+    // Between calls too: the next call does not wait at all.
+    timer.restart();
+    EXPECT_THROW(app->DateCode(), HostGone);
+    EXPECT_LT(timer.elapsed(), 100);
 }
 
 TEST_F(HostFaultsTest, ABrokenDrawingsReasonReachesTheSummary)

@@ -105,6 +105,15 @@ TEST_F(InfoWindowsTest, AboutShowsItsDesign)
     EXPECT_EQ(nextTabStop(nextTabStop(about->okButton()))->objectName(), "cmdSysInfo");
 }
 
+TEST_F(InfoWindowsTest, AboutsButtonsStandAtTheirDesignedPixels)
+{
+    createWindow();
+    ui::AboutForm* about = openAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->findChild<QWidget*>("cmdOK")->geometry(), QRect(283, 199, 84, 23));
+    EXPECT_EQ(about->findChild<QWidget*>("picIcon")->geometry(), QRect(16, 16, 36, 36));
+}
+
 TEST_F(InfoWindowsTest, HelpShowsTheFourSteps)
 {
     createWindow();

@@ -122,6 +122,16 @@ TEST_F(MainWindow, ControlsStandWhereDesigned)
     EXPECT_EQ(control<QPushButton>("AddAllFiles")->toolTip().size(), 33);
 }
 
+// The same places in plain pixels, so that a wrong twips-per-pixel factor cannot pass unseen.
+TEST_F(MainWindow, ControlsStandAtTheirDesignedPixels)
+{
+    createWindow();
+    EXPECT_EQ(control<QWidget>("Drives")->geometry(), QRect(16, 8, 161, 21));
+    EXPECT_EQ(control<QWidget>("FileList")->geometry(), QRect(184, 32, 185, 305));
+    EXPECT_EQ(control<QWidget>("SubmitPrintJob")->geometry(), QRect(376, 448, 81, 33));
+    EXPECT_EQ(window->outerWidth(), 480);
+}
+
 TEST_F(MainWindow, HelpMenuHoldsHelpAndAboutWithoutShortcuts)
 {
     createWindow();

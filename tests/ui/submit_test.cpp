@@ -194,6 +194,21 @@ TEST_F(Submit, InputDuringTheRunIsDiscarded)
     EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}).size(), 1);
 }
 
+TEST_F(Submit, ASubmissionNeverStartsInsideAnother)
+{
+    startHost();
+    createWindow();
+    control<ui::PrintListBox>("PrintList")->append({drawing("mounting-bracket.DRW")});
+    // A click made by the program is no user input, so the run's input filter lets it through:
+    // the handler itself must refuse to start a second run inside the first.
+    duringRun = [this] { control<QPushButton>("SubmitPrintJob")->click(); };
+    submit();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    expectIdleAfterTheRun();
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files).size(), 1);
+}
+
 TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
 {
     startHost();
