@@ -13,16 +13,22 @@
 
 namespace quillset {
 
-// The host answered, but refused this one call (an unknown printer, a closed document, ...).
-class HostRefused : public std::runtime_error {
+// Any failure of a call to the host.
+class HostFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The host can no longer be reached: it exited, crashed or stopped answering.
-class HostGone : public std::runtime_error {
+// The host answered, but refused this one call (an unknown printer, a closed document, ...).
+class HostRefused : public HostFailure {
 public:
-    using std::runtime_error::runtime_error;
+    using HostFailure::HostFailure;
+};
+
+// The host can no longer be reached: it exited, crashed or stopped answering.
+class HostGone : public HostFailure {
+public:
+    using HostFailure::HostFailure;
 };
 
 class HostSheet {

@@ -16,65 +16,65 @@ constexpr std::int32_t kDrawingType = 3;
 // Sheet positions are 16-bit; a host that claims more sheets than that is misbehaving.
 constexpr int kMaxSheets = std::numeric_limits<std::int16_t>::max();
 
-struct FileFailure {
-    std::string path;
-    std::string reason;
-};
-
 class PrintRun {
 public:
     explicit PrintRun(const PrintRunServices& services) : s_(services) {}
 
-    void execute();
+    RunEnd execute();
 
 private:
-    void handleFile(const std::string& path);
+    FileResult handleFile(const std::string& path);
     std::shared_ptr<HostDocument> load(const std::string& path);
-    void printRecordedDrawing(const std::string& path);
-    void printAllSheets();
+    void handleLoadedDocument(FileResult& result);
+    void printAllSheets(FileResult& result);
     void rewindToFirstSheet();
     void record();
     void closeRecordedDocuments();
+    void finishFile(FileResult result);
+    void reportInterrupted(std::int16_t from, std::int16_t n);
     void reportFailures();
     void advanceProgress();
     void status(std::string_view text) { s_.progress.setStatusText(std::string(text)); }
 
     const PrintRunServices& s_;
     std::shared_ptr<HostApplication> host_;
-    std::vector<std::string> OpenedTitles;
+    // OpenedTitles: the titles of the documents to close at the end, in the order recorded.
+    std::vector<std::string> openedTitles_;
     float progress_ = 0.0f;
     std::int32_t loadErrors_ = 0;  // handed to every silent open; set to 0 once per run
     double scale_ = 0.0;
     std::shared_ptr<HostDocument> doc_;
     std::shared_ptr<HostSheet> sheet_;
-    bool recordedThisTurn_ = false;
-    std::vector<FileFailure> failures_;
+    std::vector<FileResult> failures_;
 };
 
-void PrintRun::execute()
+RunEnd PrintRun::execute()
 {
     const std::int16_t n = s_.printList.count();
     if (n < 1) {
         s_.messages.showMessage(std::string(texts::kListEmpty));
-        return;
+        return RunEnd::EmptyList;
     }
     status(texts::kStarting);
     try {
         host_ = s_.obtainHost ? s_.obtainHost() : nullptr;
-    } catch (const HostGone&) {
-        host_ = nullptr;
-    } catch (const HostRefused&) {
+    } catch (const HostFailure&) {
         host_ = nullptr;
     }
-    OpenedTitles.reserve(static_cast<std::size_t>(n) + 1);
+    openedTitles_.reserve(static_cast<std::size_t>(n) + 1);
 
+    std::int16_t i = 0;
     try {
-        for (std::int16_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             if (!host_) {
                 s_.messages.showMessage(std::string(texts::kHostNotRunning));
-                return;
+                reportInterrupted(i, n);
+                return RunEnd::HostNotRunning;
             }
-            handleFile(s_.printList.entry(i));
+            if (s_.stopRequested && s_.stopRequested()) {
+                break;
+            }
+            finishFile(handleFile(s_.printList.entry(i)));
         }
         closeRecordedDocuments();
     } catch (const HostGone&) {
@@ -83,40 +83,44 @@ void PrintRun::execute()
         doc_.reset();
         host_.reset();
         s_.messages.showMessage(std::string(texts::kHostNotRunning));
-        return;
+        reportInterrupted(i, n);
+        return RunEnd::HostNotRunning;
     }
     host_.reset();
+    reportInterrupted(i, n);
     reportFailures();
+    return RunEnd::Finished;
 }
 
-void PrintRun::handleFile(const std::string& path)
+FileResult PrintRun::handleFile(const std::string& path)
 {
     status(texts::kLoadingFile);
     s_.progress.setItemText(path);
 
+    FileResult result;  // Interrupted until the file's outcome is known
+    result.path = path;
     doc_.reset();
-    std::string refusal;
     try {
         doc_ = load(path);
     } catch (const HostRefused& e) {
         doc_.reset();
-        refusal = e.what();
+        result.reason = e.what();
     }
     advanceProgress();
 
     if (!doc_) {
         status(texts::kErrorLoadingFile);
-        if (refusal.empty() && host_) {
-            refusal = host_->loadFailureReason(path);
+        result.outcome = FileOutcome::LoadFailed;
+        if (result.reason.empty() && host_) {
+            result.reason = host_->loadFailureReason(path);
         }
-        failures_.push_back(
-            {path, refusal.empty() ? "could not be loaded" : "could not be loaded: " + refusal});
     } else {
-        printRecordedDrawing(path);
+        handleLoadedDocument(result);
         doc_.reset();
     }
     status("");
     s_.progress.setItemText("");
+    return result;
 }
 
 std::shared_ptr<HostDocument> PrintRun::load(const std::string& path)
@@ -128,39 +132,42 @@ std::shared_ptr<HostDocument> PrintRun::load(const std::string& path)
 }
 
 // Handles a document that loaded: every outcome records it, so that it is closed at the end.
-void PrintRun::printRecordedDrawing(const std::string& path)
+void PrintRun::handleLoadedDocument(FileResult& result)
 {
-    recordedThisTurn_ = false;
     try {
         if (loadErrors_ != 0) {
             status(texts::kErrorLoadingFile);
-            record();
-            failures_.push_back({path, "loaded with errors"});
+            result.outcome = FileOutcome::LoadedWithErrors;
         } else if (doc_->GetType() != kDrawingType) {
-            record();
+            result.outcome = FileOutcome::NotADrawing;
         } else {
             status(texts::kFileLoaded);
-            printAllSheets();
+            printAllSheets(result);
             advanceProgress();
-            record();
+            result.outcome = FileOutcome::Printed;
             sheet_.reset();
         }
+        record();
     } catch (const HostRefused& e) {
         sheet_.reset();
         status(texts::kErrorPrintingFile);
-        std::string reason = std::string("printing failed: ") + e.what();
-        if (!recordedThisTurn_) {
+        if (result.outcome == FileOutcome::Interrupted) {
+            // Refused while the drawing was looked at or printed: still closed at the end.
+            result.outcome = FileOutcome::PrintFailed;
+            result.reason = e.what();
             try {
                 record();
             } catch (const HostRefused& titleRefused) {
-                reason += std::string("; it could not be closed: ") + titleRefused.what();
+                result.reason += std::string("; it could not be closed: ") + titleRefused.what();
             }
+        } else {
+            // The file went as its outcome says; only the title for closing it was refused.
+            result.reason = std::string("it could not be closed: ") + e.what();
         }
-        failures_.push_back({path, std::move(reason)});
     }
 }
 
-void PrintRun::printAllSheets()
+void PrintRun::printAllSheets(FileResult& result)
 {
     rewindToFirstSheet();
 
@@ -180,6 +187,7 @@ void PrintRun::printAllSheets()
         }
         ++ordinal;
         doc_->PrintOut2(ordinal, ordinal, 1, false, "", scale_, false, "");
+        result.sheetsPrinted = ordinal;
         previousName = std::move(currentName);
         currentName.clear();
 
@@ -222,18 +230,43 @@ void PrintRun::rewindToFirstSheet()
 
 void PrintRun::record()
 {
-    OpenedTitles.push_back(doc_->GetTitle());
-    recordedThisTurn_ = true;
+    openedTitles_.push_back(doc_->GetTitle());
 }
 
 void PrintRun::closeRecordedDocuments()
 {
-    for (const std::string& title : OpenedTitles) {
+    for (const std::string& title : openedTitles_) {
         try {
             host_->QuitDoc(title);
         } catch (const HostRefused&) {
             // Already closed in the host (by the user, or as a duplicate): nothing left to do.
         }
+    }
+}
+
+void PrintRun::finishFile(FileResult result)
+{
+    if (s_.observer) {
+        s_.observer->fileFinished(result);
+    }
+    const bool failed = result.outcome == FileOutcome::LoadFailed ||
+                        result.outcome == FileOutcome::LoadedWithErrors ||
+                        result.outcome == FileOutcome::PrintFailed || !result.reason.empty();
+    if (failed) {
+        failures_.push_back(std::move(result));
+    }
+}
+
+// The files from position from on were never handled.
+void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n)
+{
+    if (!s_.observer) {
+        return;
+    }
+    for (std::int16_t i = from; i < n; ++i) {
+        FileResult notReached;
+        notReached.path = s_.printList.entry(i);
+        s_.observer->fileFinished(notReached);
     }
 }
 
@@ -243,8 +276,8 @@ void PrintRun::reportFailures()
         return;
     }
     std::string message(texts::kSummaryHeading);
-    for (const FileFailure& failure : failures_) {
-        message += "\n" + failure.path + ": " + failure.reason;
+    for (const FileResult& failure : failures_) {
+        message += "\n" + failure.path + ": " + failureText(failure);
     }
     s_.messages.showMessage(message);
 }
@@ -257,10 +290,29 @@ void PrintRun::advanceProgress()
 
 }  // namespace
 
-void RunPrintJob(const PrintRunServices& services)
+RunEnd RunPrintJob(const PrintRunServices& services)
 {
     PrintRun run(services);
-    run.execute();
+    return run.execute();
+}
+
+std::string failureText(const FileResult& result)
+{
+    switch (result.outcome) {
+        case FileOutcome::LoadFailed:
+            return result.reason.empty() ? "could not be loaded"
+                                         : "could not be loaded: " + result.reason;
+        case FileOutcome::LoadedWithErrors:
+            return result.reason.empty() ? "loaded with errors"
+                                         : "loaded with errors; " + result.reason;
+        case FileOutcome::PrintFailed:
+            return "printing failed: " + result.reason;
+        case FileOutcome::Printed:
+        case FileOutcome::NotADrawing:
+        case FileOutcome::Interrupted:
+            break;
+    }
+    return result.reason;
 }
 
 }  // namespace quillset

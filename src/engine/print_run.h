@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "host.h"
 #include "run_interfaces.h"
 
@@ -7,16 +10,43 @@ namespace quillset {
 
 // Everything one print run talks to.
 struct PrintRunServices {
+    PrintRunServices(const PrintListSource& printList, ProgressSink& progress,
+                     const CategorySettingsSource& settings, MessageSink& messages,
+                     HostObtainer obtainHost, RunObserver* observer = nullptr,
+                     std::function<bool()> stopRequested = {})
+        : printList(printList),
+          progress(progress),
+          settings(settings),
+          messages(messages),
+          obtainHost(std::move(obtainHost)),
+          observer(observer),
+          stopRequested(std::move(stopRequested))
+    {}
+
     const PrintListSource& printList;
     ProgressSink& progress;
     const CategorySettingsSource& settings;
     MessageSink& messages;
     HostObtainer obtainHost;
+    // Optional: told of every file as it is finished.
+    RunObserver* observer;
+    // Optional: asked before each file; true ends the run there as if the list ended, and the
+    // files not reached are reported interrupted. The window never stops a run.
+    std::function<bool()> stopRequested;
+};
+
+enum class RunEnd {
+    Finished,        // every file was handled (or the run was stopped between files)
+    EmptyList,       // nothing listed; the host was not contacted
+    HostNotRunning,  // the host could not be obtained or went away
 };
 
 // Loads every listed file in the host, prints every sheet of every drawing with the settings of
 // the sheet's size category, reports progress, and closes every document it recorded. Returns
 // when the list is done or the run is abandoned because the host is not there.
-void RunPrintJob(const PrintRunServices& services);
+RunEnd RunPrintJob(const PrintRunServices& services);
+
+// How the run's summary names what became of a file that was not printed.
+std::string failureText(const FileResult& result);
 
 }  // namespace quillset

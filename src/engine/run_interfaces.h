@@ -34,6 +34,30 @@ public:
     virtual std::string scaleText(SizeCategory category) const = 0;
 };
 
+// What became of one listed file in a run.
+enum class FileOutcome {
+    Printed,           // every sheet printed
+    NotADrawing,       // loaded, skipped without printing
+    LoadFailed,        // the host loaded nothing
+    LoadedWithErrors,  // loaded with errors, not printed
+    PrintFailed,       // the host refused a call while the file was handled
+    Interrupted,       // never handled: the run was stopped or the host went away first
+};
+
+struct FileResult {
+    std::string path;
+    FileOutcome outcome = FileOutcome::Interrupted;
+    int sheetsPrinted = 0;
+    std::string reason;  // why it failed; empty for a file that printed or was skipped
+};
+
+// Hears of every file as the run finishes it, for callers that report more than the summary.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void fileFinished(const FileResult& result) = 0;
+};
+
 // A message box with an OK button titled with the application title.
 class MessageSink {
 public:

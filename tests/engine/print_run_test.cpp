@@ -253,3 +253,78 @@ TEST_F(PrintRunTest, HostThatVanishesEndsTheRunAtOnce)
 
 }  // namespace
 }  // namespace quillset
+
+namespace quillset {
+namespace {
+
+class RecordingObserver : public RunObserver {
+public:
+    std::vector<FileResult> results;
+    void fileFinished(const FileResult& result) override { results.push_back(result); }
+};
+
+std::vector<std::pair<std::string, FileOutcome>> outcomes(const RecordingObserver& observer)
+{
+    std::vector<std::pair<std::string, FileOutcome>> out;
+    for (const FileResult& r : observer.results) {
+        out.emplace_back(r.path, r.outcome);
+    }
+    return out;
+}
+
+TEST_F(PrintRunTest, TheObserverHearsEveryFilesOutcomeInOrder)
+{
+    host->files["/d/three.drw"] = kThreeSheetsOpenOnSecond;
+    host->files["/d/errors.drw"] = {{{"E", 1}}, 3, 0, 1};
+    host->files["/d/part.drw"] = {{{"P", 1}}, 5};
+    list.entries = {"/d/three.drw", "/d/missing.drw", "/d/part.drw", "/d/errors.drw"};
+    RecordingObserver observer;
+    EXPECT_EQ(RunPrintJob({list, progress, settings, messages, [this] { return host; }, &observer}),
+              RunEnd::Finished);
+
+    using O = FileOutcome;
+    EXPECT_EQ(outcomes(observer), (std::vector<std::pair<std::string, FileOutcome>>{
+                                      {"/d/three.drw", O::Printed},
+                                      {"/d/missing.drw", O::LoadFailed},
+                                      {"/d/part.drw", O::NotADrawing},
+                                      {"/d/errors.drw", O::LoadedWithErrors}}));
+    EXPECT_EQ(observer.results[0].sheetsPrinted, 3);
+    EXPECT_EQ(observer.results[2].sheetsPrinted, 0);
+}
+
+TEST_F(PrintRunTest, AStopBetweenFilesFinishesTheFileClosesEverythingAndMarksTheRest)
+{
+    host->files["/d/a.drw"] = kOneSheet;
+    host->files["/d/b.drw"] = kOneSheet;
+    list.entries = {"/d/a.drw", "/d/b.drw", "/d/a.drw"};
+    RecordingObserver observer;
+    int asked = 0;
+    // Asked before each file: the stop comes while the first file is printed.
+    const auto stop = [&] { return ++asked > 1; };
+    EXPECT_EQ(
+        RunPrintJob({list, progress, settings, messages, [this] { return host; }, &observer, stop}),
+        RunEnd::Finished);
+
+    using O = FileOutcome;
+    EXPECT_EQ(
+        outcomes(observer),
+        (std::vector<std::pair<std::string, FileOutcome>>{
+            {"/d/a.drw", O::Printed}, {"/d/b.drw", O::Interrupted}, {"/d/a.drw", O::Interrupted}}));
+    EXPECT_EQ(callsNamed("QuitDoc"), Strings{"QuitDoc(a.drw)"});
+    EXPECT_EQ(host->openDocuments(), 0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintRunTest, AMissingHostEndsTheRunWithEveryFileNotReached)
+{
+    hostAvailable = false;
+    list.entries = {"/d/a.drw", "/d/b.drw"};
+    RecordingObserver observer;
+    EXPECT_EQ(RunPrintJob({list, progress, settings, messages, [] { return nullptr; }, &observer}),
+              RunEnd::HostNotRunning);
+    EXPECT_EQ(observer.results.size(), 2u);
+    EXPECT_EQ(observer.results[1].outcome, FileOutcome::Interrupted);
+}
+
+}  // namespace
+}  // namespace quillset
