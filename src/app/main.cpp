@@ -1,12 +1,17 @@
 // Quillset: prints many drawing files in one run through the Orvanta drawing application.
+// With --print it runs without a window; --help and --version need no display either.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 
 #include "directory_search_form.h"
 #include "drives.h"
+#include "headless_options.h"
+#include "headless_run.h"
 #include "host_launcher.h"
 #include "message_box.h"
 #include "printers.h"
@@ -15,13 +20,44 @@
 #include "size_settings.h"
 #include "system_services.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+enum class Mode { Window, Print, Help, Version };
+
+// The mode is decided before any application object exists, so that the modes without a window
+// never need a display.
+Mode modeOf(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            break;
+        }
+        if (std::strcmp(argv[i], "--print") == 0) {
+            return Mode::Print;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Mode::Help;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return Mode::Version;
+        }
+    }
+    return Mode::Window;
+}
+
+void setApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillset"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillset"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
+}
+
+int runWindow(int argc, char* argv[])
 {
     using namespace quillset;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillset"));
-    QApplication::setOrganizationName(QStringLiteral("Quillset"));
+    setApplicationNames();
     // Narrow and small enough that every caption fits its designed box.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(7.5);
@@ -47,6 +83,45 @@ int main(int argc, char* argv[])
         processes,
         [] { QCoreApplication::quit(); },
     });
+    // Files named on the command line (a file manager's "Open with") start in the print list.
+    QStringList named;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        named << QFileInfo(argument).absoluteFilePath();
+    }
+    window.addFiles(named);
     window.show();
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const Mode mode = modeOf(argc, argv);
+    if (mode == Mode::Window) {
+        return runWindow(argc, argv);
+    }
+
+    QCoreApplication app(argc, argv);
+    setApplicationNames();
+    switch (mode) {
+        case Mode::Version:
+            std::printf("quillset %s\n", QUILLSET_VERSION);
+            return 0;
+        case Mode::Help:
+            std::printf(
+                "Usage:\n"
+                "  quillset [FILE...]\n"
+                "    Opens the window; the files named are already in the print list.\n"
+                "%s"
+                "  quillset --help | --version\n",
+                qUtf8Printable(quillset::headless::headlessUsage()));
+            return 0;
+        case Mode::Print:
+        case Mode::Window:
+            break;
+    }
+    quillset::QSettingsStore store;
+    return quillset::headless::runHeadless(QCoreApplication::arguments().mid(1), store,
+                                           quillset::automation::obtainHost);
 }

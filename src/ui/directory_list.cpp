@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "drawing_names.h"
+
 namespace quillset::ui {
 namespace {
 
@@ -42,8 +44,7 @@ bool DirectoryList::setPath(const QString& path)
         return false;
     }
     const QString newPath = QDir::cleanPath(info.absoluteFilePath());
-    const QStringList subdirectories =
-        QDir(newPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList subdirectories = platform::subfolderNamesIn(newPath);
 
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);

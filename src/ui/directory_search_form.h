@@ -60,6 +60,8 @@ public:
     void setOuterWidth(int pixels);
 
     PrintListBox* printList() const { return printList_; }
+    // Appends files as "Add All" does: in order, duplicates kept, up to the list's limit.
+    void addFiles(const QStringList& paths) { appendToPrintList(paths); }
     SizeSettingsPanel* settingsPanel() const { return panel_; }
     // The progress window, once a submission has made it.
     ProgressBarForm* progressWindow() const { return progress_.get(); }

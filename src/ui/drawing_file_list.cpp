@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "drawing_names.h"
 #include "list_limits.h"
 
 namespace quillset::ui {
@@ -20,8 +21,7 @@ DrawingFileList::Listing DrawingFileList::setPath(const QString& path)
     if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
         return Listing::Unreadable;
     }
-    QStringList names = QDir(path).entryList({QStringLiteral("*.orvdrw"), QStringLiteral("*.drw")},
-                                             QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList names = platform::drawingNamesIn(path);
     const bool truncated = names.size() > kMaxListEntries;
     if (truncated) {
         names.resize(kMaxListEntries);

@@ -1,0 +1,144 @@
+#include "console_report.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include "print_run.h"
+
+namespace quillset::headless {
+
+const char* outcomeName(FileOutcome outcome)
+{
+    switch (outcome) {
+        case FileOutcome::Printed:
+            return "printed";
+        case FileOutcome::NotADrawing:
+            return "not-a-drawing";
+        case FileOutcome::LoadFailed:
+            return "load-failed";
+        case FileOutcome::LoadedWithErrors:
+            return "loaded-with-errors";
+        case FileOutcome::PrintFailed:
+            return "print-failed";
+        case FileOutcome::Interrupted:
+            break;
+    }
+    return "interrupted";
+}
+
+ConsoleReport::ConsoleReport(int fileCount, bool quiet, std::FILE* out)
+    : fileCount_(fileCount), quiet_(quiet), out_(out), terminal_(::isatty(::fileno(out)) == 1)
+{}
+
+bool ConsoleReport::openReport(const QString& path, QString* why)
+{
+    report_.setFileName(path);
+    if (!report_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = QStringLiteral("cannot write the report %1: %2").arg(path, report_.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString ConsoleReport::counter() const
+{
+    const int width = static_cast<int>(QString::number(fileCount_).size());
+    return QStringLiteral("[%1/%2]").arg(current_, width).arg(fileCount_);
+}
+
+// On a terminal the progress line is rewritten in place; in a log every line stays.
+void ConsoleReport::showLine(const QString& line, bool final)
+{
+    if (terminal_) {
+        std::fprintf(out_, "\r%s\033[K%s", qUtf8Printable(line), final ? "\n" : "");
+        lineOpen_ = !final;
+    } else if (final) {
+        std::fprintf(out_, "%s\n", qUtf8Printable(line));
+    }
+    std::fflush(out_);
+}
+
+void ConsoleReport::setStatusText(const std::string& text)
+{
+    if (!quiet_ && !text.empty() && current_ > 0) {
+        showLine(QStringLiteral("%1 %2 %3").arg(counter(), QString::fromStdString(text), itemName_),
+                 false);
+    }
+}
+
+void ConsoleReport::setItemText(const std::string& text)
+{
+    if (!text.empty()) {
+        ++current_;
+        itemName_ = QFileInfo(QString::fromStdString(text)).fileName();
+    }
+}
+
+void ConsoleReport::fileFinished(const FileResult& result)
+{
+    switch (result.outcome) {
+        case FileOutcome::Printed:
+            ++printed_;
+            break;
+        case FileOutcome::NotADrawing:
+            ++notDrawings_;
+            break;
+        case FileOutcome::Interrupted:
+            ++interrupted_;
+            break;
+        case FileOutcome::LoadFailed:
+        case FileOutcome::LoadedWithErrors:
+        case FileOutcome::PrintFailed:
+            ++failed_;
+            break;
+    }
+    const QString path = QString::fromStdString(result.path);
+    const bool failure = result.outcome == FileOutcome::LoadFailed ||
+                         result.outcome == FileOutcome::LoadedWithErrors ||
+                         result.outcome == FileOutcome::PrintFailed;
+    if (result.outcome != FileOutcome::Interrupted && (failure || !quiet_)) {
+        const QString what = failure ? QString::fromStdString(failureText(result))
+                             : result.outcome == FileOutcome::Printed
+                                 ? QStringLiteral("printed (%1 sheets)").arg(result.sheetsPrinted)
+                                 : QStringLiteral("not a drawing, skipped");
+        showLine(QStringLiteral("%1 %2: %3").arg(counter(), path, what), true);
+    }
+
+    if (report_.isOpen()) {
+        QJsonObject line{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("outcome"), QLatin1StringView(outcomeName(result.outcome))},
+            {QStringLiteral("sheets"), result.sheetsPrinted},
+            {QStringLiteral("reason"), QString::fromStdString(result.reason)}};
+        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
+    }
+}
+
+void ConsoleReport::showMessage(const std::string& text)
+{
+    if (lineOpen_) {
+        std::fputc('\n', out_);
+        lineOpen_ = false;
+    }
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+}
+
+QString ConsoleReport::summaryLine() const
+{
+    QString line = QStringLiteral("%1 files: %2 printed, %3 not drawings, %4 failed")
+                       .arg(fileCount_)
+                       .arg(printed_)
+                       .arg(notDrawings_)
+                       .arg(failed_);
+    if (interrupted_ > 0) {
+        line += QStringLiteral(", %1 not printed (interrupted)").arg(interrupted_);
+    }
+    return line;
+}
+
+}  // namespace quillset::headless

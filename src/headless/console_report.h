@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstdio>
+
+#include "run_interfaces.h"
+
+namespace quillset::headless {
+
+// Shows a headless run on standard error and, when asked, writes its report: one JSON object
+// per file, written as each file is finished, so that an interrupted run's report is complete
+// up to where it got.
+class ConsoleReport : public ProgressSink, public RunObserver, public MessageSink {
+public:
+    ConsoleReport(int fileCount, bool quiet, std::FILE* out);
+
+    // False with the reason when the report file cannot be created.
+    bool openReport(const QString& path, QString* why);
+
+    void setStatusText(const std::string& text) override;
+    void setItemText(const std::string& text) override;
+    void setProgressValue(float) override {}
+    void fileFinished(const FileResult& result) override;
+    void showMessage(const std::string& text) override;
+
+    // "340 files: 331 printed, 6 not drawings, 3 failed", with the interrupted ones if any.
+    QString summaryLine() const;
+    bool anyFailed() const { return failed_ > 0; }
+    bool reportFailed() const { return reportFailed_; }
+
+private:
+    void showLine(const QString& line, bool final);
+    QString counter() const;
+
+    int fileCount_;
+    bool quiet_;
+    std::FILE* out_;
+    bool terminal_;
+    bool lineOpen_ = false;  // a progress line waits to be updated in place
+    int current_ = 0;        // 1-based position of the file being handled
+    QString itemName_;
+    QFile report_;
+    bool reportFailed_ = false;
+    int printed_ = 0;
+    int notDrawings_ = 0;
+    int failed_ = 0;
+    int interrupted_ = 0;
+};
+
+// The report's name of an outcome.
+const char* outcomeName(FileOutcome outcome);
+
+}  // namespace quillset::headless

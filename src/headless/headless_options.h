@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <variant>
+
+#include "size_category.h"
+
+namespace quillset::headless {
+
+// What `quillset --print` was asked to do.
+struct HeadlessOptions {
+    QStringList paths;
+    bool recursive = false;
+    bool quiet = false;
+    QString reportPath;  // empty: no report
+    // Per size category, a printer or scale text that replaces the stored one for this run.
+    std::array<std::optional<QString>, kSizeCategoryCount> printers;
+    std::array<std::optional<QString>, kSizeCategoryCount> scales;
+};
+
+struct UsageError {
+    QString message;
+};
+
+// Reads the arguments after the program name; --print itself may stand anywhere among them.
+std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList& arguments);
+
+// The usage text for the headless options, for --help.
+QString headlessUsage();
+
+}  // namespace quillset::headless

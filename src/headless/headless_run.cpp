@@ -1,0 +1,144 @@
+#include "headless_run.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console_report.h"
+#include "headless_options.h"
+#include "print_paths.h"
+#include "print_run.h"
+#include "size_settings.h"
+
+namespace quillset::headless {
+namespace {
+
+// The print list holds at most as many entries as a 16-bit count allows.
+constexpr int kMaxFiles = 32767;
+
+// Counted by the signal handler, which can reach nothing but a flag of this kind.
+volatile std::sig_atomic_t interruptions = 0;
+
+void onInterrupt(int)
+{
+    interruptions = interruptions + 1;
+    if (interruptions > 1) {
+        ::_exit(kInterrupted);  // a second signal ends at once
+    }
+}
+
+void installInterruptHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+class PathList : public PrintListSource {
+public:
+    explicit PathList(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            paths_.push_back(path.toStdString());
+        }
+    }
+    std::int16_t count() const override { return static_cast<std::int16_t>(paths_.size()); }
+    std::string entry(std::int16_t index) const override
+    {
+        return paths_.at(static_cast<std::size_t>(index));
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+class FixedSettings : public CategorySettingsSource {
+public:
+    std::array<std::string, kSizeCategoryCount> printers;
+    std::array<std::string, kSizeCategoryCount> scales;
+
+    std::string printerText(SizeCategory category) const override
+    {
+        return printers[static_cast<std::size_t>(toIndex(category))];
+    }
+    std::string scaleText(SizeCategory category) const override
+    {
+        return scales[static_cast<std::size_t>(toIndex(category))];
+    }
+};
+
+// The stored settings with this run's overrides; the store is only read.
+FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& options)
+{
+    SizeSettings stored(store, [](const QString&) {});
+    const StoredSizeSettings values = stored.read();
+    FixedSettings settings;
+    for (std::size_t i = 0; i < settings.printers.size(); ++i) {
+        settings.printers[i] = options.printers[i].value_or(values.printers[i]).toStdString();
+        settings.scales[i] = options.scales[i].value_or(values.scales[i]).toStdString();
+    }
+    return settings;
+}
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "quillset: %s\nTry 'quillset --help' for more.\n",
+                 qUtf8Printable(message));
+    return kUsageError;
+}
+
+}  // namespace
+
+int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost)
+{
+    auto parsed = parseHeadlessOptions(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return usageError(error->message);
+    }
+    const HeadlessOptions& options = std::get<HeadlessOptions>(parsed);
+
+    QString why;
+    const std::optional<QStringList> paths =
+        collectPrintPaths(options.paths, options.recursive, kMaxFiles, &why);
+    if (!paths) {
+        return usageError(why);
+    }
+    if (paths->isEmpty()) {
+        return usageError(QStringLiteral("no drawings were found in %1")
+                              .arg(options.paths.join(QStringLiteral(", "))));
+    }
+
+    ConsoleReport console(static_cast<int>(paths->size()), options.quiet, stderr);
+    if (!options.reportPath.isEmpty() && !console.openReport(options.reportPath, &why)) {
+        return usageError(why);
+    }
+    const FixedSettings settings = settingsForRun(store, options);
+    const PathList list(*paths);
+
+    installInterruptHandlers();
+    const RunEnd end = RunPrintJob(
+        {list, console, settings, console, obtainHost, &console, [] { return interruptions > 0; }});
+    std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine()));
+    if (console.reportFailed()) {
+        std::fprintf(stderr, "quillset: the report %s could not be written completely\n",
+                     qUtf8Printable(options.reportPath));
+    }
+    if (end == RunEnd::HostNotRunning) {
+        return kHostNotRunning;
+    }
+    if (interruptions > 0) {
+        return kInterrupted;
+    }
+    return console.anyFailed() || console.reportFailed() ? kSomeFailed : kAllPrinted;
+}
+
+}  // namespace quillset::headless

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+#include "host.h"
+#include "settings_store.h"
+
+namespace quillset::headless {
+
+// Exit statuses of `quillset --print`.
+enum ExitStatus : int {
+    kAllPrinted = 0,
+    kSomeFailed = 1,
+    kUsageError = 2,
+    kHostNotRunning = 3,
+    kInterrupted = 130,
+};
+
+// Prints the drawings the arguments name without a window, with the stored size settings (read,
+// never written) and the overrides of the arguments; returns the exit status.
+int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost);
+
+}  // namespace quillset::headless

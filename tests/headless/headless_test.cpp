@@ -1,0 +1,276 @@
+// quillset --print end to end: the real program, without a display, against a real orvanta-host
+// on the private bus, printing to PDF and to the private CUPS scheduler's queues.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include "host_process.h"
+#include "pdf_pages.h"
+
+namespace quillset {
+namespace {
+
+const QString kExamples = QStringLiteral(QUILLSET_EXAMPLES_DIR);
+
+class HeadlessPrint : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    fakes::HostProcess host;
+    QProcess quillset;
+    QString errors;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fakes::stopAnyHostOnTheBus();
+        // Every size on the PDF printer unless a test says otherwise, in a store of this test.
+        QDir(dir.path()).mkpath("config/Quillset");
+        QFile config(dir.filePath("config/Quillset/Quillset.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        for (const char* section : {"ASizeSheets", "BSizeSheets", "CSizeSheets", "DSizeSheets",
+                                    "ESizeSheets", "AllOtherSheets"}) {
+            config.write(QByteArray("[") + section + "]\nPrinter=PDF\nScale=0.0\n");
+        }
+    }
+
+    void TearDown() override
+    {
+        host.kill();
+        fakes::stopAnyHostOnTheBus();
+    }
+
+    QString pdfDir() const { return dir.filePath("pdf"); }
+    QString reportPath() const { return dir.filePath("report.jsonl"); }
+
+    void startHost()
+    {
+        ASSERT_TRUE(host.start({"--pdf-dir", pdfDir(), "--trace", dir.filePath("trace.jsonl")}));
+    }
+
+    // The program's environment: no display, no platform, this test's settings store.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("ORVANTA_PDF_DIR", pdfDir());
+        return env;
+    }
+
+    void start(const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        quillset.setProcessEnvironment(env);
+        quillset.start(QUILLSET_PATH, arguments);
+        ASSERT_TRUE(quillset.waitForStarted());
+    }
+
+    int finish()
+    {
+        EXPECT_TRUE(quillset.waitForFinished(60000));
+        errors = QString::fromUtf8(quillset.readAllStandardError());
+        return quillset.exitCode();
+    }
+
+    int print(const QStringList& arguments)
+    {
+        start(QStringList{"--print"} + arguments, environment());
+        return finish();
+    }
+
+    QList<QJsonObject> report() const
+    {
+        QFile file(reportPath());
+        file.open(QIODevice::ReadOnly);
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                lines << QJsonDocument::fromJson(line).object();
+            }
+        }
+        return lines;
+    }
+
+    QStringList printedPages() const
+    {
+        return QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    }
+
+    QStringList traced(const QString& member) const
+    {
+        QFile file(dir.filePath("trace.jsonl"));
+        file.open(QIODevice::ReadOnly);
+        QStringList out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject call = QJsonDocument::fromJson(line).object();
+            if (call.value("member").toString() == member) {
+                out << QJsonDocument(call.value("args").toArray()).toJson(QJsonDocument::Compact);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(HeadlessPrint, FilesAndFoldersMixedWithRecursionPrintInTheirOrder)
+{
+    startHost();
+    const QString tree = dir.filePath("tree");
+    ASSERT_TRUE(QDir().mkpath(tree + "/sub"));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", tree + "/b.drw"));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", tree + "/A.orvdrw"));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", tree + "/sub/c.DRW"));
+    QFile(tree + "/notes.txt").open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(print({kExamples + "/gear-part.orvdrw", "-r", tree, "--report", reportPath(),
+                     kExamples + "/gear-part.orvdrw"}),
+              0)
+        << errors.toStdString();
+    QStringList paths;
+    for (const QJsonObject& line : report()) {
+        paths << line.value("path").toString() + " " + line.value("outcome").toString();
+    }
+    EXPECT_EQ(paths, (QStringList{kExamples + "/gear-part.orvdrw not-a-drawing",
+                                  tree + "/A.orvdrw printed", tree + "/b.drw printed",
+                                  tree + "/sub/c.DRW printed",
+                                  kExamples + "/gear-part.orvdrw not-a-drawing"}));
+    EXPECT_EQ(printedPages().size(), 3);
+    EXPECT_TRUE(errors.endsWith("5 files: 3 printed, 2 not drawings, 0 failed\n"))
+        << errors.toStdString();
+}
+
+TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
+{
+    startHost();
+    const QString broken = QUILLSET_TEST_DATA_DIR "/broken/duplicate-names.drw";
+    const QString missing = dir.filePath("missing.drw");
+    EXPECT_EQ(print({"-q", "--report", reportPath(), kExamples + "/mounting-bracket.DRW", broken,
+                     kExamples + "/gear-part.orvdrw", missing}),
+              1);
+    const QList<QJsonObject> lines = report();
+    ASSERT_EQ(lines.size(), 4);
+    const QJsonObject expected[] = {
+        {{"path", kExamples + "/mounting-bracket.DRW"},
+         {"outcome", "printed"},
+         {"sheets", 1},
+         {"reason", ""}},
+        {{"path", broken},
+         {"outcome", "load-failed"},
+         {"sheets", 0},
+         {"reason", "two sheets are named \"S\""}},
+        {{"path", kExamples + "/gear-part.orvdrw"},
+         {"outcome", "not-a-drawing"},
+         {"sheets", 0},
+         {"reason", ""}},
+        {{"path", missing}, {"outcome", "load-failed"}, {"sheets", 0}, {"reason", "no such file"}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i], expected[i]) << i;
+    }
+    // Quiet: only the failures, the summary of failed files, and the closing line.
+    EXPECT_FALSE(errors.contains("mounting-bracket.DRW: printed")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(broken + ": could not be loaded: two sheets are named \"S\""));
+    EXPECT_TRUE(errors.endsWith("4 files: 1 printed, 1 not drawings, 2 failed\n"))
+        << errors.toStdString();
+}
+
+TEST_F(HeadlessPrint, OverridesSendEachSizeToItsQueueAtItsScale)
+{
+    if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
+        GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
+    }
+    startHost();
+    EXPECT_EQ(print({"--printer", "A=quillset-office", "--printer=B=quillset-plotter", "--scale",
+                     "B=0.5", "--printer", "D=quillset-plotter", "--printer", "E=quillset-plotter",
+                     kExamples + "/harbour-offices.orvdrw"}),
+              0)
+        << errors.toStdString();
+    // A-size sheets went to the office queue and B to the plotter at half size; sizes without
+    // an override kept the stored PDF printer.
+    const QStringList printers = traced("ActivePrinter");
+    EXPECT_TRUE(printers.contains("[\"quillset-office\"]"));
+    EXPECT_TRUE(printers.contains("[\"quillset-plotter\"]"));
+    const QStringList prints = traced("PrintOut2");
+    ASSERT_EQ(prints.size(), 6);
+    EXPECT_EQ(prints[2], "[3,3,1,false,\"\",0.5,false,\"\"]");  // the B-size Floor Plan
+    EXPECT_EQ(prints[0], "[1,1,1,false,\"\",0,false,\"\"]");
+    // The stored settings were read, never written.
+    QFile config(dir.filePath("config/Quillset/Quillset.conf"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(config.readAll().contains("quillset-office"));
+}
+
+TEST_F(HeadlessPrint, AHostThatCannotStartOrNoBusAtAllExitsThree)
+{
+    QProcessEnvironment noHost = environment();
+    noHost.insert("ORVANTA_HOST", "/bin/false");
+    start({"--print", kExamples + "/mounting-bracket.DRW"}, noHost);
+    EXPECT_EQ(finish(), 3);
+    EXPECT_TRUE(errors.contains("Error! Orvanta not running!")) << errors.toStdString();
+
+    QProcessEnvironment noBus = environment();
+    noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    start({"--print", kExamples + "/mounting-bracket.DRW"}, noBus);
+    EXPECT_EQ(finish(), 3);
+    EXPECT_TRUE(errors.contains("Error! Orvanta not running!")) << errors.toStdString();
+}
+
+TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
+{
+    startHost();
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << kExamples + "/harbour-offices.orvdrw";
+    }
+    start(QStringList{"--print", "--report", reportPath()} + files, environment());
+    ASSERT_TRUE(fakes::waitUntil([&] { return !report().isEmpty(); }, 30000));
+    ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
+    EXPECT_EQ(finish(), 130) << errors.toStdString();
+
+    const QList<QJsonObject> lines = report();
+    ASSERT_EQ(lines.size(), 40);
+    int printed = 0;
+    for (const QJsonObject& line : lines) {
+        printed += line.value("outcome") == "printed" ? 1 : 0;
+    }
+    EXPECT_GE(printed, 1);
+    EXPECT_LT(printed, 40);
+    EXPECT_EQ(lines.back().value("outcome"), "interrupted");
+    // Every document the run opened was closed again.
+    EXPECT_EQ(traced("QuitDoc").size(), printed);
+    EXPECT_TRUE(errors.contains(QString("40 files: %1 printed").arg(printed)));
+}
+
+TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
+{
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "--print needs at least one file or folder"},
+        {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be a number"},
+        {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be a number"},
+        {{"--printer", "F=P", "a.drw"}, "--printer F=P: expected SIZE=VALUE"},
+        {{"--printer"}, "--printer needs SIZE=VALUE"},
+        {{"--report"}, "--report needs a file name"},
+        {{"--frobnicate", "a.drw"}, "unknown option --frobnicate"},
+        {{dir.path()}, "no drawings were found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(print(c.arguments), 2);
+        EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quillset
