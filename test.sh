@@ -9,7 +9,7 @@ build_dir=build/test
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DQUILLSET_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" -j "$(nproc)"
 
-./scripts/with-test-services.sh ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
-
 # The host's drawing reader and painter under the fuzzer for a short while, when clang is here.
 tests/fuzz/fuzz.sh 30
+
+./scripts/with-test-services.sh ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

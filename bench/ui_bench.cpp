@@ -11,6 +11,7 @@
 #include "directory_list.h"
 #include "directory_search_form.h"
 #include "drawing_file_list.h"
+#include "headless_run.h"
 #include "host_launcher.h"
 #include "host_process.h"
 #include "message_box.h"
@@ -126,6 +127,24 @@ void BM_Run100WithoutWindows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Run100WithoutWindows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same hundred files through `quillset --print`, in process: no window at all.
+void BM_Headless100(benchmark::State& state)
+{
+    QTemporaryDir pdfDir;
+    fakes::HostProcess host;
+    host.start({"--pdf-dir", pdfDir.path()});
+    QTemporaryDir settingsDir;
+    QSettingsStore store(settingsDir.filePath("Quillset.conf"));
+    const QStringList arguments = QStringList{"--print", "-q"} + hundredDrawings();
+    for (auto _ : state) {
+        headless::runHeadless(arguments, store, automation::obtainHost);
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 100,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Headless100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
