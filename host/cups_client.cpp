@@ -4,7 +4,9 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace orvanta::cups {
 namespace {
@@ -95,9 +97,13 @@ QString destinationName(const cups_dest_t& dest)
     return dest.instance == nullptr ? name : name + u'/' + QString::fromUtf8(dest.instance);
 }
 
-}  // namespace
+struct Destination {
+    QString name;  // printer or printer/instance
+    bool isDefault = false;
+};
 
-std::optional<QString> defaultPrinter(QString* why)
+// Every destination the scheduler and the user's options know, asked over one connection.
+std::optional<std::vector<Destination>> listDestinations(QString* why)
 {
     Connection connection(why);
     if (connection.get() == nullptr) {
@@ -108,9 +114,24 @@ std::optional<QString> defaultPrinter(QString* why)
     if (!dests) {
         return std::nullopt;
     }
+    std::vector<Destination> out;
     for (int i = 0; i < count; ++i) {
-        if (dests->get()[i].is_default) {
-            return destinationName(dests->get()[i]);
+        out.push_back({destinationName(dests->get()[i]), dests->get()[i].is_default != 0});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<QString> defaultPrinter(QString* why)
+{
+    const std::optional<std::vector<Destination>> dests = listDestinations(why);
+    if (!dests) {
+        return std::nullopt;
+    }
+    for (const Destination& dest : *dests) {
+        if (dest.isDefault) {
+            return dest.name;
         }
     }
     return QString();
@@ -118,21 +139,12 @@ std::optional<QString> defaultPrinter(QString* why)
 
 std::optional<bool> hasPrinter(const QString& name, QString* why)
 {
-    Connection connection(why);
-    if (connection.get() == nullptr) {
-        return std::nullopt;
-    }
-    int count = 0;
-    const auto dests = destinations(connection, &count);
+    const std::optional<std::vector<Destination>> dests = listDestinations(why);
     if (!dests) {
         return std::nullopt;
     }
-    for (int i = 0; i < count; ++i) {
-        if (destinationName(dests->get()[i]) == name) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(dests->begin(), dests->end(),
+                       [&name](const Destination& dest) { return dest.name == name; });
 }
 
 bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf, QString* why)
