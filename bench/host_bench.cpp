@@ -1,12 +1,16 @@
-// The real client and orvanta-host printing to PDF. Run it on a session bus, for example
-//   ./scripts/with-test-services.sh build/release/bin/host_bench
-// HostPrinting measures the host's own printing of the same sheet in this process;
-// RoundTrips is the whole run per sheet; the difference is what the bus and the engine cost.
+// The real client and orvanta-host printing to PDF. Run it on a session bus, pinned to one core,
+// for example
+//   ./scripts/with-test-services.sh taskset -c 1 build/release/bin/host_bench
+// HostPrinting measures the host's own printing of a sheet in this process, BarePdfWriterPage
+// the same sheet drawn by a plain QPdfWriter program, its baseline; RoundTrips is the whole run
+// per sheet; the difference is what the bus and the engine cost.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include "drawing.h"
@@ -14,7 +18,9 @@
 #include "host_process.h"
 #include "print_run.h"
 #include "print_service.h"
+#include "ratio_reporter.h"
 #include "recording_run_services.h"
+#include "sheet_painter.h"
 
 namespace {
 
@@ -37,6 +43,27 @@ void BM_HostPrinting(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HostPrinting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: the same sheet on the same page, written to a file by QPdfWriter.
+void BM_BarePdfWriterPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
+    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                             QMarginsF(10, 10, 10, 10), QPageLayout::Point);
+    int count = 0;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QString("%1.pdf").arg(++count)));
+        writer.setPageLayout(layout);
+        const double dotsPerMm = writer.resolution() / 25.4;
+        const QRectF target(QPointF(0, 0), layout.paintRectPixels(writer.resolution()).size());
+        QString why;
+        const auto placement = orvanta::placeSheet(target, dotsPerMm, sheet.sizeMm, 0.0, &why);
+        QPainter painter(&writer);
+        orvanta::paintSheet(painter, target, *placement, dotsPerMm, sheet, "mounting-bracket.DRW");
+    }
+}
+BENCHMARK(BM_BarePdfWriterPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoundTrips(benchmark::State& state)
 {
@@ -101,7 +128,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({{"BM_HostPrinting", "BM_BarePdfWriterPage", 0.7}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "page_writer.h"
 
+#include <QIODevice>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include "paper.h"
+#include "pdf_sheet_device.h"
 #include "sheet_painter.h"
 
 namespace orvanta {
@@ -11,6 +13,21 @@ namespace {
 
 // The unprintable edge a page keeps on every side, as printers have.
 const QMarginsF kPageMarginsPt(10, 10, 10, 10);
+constexpr int kResolution = 1200;
+
+// A short write is retried, so that a full disk shows as the device's error.
+bool writeAll(QIODevice& device, const QByteArray& bytes, QString* why)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *why = device.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -24,30 +41,45 @@ bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& document
         *why = QStringLiteral("the document's paper or orientation is not known");
         return false;
     }
-    QPdfWriter writer(&device);
-    writer.setTitle(QStringLiteral("%1 - %2").arg(documentTitle, sheet.name));
-    writer.setCreator(QStringLiteral("orvanta-host"));
-    writer.setPageLayout(QPageLayout(*pageSize, *orientation, kPageMarginsPt, QPageLayout::Point));
-
-    const int resolution = writer.resolution();
-    const double dotsPerMm = resolution / 25.4;
-    const QRectF target(QPointF(0, 0), writer.pageLayout().paintRectPixels(resolution).size());
+    const QPageLayout layout(*pageSize, *orientation, kPageMarginsPt, QPageLayout::Point);
+    const QString title = QStringLiteral("%1 - %2").arg(documentTitle, sheet.name);
+    const QString creator = QStringLiteral("orvanta-host");
+    const QRectF target(QPointF(0, 0), layout.paintRectPixels(kResolution).size());
+    const double dotsPerMm = kResolution / 25.4;
     const std::optional<SheetPlacement> placement =
         placeSheet(target, dotsPerMm, sheet.sizeMm, setup.scale, why);
     if (!placement) {
         return false;
     }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        *why = QStringLiteral("cannot start a PDF page");
+    auto paint = [&](QPaintDevice& page) {
+        QPainter painter;
+        if (!painter.begin(&page)) {
+            *why = QStringLiteral("cannot start a PDF page");
+            return false;
+        }
+        paintSheet(painter, target, *placement, dotsPerMm, sheet, documentTitle);
+        if (!painter.end()) {
+            *why = QStringLiteral("cannot finish the PDF page");
+            return false;
+        }
+        return true;
+    };
+
+    SheetPdfDevice directPage(layout, kResolution);
+    if (!paint(directPage)) {
         return false;
     }
-    paintSheet(painter, target, *placement, dotsPerMm, sheet, documentTitle);
-    if (!painter.end()) {
-        *why = QStringLiteral("cannot finish the PDF page");
-        return false;
+    if (const std::optional<QByteArray> file = directPage.finish(title, creator)) {
+        return writeAll(device, *file, why);
     }
-    return true;
+
+    // Drawn with something the direct writer does not express: the general writer takes it.
+    QPdfWriter writer(&device);
+    writer.setTitle(title);
+    writer.setCreator(creator);
+    writer.setResolution(kResolution);
+    writer.setPageLayout(layout);
+    return paint(writer);
 }
 
 }  // namespace orvanta

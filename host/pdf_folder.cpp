@@ -150,6 +150,9 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
         return false;
     }
     if (!produce(file, why)) {
+        if (file.error() != QFileDevice::NoError) {
+            *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, file.errorString());
+        }
         ::close(fd);
         return false;
     }
