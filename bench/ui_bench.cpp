@@ -1,5 +1,6 @@
-// The main window's lists and a whole submission. Run it on a session bus, for example
-//   ./scripts/with-test-services.sh build/release/bin/ui_bench
+// The main window's lists and a whole submission, the window shown. Run it on a session bus,
+// pinned to one core, for example
+//   ./scripts/with-test-services.sh taskset -c 1 build/release/bin/ui_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "print_list_box.h"
 #include "print_run.h"
 #include "qsettings_store.h"
+#include "ratio_reporter.h"
 #include "recording_run_services.h"
 #include "size_settings_panel.h"
 
@@ -61,31 +63,67 @@ const QString& manyDrawingsFolder()
     return path;
 }
 
-void BM_FillFileList(benchmark::State& state)
+// Lays the shown lists out and paints them now, as the event loop would before the user sees
+// anything, so that what the lists cost to show is measured with them.
+void showNow(QWidget& window)
+{
+    QCoreApplication::sendPostedEvents();
+    for (QListWidget* list : window.findChildren<QListWidget*>()) {
+        list->doItemsLayout();
+    }
+    window.repaint();
+}
+
+// The baseline: reading the folder's drawing names with Qt, nothing shown.
+void BM_EntryList(benchmark::State& state)
 {
     const QString folder = manyDrawingsFolder();
-    ui::DrawingFileList list;
     for (auto _ : state) {
-        list.setPath(folder);
+        const QStringList names =
+            QDir(folder).entryList({QStringLiteral("*.orvdrw"), QStringLiteral("*.drw")},
+                                   QDir::Files, QDir::Name | QDir::IgnoreCase);
+        benchmark::DoNotOptimize(names.size());
     }
-    state.counters["names"] = list.count();
 }
-BENCHMARK(BM_FillFileList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryList)->Unit(benchmark::kMillisecond);
 
-void BM_AddAll(benchmark::State& state)
+// Opening the folder in the shown window: the folder list, the file list, laid out and painted.
+void BM_ListFolderShown(benchmark::State& state)
+{
+    const QString folder = manyDrawingsFolder();
+    Window window;
+    window.form.show();
+    auto* folders = window.form.findChild<ui::DirectoryList*>("DirList");
+    for (auto _ : state) {
+        state.PauseTiming();
+        folders->setPath(QDir::tempPath());
+        showNow(window.form);
+        state.ResumeTiming();
+        folders->setPath(folder);
+        showNow(window.form);
+    }
+    state.counters["names"] = window.form.findChild<ui::DrawingFileList*>("FileList")->count();
+}
+BENCHMARK(BM_ListFolderShown)->Unit(benchmark::kMillisecond);
+
+// "Add All" of the folder's 20,000 drawings in the shown window, laid out and painted.
+void BM_AddAllShown(benchmark::State& state)
 {
     Window window;
+    window.form.show();
     window.form.findChild<ui::DirectoryList*>("DirList")->setPath(manyDrawingsFolder());
     auto* addAll = window.form.findChild<QPushButton*>("AddAllFiles");
     for (auto _ : state) {
         state.PauseTiming();
         window.form.printList()->clear();
+        showNow(window.form);
         state.ResumeTiming();
         addAll->click();
+        showNow(window.form);
     }
     state.counters["entries"] = window.form.printList()->QListWidget::count();
 }
-BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAllShown)->Unit(benchmark::kMillisecond);
 
 QStringList hundredDrawings()
 {
@@ -155,7 +193,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({{"BM_ListFolderShown", "BM_EntryList", 1.2}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "drawing_names.h"
+#include "folder_listing.h"
 
 namespace quillset::headless {
 namespace {
@@ -11,11 +11,12 @@ namespace {
 // Appends the folder's drawings, joined as the window joins them, then its subfolders'.
 void addFolder(const QString& folder, bool recursive, QStringList& out)
 {
-    for (const QString& name : platform::drawingNamesIn(folder)) {
+    const platform::FolderListing listing = platform::listFolder(folder);
+    for (const QString& name : listing.drawings) {
         out << folder + QDir::separator() + name;
     }
     if (recursive) {
-        for (const QString& name : platform::subfolderNamesIn(folder)) {
+        for (const QString& name : listing.subfolders) {
             addFolder(QDir(folder).filePath(name), recursive, out);
         }
     }

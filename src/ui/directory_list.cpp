@@ -6,8 +6,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include "drawing_names.h"
-
 namespace quillset::ui {
 namespace {
 
@@ -44,7 +42,10 @@ bool DirectoryList::setPath(const QString& path)
         return false;
     }
     const QString newPath = QDir::cleanPath(info.absoluteFilePath());
-    const QStringList subdirectories = platform::subfolderNamesIn(newPath);
+    platform::FolderListing listing = platform::listFolder(newPath);
+    if (!listing.readable) {
+        return false;
+    }
 
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -65,7 +66,7 @@ bool DirectoryList::setPath(const QString& path)
         item->setData(kLevelRole, level++);
     }
     setCurrentRow(count() - 1);
-    for (const QString& name : subdirectories) {
+    for (const QString& name : listing.subfolders) {
         auto* item = new QListWidgetItem(closedIcon, name, this);
         item->setData(kPathRole, QDir(newPath).filePath(name));
         item->setData(kLevelRole, level);
@@ -73,6 +74,7 @@ bool DirectoryList::setPath(const QString& path)
 
     const bool changed = newPath != path_;
     path_ = newPath;
+    listing_ = std::move(listing);
     if (changed) {
         emit pathChanged(path_);
     }

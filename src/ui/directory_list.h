@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QString>
 
+#include "folder_listing.h"
+
 namespace quillset::ui {
 
 // A directory list: the path's ancestors from the root down, each indented one step further,
@@ -16,6 +18,8 @@ public:
     const QString& path() const { return path_; }
     // Lists a readable directory and makes it the path; false, with nothing changed, otherwise.
     bool setPath(const QString& path);
+    // What the last reading of the path found, for the lists that show the same folder.
+    const platform::FolderListing& listing() const { return listing_; }
 
 signals:
     void pathChanged(const QString& path);
@@ -29,6 +33,7 @@ private:
     void openItem(QListWidgetItem* item);
 
     QString path_;
+    platform::FolderListing listing_;
 };
 
 }  // namespace quillset::ui

@@ -28,7 +28,6 @@
 #include "progress_bar_form.h"
 #include "size_settings_panel.h"
 #include "twips.h"
-#include "undecodable_names.h"
 #include "up_down_control.h"
 
 namespace quillset::ui {
@@ -291,8 +290,8 @@ void DirectorySearchForm::Drives_Change(int index)
 void DirectorySearchForm::DirList_Change()
 {
     const QString path = dirList_->path();
-    reportUndecodableNames(path);
-    switch (fileList_->setPath(path)) {
+    reportUndecodableNames(path, dirList_->listing().undecodable);
+    switch (fileList_->show(path, dirList_->listing())) {
         case DrawingFileList::Listing::Complete:
             break;
         case DrawingFileList::Listing::Truncated:
@@ -310,9 +309,9 @@ void DirectorySearchForm::DirList_Change()
     }
 }
 
-void DirectorySearchForm::reportUndecodableNames(const QString& folder)
+void DirectorySearchForm::reportUndecodableNames(const QString& folder,
+                                                 const platform::UndecodableNames& leftOut)
 {
-    const platform::UndecodableNames leftOut = platform::countUndecodableNames(folder);
     if (leftOut.isEmpty()) {
         return;
     }

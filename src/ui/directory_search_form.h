@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "drives.h"
+#include "folder_listing.h"
 #include "host.h"
 #include "registry.h"
 #include "size_settings.h"
@@ -88,7 +89,7 @@ private:
     void setTabOrder();
     void fillDrives();
     void appendToPrintList(const QStringList& paths);
-    void reportUndecodableNames(const QString& folder);
+    void reportUndecodableNames(const QString& folder, const platform::UndecodableNames& leftOut);
     int frameWidth() const;
     QPushButton* addButton(const char* name, const QString& caption, const QRect& geometry);
 

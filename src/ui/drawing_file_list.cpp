@@ -3,25 +3,31 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "drawing_names.h"
 #include "list_limits.h"
+#include "uniform_rows.h"
 
 namespace quillset::ui {
 
 DrawingFileList::DrawingFileList(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    new UniformRowDelegate(this);
 }
 
 DrawingFileList::Listing DrawingFileList::setPath(const QString& path)
 {
+    return show(path, platform::listFolder(path));
+}
+
+DrawingFileList::Listing DrawingFileList::show(const QString& path,
+                                               const platform::FolderListing& listing)
+{
     path_ = path;
     clear();
-    const QFileInfo info(path);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+    if (!listing.readable) {
         return Listing::Unreadable;
     }
-    QStringList names = platform::drawingNamesIn(path);
+    QStringList names = listing.drawings;
     const bool truncated = names.size() > kMaxListEntries;
     if (truncated) {
         names.resize(kMaxListEntries);

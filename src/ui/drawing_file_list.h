@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QString>
 
+#include "folder_listing.h"
+
 namespace quillset::ui {
 
 // The drawing files of one directory: names of regular, non-hidden files matching *.ORVDRW or
@@ -17,7 +19,10 @@ public:
     explicit DrawingFileList(QWidget* parent = nullptr);
 
     const QString& path() const { return path_; }
+    // Reads the folder and lists its drawings.
     Listing setPath(const QString& path);
+    // Lists the drawings of a folder already read.
+    Listing show(const QString& path, const platform::FolderListing& listing);
     // The full path of a listed name: the list's path, one separator, the name. Nothing is
     // normalised, so the root gives a doubled separator.
     QString joinedPath(const QString& name) const;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "list_limits.h"
+#include "uniform_rows.h"
 
 namespace quillset::ui {
 
@@ -10,6 +11,7 @@ PrintListBox::PrintListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    new UniformRowDelegate(this);
 }
 
 bool PrintListBox::append(const QStringList& paths)

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "directory_list.h"
 #include "drawing_file_list.h"
@@ -281,6 +282,31 @@ TEST_F(MainWindow, RemoveTakesTheSelectedEntryAndLeavesNoneSelected)
     EXPECT_EQ(printList()->QListWidget::count(), 0);
     click("ClearList");
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindow, TheLongestEntryScrollsToItsEndWhereverItStandsAndTheRangeShrinksWithIt)
+{
+    createWindow();
+    auto scrollRange = [this] {
+        QCoreApplication::sendPostedEvents();
+        printList()->doItemsLayout();
+        return printList()->horizontalScrollBar()->maximum() + printList()->viewport()->width();
+    };
+    const QString longPath = "/projects/" + QString("harbour-offices-").repeated(12) + "W.drw";
+    const int longWidth = printList()->fontMetrics().horizontalAdvance(longPath);
+    const int slack = printList()->fontMetrics().averageCharWidth() * 2;
+    // First, in the middle and last: the list never measures only its first or last row.
+    for (const int at : {0, 1, 2}) {
+        QStringList entries{"/a.drw", "/b.drw"};
+        entries.insert(at, longPath);
+        printList()->clear();
+        printList()->append(entries);
+        EXPECT_GE(scrollRange(), longWidth) << at;
+        EXPECT_LE(scrollRange(), longWidth + slack + 40) << at;
+    }
+    clickItem(printList(), 2);
+    click("RemoveFile");
+    EXPECT_LT(scrollRange(), longWidth / 2);
 }
 
 TEST_F(MainWindow, ADriveThatCannotBeReadSaysSoAndKeepsTheLists)

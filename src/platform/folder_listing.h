@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quillset::platform {
 
@@ -13,6 +14,16 @@ struct UndecodableNames {
     bool isEmpty() const { return drawings == 0 && folders == 0; }
 };
 
-UndecodableNames countUndecodableNames(const QString& folder);
+// What the folder lists show of a folder, from one reading of it: its non-hidden subfolders,
+// its drawings (regular, non-hidden files whose names end in .orvdrw or .drw in any case), both
+// in case-insensitive name order, and the entries left out because their names are not UTF-8.
+struct FolderListing {
+    bool readable = false;
+    QStringList subfolders;
+    QStringList drawings;
+    UndecodableNames undecodable;
+};
+
+FolderListing listFolder(const QString& folder);
 
 }  // namespace quillset::platform
