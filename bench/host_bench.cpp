@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "drawing.h"
+#include "drawing_set_fixtures.h"
 #include "host_launcher.h"
 #include "host_process.h"
 #include "print_run.h"
@@ -60,10 +61,44 @@ void BM_BarePdfWriterPage(benchmark::State& state)
         QString why;
         const auto placement = orvanta::placeSheet(target, dotsPerMm, sheet.sizeMm, 0.0, &why);
         QPainter painter(&writer);
-        orvanta::paintSheet(painter, target, *placement, dotsPerMm, sheet, "mounting-bracket.DRW");
+        orvanta::paintSheet(painter, target, *placement, dotsPerMm, sheet, "mounting-bracket.DRW",
+                            &why);
     }
 }
 BENCHMARK(BM_BarePdfWriterPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a drawing set of 500 PDF pages: names and sizes only, no page drawn.
+void BM_Open500PagePdf(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QList<quillset::fakes::FixturePage> pages;
+    for (int i = 1; i <= 500; ++i) {
+        pages.append({{i % 2 ? 612.0 : 1224.0, 792}, QString("A-%1").arg(i), "PLAN", 0});
+    }
+    const QString path = dir.filePath("set.pdf");
+    quillset::fakes::writeFixturePdf(path, pages);
+    for (auto _ : state) {
+        const orvanta::DrawingLoad load = orvanta::loadDrawing(path);
+        benchmark::DoNotOptimize(load.drawing->sheets.size());
+    }
+}
+BENCHMARK(BM_Open500PagePdf)->Unit(benchmark::kMillisecond);
+
+// One imported PDF page printed to the PDF printer, beside BM_HostPrinting's own sheet.
+void BM_PrintImportedPdfPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("set.pdf");
+    quillset::fakes::writeFixturePdf(path, quillset::fakes::mixedDrawingSet());
+    const orvanta::Sheet sheet = orvanta::loadDrawing(path).drawing->sheets.front();
+    orvanta::PrintService printer(dir.filePath("out"));
+    QString why;
+    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    for (auto _ : state) {
+        printer.printSheet(sheet, "set.pdf", {1, 1, 0.0}, &why);
+    }
+}
+BENCHMARK(BM_PrintImportedPdfPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoundTrips(benchmark::State& state)
 {

@@ -1,18 +1,11 @@
 #include "drawing.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -192,40 +185,6 @@ DrawingLoad parseDrawing(const QByteArray& json)
         return failure("\"currentSheet\" names no sheet of the drawing");
     }
     return {std::move(drawing), {}};
-}
-
-DrawingLoad loadDrawing(const QString& path)
-{
-    // Opened without blocking and checked on the open file, so that a pipe or a device, or a
-    // file swapped for one after a check, can never stall the host.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return failure(errno == ENOENT ? QStringLiteral("no such file")
-                                       : QString("unreadable: %1").arg(std::strerror(errno)));
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const bool isDirectory = S_ISDIR(status.st_mode);
-        ::close(fd);
-        return failure(isDirectory ? "it is a directory" : "not a regular file");
-    }
-    const QString tooLarge =
-        QString("the file is larger than %1 MiB").arg(kMaxDrawingFileBytes >> 20);
-    if (status.st_size > kMaxDrawingFileBytes) {
-        ::close(fd);
-        return failure(tooLarge);
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return failure("unreadable: " + file.errorString());
-    }
-    // Read one byte more than allowed, so a file that grew since the check is still refused.
-    const QByteArray json = file.read(kMaxDrawingFileBytes + 1);
-    if (json.size() > kMaxDrawingFileBytes) {
-        return failure(tooLarge);
-    }
-    return parseDrawing(json);
 }
 
 }  // namespace orvanta

@@ -6,11 +6,15 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
-// A drawing as the stand-in host reads it from its JSON file. Coordinates are sheet millimetres
-// from the sheet's top-left corner, y growing downwards.
+class QPainter;
+
+// A drawing as the stand-in host reads it: from its own JSON file, or imported from a PDF (one
+// sheet per page) or an SVG file (one sheet). Coordinates are sheet millimetres from the sheet's
+// top-left corner, y growing downwards.
 
 namespace orvanta {
 
@@ -31,11 +35,22 @@ struct TextItem {
 };
 using DrawingItem = std::variant<LineItem, RectItem, CircleItem, TextItem>;
 
+// The picture of an imported sheet, drawn in place of the host's frame, title block and items:
+// such a sheet carries its own. Sources are read only when the sheet is drawn.
+class SheetArtwork {
+public:
+    virtual ~SheetArtwork() = default;
+    // Draws the sheet onto the rectangle from (0, 0) to sizeMm of the painter's coordinates.
+    // False, with the reason, when the source cannot be drawn.
+    virtual bool paint(QPainter& painter, const QSizeF& sizeMm, QString* why) const = 0;
+};
+
 struct Sheet {
     QString name;
     int paperSize = 1;
     QSizeF sizeMm;
     QList<DrawingItem> items;
+    std::shared_ptr<const SheetArtwork> artwork;  // set for imported sheets only
 };
 
 struct Drawing {
@@ -53,7 +68,9 @@ struct DrawingLoad {
 
 inline constexpr qint64 kMaxDrawingFileBytes = 16 * 1024 * 1024;
 
+// Reads a drawing file of any format the host knows, told apart by content, not by name.
 DrawingLoad loadDrawing(const QString& path);
+// Reads the host's own JSON drawing.
 DrawingLoad parseDrawing(const QByteArray& json);
 
 // Default size of a sheet of this paper-size code, in millimetres.

@@ -69,9 +69,12 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "A stand-in for the Orvanta drawing application. It owns the name Orvanta.Application on\n"
-        "the session bus, loads drawing files (JSON, whatever their extension), keeps them open\n"
-        "until QuitDoc closes them, and prints sheets to a CUPS printer or to the built-in PDF\n"
-        "printer, which writes NNNN-TITLE-SHEET.pdf into its folder.");
+        "the session bus, loads drawing files, keeps them open until QuitDoc closes them, and\n"
+        "prints sheets to a CUPS printer or to the built-in PDF printer, which writes\n"
+        "NNNN-TITLE-SHEET.pdf into its folder.\n"
+        "\n"
+        "Formats, told by content whatever the file's extension: Orvanta JSON drawings; PDF\n"
+        "drawing sets (one sheet per page); SVG sheets, also gzip-compressed.");
     parser.addHelpOption();
     parser.addOptions({
         {"date-code", "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100].",

@@ -57,7 +57,10 @@ bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& document
             *why = QStringLiteral("cannot start a PDF page");
             return false;
         }
-        paintSheet(painter, target, *placement, dotsPerMm, sheet, documentTitle);
+        if (!paintSheet(painter, target, *placement, dotsPerMm, sheet, documentTitle, why)) {
+            painter.end();
+            return false;
+        }
         if (!painter.end()) {
             *why = QStringLiteral("cannot finish the PDF page");
             return false;
@@ -65,12 +68,15 @@ bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& document
         return true;
     };
 
-    SheetPdfDevice directPage(layout, kResolution);
-    if (!paint(directPage)) {
-        return false;
-    }
-    if (const std::optional<QByteArray> file = directPage.finish(title, creator)) {
-        return writeAll(device, *file, why);
+    // Imported artwork draws whatever its source holds, which only the general writer expresses.
+    if (!sheet.artwork) {
+        SheetPdfDevice directPage(layout, kResolution);
+        if (!paint(directPage)) {
+            return false;
+        }
+        if (const std::optional<QByteArray> file = directPage.finish(title, creator)) {
+            return writeAll(device, *file, why);
+        }
     }
 
     // Drawn with something the direct writer does not express: the general writer takes it.

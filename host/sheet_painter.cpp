@@ -25,18 +25,20 @@ double textHeightMm(const Sheet& sheet)
 void drawText(QPainter& painter, const QPointF& at, const QString& words, double heightMm,
               bool bold = false)
 {
-    const QTransform toDevice = painter.transform();
-    const double pixels = heightMm * toDevice.m11();
+    // Device pixels per sheet millimetre, whichever way the sheet is turned.
+    const double pixelsPerMm = std::sqrt(std::abs(painter.transform().determinant()));
+    const double pixels = heightMm * pixelsPerMm;
     if (!(pixels >= 1.0)) {
         return;
     }
     painter.save();
-    painter.resetTransform();
+    painter.translate(at);
+    painter.scale(1 / pixelsPerMm, 1 / pixelsPerMm);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(static_cast<int>(std::lround(std::min(pixels, kMaxGlyphPixels))));
     font.setBold(bold);
     painter.setFont(font);
-    painter.drawText(toDevice.map(at), words);
+    painter.drawText(QPointF(0, 0), words);
     painter.restore();
 }
 
@@ -79,9 +81,12 @@ std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
                                          const QSizeF& sheetMm, double scale, QString* why)
 {
     const QSizeF targetMm = target.size() / dotsPerMm;
-    const double pageMmPerSheetMm = scale > 0.0 ? scale
-                                                : std::min(targetMm.width() / sheetMm.width(),
-                                                           targetMm.height() / sheetMm.height());
+    auto fitting = [&](const QSizeF& sheet) {
+        return std::min(targetMm.width() / sheet.width(), targetMm.height() / sheet.height());
+    };
+    const bool quarterTurn = !(scale > 0.0) && fitting(sheetMm.transposed()) > fitting(sheetMm);
+    const QSizeF drawnMm = quarterTurn ? sheetMm.transposed() : sheetMm;
+    const double pageMmPerSheetMm = scale > 0.0 ? scale : fitting(drawnMm);
     if (!std::isfinite(pageMmPerSheetMm) || !(pageMmPerSheetMm > 0.0) ||
         pageMmPerSheetMm > kMaxDrawingScale) {
         *why = scale > 0.0 ? QStringLiteral("the scale %1 is larger than the largest scale, %2")
@@ -94,20 +99,29 @@ std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
         return std::nullopt;
     }
     const double pixelsPerSheetMm = pageMmPerSheetMm * dotsPerMm;
-    const QSizeF drawnSize = sheetMm * pixelsPerSheetMm;
+    const QSizeF drawnSize = drawnMm * pixelsPerSheetMm;
     return SheetPlacement{target.center() - QPointF(drawnSize.width() / 2, drawnSize.height() / 2),
-                          pixelsPerSheetMm};
+                          pixelsPerSheetMm, quarterTurn};
 }
 
-void paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
-                double dotsPerMm, const Sheet& sheet, const QString& documentTitle)
+bool paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
+                double dotsPerMm, const Sheet& sheet, const QString& documentTitle, QString* why)
 {
     const QSizeF sheetMm = sheet.sizeMm;
     painter.save();
     painter.setClipRect(target);
     painter.translate(placement.origin);
+    if (placement.quarterTurn) {
+        painter.translate(0, sheetMm.width() * placement.pixelsPerSheetMm);
+        painter.rotate(-90);
+    }
     painter.scale(placement.pixelsPerSheetMm, placement.pixelsPerSheetMm);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (sheet.artwork) {
+        const bool drawn = sheet.artwork->paint(painter, sheetMm, why);
+        painter.restore();
+        return drawn;
+    }
 
     QPen pen(Qt::black);
     pen.setCosmetic(true);
@@ -123,6 +137,7 @@ void paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& p
         std::visit(ItemPainter{painter, textHeightMm(sheet)}, item);
     }
     painter.restore();
+    return true;
 }
 
 }  // namespace orvanta

@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev libpoppler-qt6-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
     libcups2 libcups2-dev cups-daemon cups-client cups-bsd
     xvfb xauth
-    poppler-utils fonts-dejavu-core fonts-liberation2
+    poppler-utils qpdf fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "drawing_set_fixtures.h"
 #include "host_launcher.h"
 #include "host_process.h"
 #include "pdf_pages.h"
@@ -223,6 +224,7 @@ TEST_F(HostAutomationTest, BrokenFilesLoadAsNullAndTheHostSaysWhy)
     QDir(dir.path()).mkdir("folder.drw");
     QFile big(dir.filePath("big.drw"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_EQ(big.write("{"), 1);  // a JSON drawing, as far as its start tells
     ASSERT_TRUE(big.resize(16 * 1024 * 1024 + 1));
     big.close();
     ASSERT_EQ(::mkfifo(dir.filePath("pipe.drw").toLocal8Bit().constData(), 0600), 0);
@@ -369,6 +371,55 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
         {"quillset-plotter", k11x17Landscape}, {"quillset-plotter", k11x17Landscape},
         {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape}};
     EXPECT_EQ(printed, expected);
+}
+
+TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
+{
+    if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
+        GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
+    }
+    const QString set = dir.filePath("harbour-set.pdf");
+    ASSERT_TRUE(fakes::writeFixturePdf(set, fakes::mixedDrawingSet()));
+    const QString site = dir.filePath("site.svg");
+    QFile svg(site);
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="17in" height="11in" )"
+              R"(viewBox="0 0 1700 1100"><title>Site plan</title><rect x="50" y="50" )"
+              R"(width="1600" height="1000" fill="none" stroke="black" stroke-width="6"/></svg>)");
+    svg.close();
+
+    startHost();
+    const int jobsBefore = cupsJobs().size();
+    // A and all other sizes to the office printer, B to E to the plotter.
+    settings.printers = {"quillset-office",  "quillset-plotter", "quillset-plotter",
+                         "quillset-plotter", "quillset-plotter", "quillset-office"};
+    list.entries = {set.toStdString(), site.toStdString()};
+    run();
+    ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
+
+    QMap<int, std::pair<QString, QString>> jobs;
+    ASSERT_TRUE(fakes::waitUntil([&] {
+        jobs = cupsJobs();
+        return jobs.size() >= jobsBefore + 5;
+    }));
+    QList<std::pair<QString, QSize>> printed;
+    for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
+        const QList<QSize> pages = fakes::pdfPageSizes(file);
+        printed.append({queue, pages.size() == 1 ? pages.front() : QSize()});
+        // Vectors, never a picture of the page.
+        QProcess images;
+        images.start("pdfimages", {"-list", file});
+        ASSERT_TRUE(images.waitForFinished(30000));
+        EXPECT_EQ(images.readAllStandardOutput().count('\n'), 2) << file.toStdString();
+    }
+    const QList<std::pair<QString, QSize>> expected{
+        {"quillset-office", kLetterPortrait},    // A-101, ANSI A portrait
+        {"quillset-plotter", k11x17Landscape},   // A-102, ANSI B
+        {"quillset-plotter", k11x17Landscape},   // S-201, ANSI D
+        {"quillset-office", k11x17Landscape},    // D-1, ISO A1: all other sizes
+        {"quillset-plotter", k11x17Landscape}};  // the SVG sheet, ANSI B
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(traced({"GetProperties"}).size(), 5);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ fi
 build_dir=build/fuzz
 CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLSET_BUILD_FUZZERS=ON -DQUILLSET_BUILD_TESTS=OFF -DQUILLSET_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target drawing_parser_fuzz drawing_paint_fuzz
+cmake --build "$build_dir" -j "$(nproc)" --target drawing_parser_fuzz drawing_paint_fuzz drawing_file_fuzz
 
 corpus=$(mktemp -d /tmp/quillset-fuzz.XXXXXX)
 trap 'rm -rf "$corpus"' EXIT
@@ -21,7 +21,7 @@ cp examples/drawings/* tests/data/broken/* tests/fuzz/seeds/* "$corpus"/
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=0
-for target in drawing_parser_fuzz drawing_paint_fuzz; do
+for target in drawing_parser_fuzz drawing_paint_fuzz drawing_file_fuzz; do
     echo "fuzz: $target for ${seconds}s"
     "$build_dir/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
         -artifact_prefix="$build_dir/$target-" "$corpus" 2>"$build_dir/$target.log" || {

@@ -75,7 +75,7 @@ void writeWithQPdfWriter(const QString& path, const Sheet& sheet, const QString&
     QString why;
     const auto placement = placeSheet(target, dotsPerMm, sheet.sizeMm, setup.scale, &why);
     QPainter painter(&writer);
-    paintSheet(painter, target, *placement, dotsPerMm, sheet, title);
+    paintSheet(painter, target, *placement, dotsPerMm, sheet, title, &why);
 }
 
 bool writeWithHost(const QString& path, const Sheet& sheet, const QString& title,
@@ -135,7 +135,7 @@ TEST(SheetPdfTest, AnyScriptAndManyDistinctCharactersStayText)
         many += QChar(c);
     }
     many += QStringLiteral("ΑΒΓ");
-    Sheet sheet{QStringLiteral("Лист №1"), kPaperLetter, QSizeF(279.4, 215.9), {}};
+    Sheet sheet{QStringLiteral("Лист №1"), kPaperLetter, QSizeF(279.4, 215.9), {}, {}};
     sheet.items.append(TextItem{QPointF(20, 40), QStringLiteral("Чертёж: деталь 7 · Ø12")});
     // More distinct characters than one single-byte font holds, in lines that fit the page.
     QStringList lines;

@@ -1,0 +1,353 @@
+// PDF and SVG drawing sets as the host opens and prints them: sheets named and sized by their
+// pages, paper-size codes by size, formats told by content, damaged and hostile files refused
+// with a reason, and printed pages that keep the source's vectors.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include "drawing.h"
+#include "drawing_set_fixtures.h"
+#include "page_writer.h"
+#include "paper.h"
+#include "sheet_painter.h"
+#include "sheet_size_codes.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace orvanta;
+using quillset::fakes::FixturePage;
+
+struct SheetSummary {
+    QString name;
+    int code;
+    int widthMm;
+    int heightMm;
+    bool operator==(const SheetSummary&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SheetSummary& s)
+{
+    return out << s.name.toStdString() << ' ' << s.code << ' ' << s.widthMm << 'x' << s.heightMm;
+}
+
+QList<SheetSummary> summarise(const Drawing& drawing)
+{
+    QList<SheetSummary> sheets;
+    for (const Sheet& sheet : drawing.sheets) {
+        sheets.append({sheet.name, sheet.paperSize, qRound(sheet.sizeMm.width()),
+                       qRound(sheet.sizeMm.height())});
+    }
+    return sheets;
+}
+
+QByteArray gzipped(const QByteArray& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, data.size())), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+class ImportedDrawingTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QString writePdf(const QString& name, const QList<FixturePage>& pages)
+    {
+        EXPECT_TRUE(quillset::fakes::writeFixturePdf(dir.filePath(name), pages));
+        return dir.filePath(name);
+    }
+};
+
+TEST_F(ImportedDrawingTest, PdfSheetsAreThePagesNamedByLabelsAndCodedBySize)
+{
+    QList<FixturePage> duplicated = quillset::fakes::mixedDrawingSet();
+    duplicated[2].label = duplicated[3].label = "DETAIL";
+    QList<FixturePage> unlabelled = quillset::fakes::mixedDrawingSet();
+    for (FixturePage& page : unlabelled) {
+        page.label.clear();
+    }
+    // A portrait letter page turned a quarter is a landscape sheet; 8 x 10 in is no known size.
+    const QList<FixturePage> turned{{{612, 792}, "", "TURNED", 90}, {{576, 720}, "", "ODD", 0}};
+
+    const struct {
+        QList<FixturePage> pages;
+        QList<SheetSummary> sheets;
+    } cases[] = {
+        {quillset::fakes::mixedDrawingSet(),
+         {{"A-101", 1, 216, 279},
+          {"A-102", 2, 432, 279},
+          {"S-201", 4, 864, 559},
+          {"D-1", 13, 594, 841}}},
+        {duplicated,
+         {{"Page 1", 1, 216, 279},
+          {"Page 2", 2, 432, 279},
+          {"Page 3", 4, 864, 559},
+          {"Page 4", 13, 594, 841}}},
+        {unlabelled,
+         {{"Page 1", 1, 216, 279},
+          {"Page 2", 2, 432, 279},
+          {"Page 3", 4, 864, 559},
+          {"Page 4", 13, 594, 841}}},
+        {turned, {{"Page 1", 0, 279, 216}, {"Page 2", kOtherSheetSizeCode, 203, 254}}},
+    };
+    for (const auto& c : cases) {
+        // Told by content: the name says nothing.
+        const DrawingLoad load = loadDrawing(writePdf("set.drw", c.pages));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        EXPECT_EQ(load.drawing->type, 3);
+        EXPECT_EQ(load.drawing->currentSheet, 0);
+        EXPECT_EQ(summarise(*load.drawing), c.sheets);
+    }
+}
+
+TEST_F(ImportedDrawingTest, SvgSheetsAreNamedByTitleOrFileAndSizedInCssUnits)
+{
+    const QByteArray tabloid =
+        R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="17in" )"
+        R"(height="11in" viewBox="0 0 1700 1100"><title>Site plan</title>)"
+        R"(<rect x="50" y="50" width="1600" height="1000" fill="none" stroke="black"/></svg>)";
+    const struct {
+        QString file;
+        QByteArray content;
+        SheetSummary sheet;
+    } cases[] = {
+        {"site.svg", tabloid, {"Site plan", 2, 432, 279}},
+        {"site.svgz", gzipped(tabloid), {"Site plan", 2, 432, 279}},
+        // 96 px to the inch: 793.7 x 1122.5 px is ISO A4 portrait.
+        {"detail.drawing.svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 793.7 1122.5"><line x1="0" )"
+         R"(y1="0" x2="700" y2="1000" stroke="black"/></svg>)",
+         {"detail.drawing", 10, 210, 297}},
+        {"a3.svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="420mm" height="297mm"><g/></svg>)",
+         {"a3", 11, 420, 297}},
+    };
+    for (const auto& c : cases) {
+        const DrawingLoad load = loadDrawing(write(c.file, c.content));
+        ASSERT_TRUE(load.drawing) << c.file.toStdString() << ": " << load.error.toStdString();
+        EXPECT_EQ(summarise(*load.drawing), QList<SheetSummary>{c.sheet}) << c.file.toStdString();
+    }
+}
+
+TEST_F(ImportedDrawingTest, FilesThatAreNotReadableDrawingsSayWhy)
+{
+    const QString good = writePdf("good.pdf", quillset::fakes::mixedDrawingSet());
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray pdf = goodFile.readAll();
+
+    const QString locked = dir.filePath("locked.pdf");
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--encrypt", "user-secret", "owner-secret", "256", "--", good, locked});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
+
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {write("notes.drw", "meeting notes, not a drawing\n"),
+         "not a drawing file the host can read"},
+        {write("page.drw", "<html><body>a web page</body></html>"),
+         "not a drawing file the host can read"},
+        {write("binary.drw", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+         "not a drawing file the host can read"},
+        {write("cut.pdf", pdf.left(60)), "the PDF file is damaged"},
+        {locked, "the PDF file is protected by a password"},
+        {write("broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\"><rect"),
+         "the SVG file is damaged"},
+        {write("sizeless.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g/></svg>"),
+         "the SVG file gives no size"},
+        // Small on the disk, far too large unpacked.
+        {write("bomb.svgz", gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" "
+                                    "height=\"1in\"><desc>" +
+                                    QByteArray(80 * 1024 * 1024, ' ') + "</desc></svg>")),
+         "the compressed file is damaged or larger than 64 MiB unpacked"},
+    };
+    for (const auto& c : cases) {
+        const DrawingLoad load = loadDrawing(c.path);
+        EXPECT_FALSE(load.drawing) << c.path.toStdString();
+        EXPECT_EQ(load.error, c.reason) << c.path.toStdString();
+    }
+}
+
+TEST_F(ImportedDrawingTest, SheetsAreTurnedWhenFittingOnlyWhereThatPrintsThemLarger)
+{
+    const QRectF portrait(0, 0, 800, 1000);
+    const double dotsPerMm = 4;
+    QString why;
+    const struct {
+        QSizeF sheetMm;
+        double scale;
+        bool turned;
+    } cases[] = {
+        {{431.8, 279.4}, 0.0, true},   // landscape on portrait, fitted
+        {{279.4, 431.8}, 0.0, false},  // the same way round
+        {{431.8, 279.4}, 0.5, false},  // an explicit scale is never turned
+        {{250, 250}, 0.0, false},      // square: turning would print it no larger
+    };
+    for (const auto& c : cases) {
+        const auto placement = placeSheet(portrait, dotsPerMm, c.sheetMm, c.scale, &why);
+        ASSERT_TRUE(placement);
+        EXPECT_EQ(placement->quarterTurn, c.turned)
+            << c.sheetMm.width() << "x" << c.sheetMm.height();
+        // Centred either way.
+        const QSizeF drawn =
+            (c.turned ? c.sheetMm.transposed() : c.sheetMm) * placement->pixelsPerSheetMm;
+        EXPECT_NEAR(placement->origin.x() + drawn.width() / 2, 400, 1e-6);
+        EXPECT_NEAR(placement->origin.y() + drawn.height() / 2, 500, 1e-6);
+    }
+}
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QImage render(const QString& pdf, int page = 1)
+{
+    const QString stem = pdf + QStringLiteral("-%1").arg(page);
+    runTool("pdftoppm", {"-r", "20", "-gray", "-singlefile", "-f", QString::number(page), "-l",
+                         QString::number(page), pdf, stem});
+    return QImage(stem + ".pgm");
+}
+
+int darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 128;
+        }
+    }
+    return dark;
+}
+
+// Dark pixels of a with no dark pixel near them in b: what b lost of a.
+int darkPixelsMissing(const QImage& a, const QImage& b)
+{
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (qGray(a.pixel(x, y)) >= 128) {
+                continue;
+            }
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const QPoint near(x + dx, y + dy);
+                    found = b.rect().contains(near) && qGray(b.pixel(near)) < 128;
+                }
+            }
+            missing += !found;
+        }
+    }
+    return missing;
+}
+
+TEST_F(ImportedDrawingTest, PrintedPagesKeepTheSourcesVectorsAndLookLikeIt)
+{
+    const QString source = writePdf("set.pdf", quillset::fakes::mixedDrawingSet());
+    const DrawingLoad load = loadDrawing(source);
+    ASSERT_TRUE(load.drawing);
+    // Drawn at its own size on its own paper: the printed page is the source page, within the
+    // printer's unprintable edge.
+    const QString printed = dir.filePath("printed.pdf");
+    QFile out(printed);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "set.pdf",
+                             {kPaperLetter, kOrientationPortrait, 1.0}, &why))
+        << why.toStdString();
+    out.close();
+
+    EXPECT_EQ(runTool("pdfimages", {"-list", printed}).count('\n'), 2);  // the header only
+    const QImage sourcePage = render(source);
+    const QImage printedPage = render(printed);
+    ASSERT_EQ(sourcePage.size(), printedPage.size());
+    const int dark = darkPixels(sourcePage);
+    EXPECT_GT(dark, 200);
+    EXPECT_LT(darkPixelsMissing(sourcePage, printedPage), dark / 50);
+    EXPECT_LT(darkPixelsMissing(printedPage, sourcePage), dark / 50);
+}
+
+TEST_F(ImportedDrawingTest, APageThatCrashesThePdfLibraryFailsAloneWithItsReason)
+{
+    // Found by fuzzing: a font name that the library's painter back end dereferences as null.
+    const DrawingLoad load =
+        loadDrawing(QStringLiteral(QUILLSET_TEST_DATA_DIR "/imported/crashes-the-renderer.pdf"));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QStringList outcomes;
+    for (const Sheet& sheet : load.drawing->sheets) {
+        QBuffer page;
+        page.open(QIODevice::WriteOnly);
+        QString why;
+        outcomes << (writePdfPage(page, sheet, "crash.pdf", {17, 2, 0.0}, &why) ? "printed" : why);
+    }
+    // Both pages use the font; each fails on its own, and the host goes on.
+    EXPECT_EQ(outcomes,
+              (QStringList{"page 1 of the PDF cannot be drawn: drawing failed (Segmentation fault)",
+                           "page 2 of the PDF cannot be drawn: drawing failed (Segmentation "
+                           "fault)"}));
+    QBuffer page;
+    page.open(QIODevice::WriteOnly);
+    QString why;
+    const DrawingLoad good = loadDrawing(writePdf("good.pdf", quillset::fakes::mixedDrawingSet()));
+    EXPECT_TRUE(writePdfPage(page, good.drawing->sheets.front(), "good.pdf", {1, 1, 0.0}, &why));
+}
+
+TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)
+{
+    const QString svg = write(
+        "frame.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="11in" height="8.5in" viewBox="0 0 1100 850">)"
+        R"(<rect x="50" y="50" width="1000" height="750" fill="none" stroke="black" stroke-width="8"/>)"
+        R"(<circle cx="550" cy="425" r="200" fill="black"/></svg>)");
+    const DrawingLoad load = loadDrawing(svg);
+    ASSERT_TRUE(load.drawing);
+    const QString printed = dir.filePath("printed.pdf");
+    QFile out(printed);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "frame.svg",
+                             {kPaperLetter, kOrientationLandscape, 0.0}, &why));
+    out.close();
+    EXPECT_EQ(runTool("pdfimages", {"-list", printed}).count('\n'), 2);
+    // The filled circle: a dark disc in the middle of the page.
+    const QImage page = render(printed);
+    EXPECT_LT(qGray(page.pixel(page.width() / 2, page.height() / 2)), 64);
+    EXPECT_GT(qGray(page.pixel(page.width() / 4, page.height() / 2)), 192);
+}
+
+}  // namespace
