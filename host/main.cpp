@@ -65,6 +65,7 @@ int main(int argc, char* argv[])
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("orvanta-host");
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -76,6 +77,7 @@ int main(int argc, char* argv[])
         "Formats, told by content whatever the file's extension: Orvanta JSON drawings; PDF\n"
         "drawing sets (one sheet per page); SVG sheets, also gzip-compressed.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"date-code", "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100].",
          "N"},

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillset needs to build, run and test, only those that are missing.
+# Installs the Debian packages Quillset needs, only those that are missing.
+#   scripts/install-deps.sh run    what building and running need (./run.sh)
+#   scripts/install-deps.sh test   that, and what the tests, benchmarks and packaging need
 set -euo pipefail
+
+purpose=${1:-test}
 
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev libpoppler-qt6-dev
-    libgtest-dev googletest libgmock-dev libbenchmark-dev
+    zlib1g-dev libcups2-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
-    libcups2 libcups2-dev cups-daemon cups-client cups-bsd
-    xvfb xauth
-    poppler-utils qpdf fonts-dejavu-core fonts-liberation2
+    fonts-dejavu-core fonts-liberation2
 )
+if [ "$purpose" = test ]; then
+    packages+=(
+        libgtest-dev googletest libgmock-dev libbenchmark-dev libxcb1-dev
+        cups-daemon cups-client cups-bsd
+        xvfb xauth
+        poppler-utils qpdf
+        dpkg-dev file desktop-file-utils appstream
+    )
+elif [ "$purpose" != run ]; then
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+fi
 
 missing=()
 for package in "${packages[@]}"; do

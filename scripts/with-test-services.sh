@@ -49,16 +49,29 @@ FileDevice Yes
 Sandboxing Relaxed
 CONF
 
-cupsd -f -c "$cups_dir/cupsd.conf" -s "$cups_dir/cups-files.conf" &
+# Full paths: the scheduler and its admin tool live in sbin, off an ordinary user's PATH.
+/usr/sbin/cupsd -f -c "$cups_dir/cupsd.conf" -s "$cups_dir/cups-files.conf" &
 cupsd_pid=$!
 export CUPS_SERVER="$cups_dir/cups.sock"
 export QUILLSET_TEST_CUPS_SPOOL="$cups_dir/spool"
+scheduler_up=
 for _ in $(seq 1 100); do
-    [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1 && break
+    if [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1; then
+        scheduler_up=yes
+        break
+    fi
+    if ! kill -0 "$cupsd_pid" 2>/dev/null; then
+        break
+    fi
     sleep 0.1
 done
+if [ -z "$scheduler_up" ]; then
+    echo "with-test-services: the private CUPS scheduler did not come up; its log:" >&2
+    cat "$cups_dir/log/error_log" >&2 2>/dev/null || true
+    exit 1
+fi
 for queue in quillset-plotter quillset-office; do
-    lpadmin -p "$queue" -E -v "file:///dev/null" 2>/dev/null
+    /usr/sbin/lpadmin -p "$queue" -E -v "file:///dev/null"
 done
 
 dbus-run-session -- "$@"

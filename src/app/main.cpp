@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app_icon.h"
 #include "directory_search_form.h"
 #include "drives.h"
 #include "headless_options.h"
@@ -58,6 +59,8 @@ int runWindow(int argc, char* argv[])
 
     QApplication app(argc, argv);
     setApplicationNames();
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(ui::kApplicationId));
+    QApplication::setWindowIcon(ui::windowIcon());
     // Narrow and small enough that every caption fits its designed box.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(7.5);

@@ -31,4 +31,13 @@ QPixmap quillsetIcon()
     return icon;
 }
 
+QIcon windowIcon()
+{
+    QIcon builtIn;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(QString::fromUtf16(kApplicationId), builtIn);
+}
+
 }  // namespace quillset::ui

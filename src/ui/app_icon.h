@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 namespace quillset::ui {
 
-// Quillset's 32 x 32 icon in the 16 standard colours: a drawing sheet with a quill.
+// The one identity the desktop knows Quillset by: its menu entry, icon and metadata files.
+inline constexpr char16_t kApplicationId[] = u"org.quillset.Quillset";
+
+// Quillset's 32 x 32 icon in the 16 standard colours: a drawing sheet with a quill, as About and
+// Help show it.
 QPixmap quillsetIcon();
+
+// The window icon: the installed theme's, else the same pictures built into the program.
+QIcon windowIcon();
 
 }  // namespace quillset::ui

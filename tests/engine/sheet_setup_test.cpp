@@ -26,7 +26,8 @@ struct SheetFixture {
         doc = host->OpenDoc("/d/x.drw", 3);
         sheet = doc->GetCurrentSheet();
         for (int i = 0; i < kSizeCategoryCount; ++i) {
-            settings.printers[i] = "P" + std::to_string(i);
+            // Appended rather than "P" + ..., which GCC 12 misreads as overlapping at -O3.
+            settings.printers[i] = std::string("P").append(std::to_string(i));
             settings.scales[i] = std::to_string(i) + ".5";
         }
         host->calls.clear();

@@ -12,7 +12,8 @@ fi
 
 build_dir=build/fuzz
 CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLSET_BUILD_FUZZERS=ON -DQUILLSET_BUILD_TESTS=OFF -DQUILLSET_BUILD_BENCHMARKS=OFF >/dev/null
+    -DQUILLSET_BUILD_FUZZERS=ON -DQUILLSET_BUILD_TESTS=OFF -DQUILLSET_BUILD_BENCHMARKS=OFF \
+    -DQUILLSET_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target drawing_parser_fuzz drawing_paint_fuzz drawing_file_fuzz
 
 corpus=$(mktemp -d /tmp/quillset-fuzz.XXXXXX)

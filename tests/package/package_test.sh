@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package and an install tree from a finished build folder, checks that every
+# file lands where a desktop expects it and passes the desktop's own validators, and prints a
+# sample drawing with the packaged Quillset and the packaged host beside it.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR   (on a private session bus)
+set -euo pipefail
+
+build_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+work=$(mktemp -d /tmp/quillset-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "package test: $*" >&2
+    exit 1
+}
+
+# The files of an installed Quillset under a prefix, and what the validators say of them.
+check_installed() {
+    local prefix=$1 bindir=$2
+    local app=org.quillset.Quillset
+    for file in bin/quillset bin/orvanta-host \
+        share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
+        share/icons/hicolor/scalable/apps/$app.svg \
+        share/dbus-1/services/Orvanta.Application.service \
+        share/man/man1/quillset.1 share/man/man1/orvanta-host.1; do
+        [ -f "$prefix/$file" ] || fail "$file is not installed under $prefix"
+    done
+    for size in 16 22 24 32 48 64 128 256; do
+        [ -f "$prefix/share/icons/hicolor/${size}x$size/apps/$app.png" ] ||
+            fail "the ${size}x$size icon is not installed"
+    done
+    grep -qx "Exec=$bindir/orvanta-host --exit-when-idle" \
+        "$prefix/share/dbus-1/services/Orvanta.Application.service" ||
+        fail "the D-Bus service does not start $bindir/orvanta-host --exit-when-idle"
+    desktop-file-validate "$prefix/share/applications/$app.desktop"
+    appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
+        appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
+    [ "$("$prefix/bin/quillset" --version)" = "quillset 1.0" ] || fail "quillset --version"
+    [ "$("$prefix/bin/orvanta-host" --version 2>/dev/null)" = "orvanta-host 1.0" ] ||
+        fail "orvanta-host --version"
+}
+
+# cmake --install into a prefix of its own.
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+check_installed "$work/prefix" "$work/prefix/bin"
+
+# The Debian package, its dependencies computed from the programs.
+(cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null)
+deb=$(ls "$work"/deb/quillset_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6dbus6 libcups2 libpoppler-qt6; do
+    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+done
+dpkg-deb -x "$deb" "$work/root"
+check_installed "$work/root/usr" /usr/bin
+
+# The packaged Quillset prints a sample through the packaged host it finds beside itself.
+export QT_QPA_PLATFORM=offscreen ORVANTA_PDF_DIR="$work/pdf" ORVANTA_IDLE_TIMEOUT=1
+unset ORVANTA_HOST
+"$work/root/usr/bin/quillset" --print -q --printer A=PDF --printer B=PDF --printer C=PDF \
+    --printer D=PDF --printer E=PDF --printer other=PDF \
+    "$source_dir/examples/drawings/mounting-bracket.DRW"
+[ -f "$work/pdf/0001-mounting-bracket.DRW-Bracket.pdf" ] || fail "the sample was not printed"
+pdftotext "$work/pdf/0001-mounting-bracket.DRW-Bracket.pdf" - | grep -q "Sheet: Bracket" ||
+    fail "the printed sample lacks its title block"
+echo "package test: installed tree and package are complete and print"
