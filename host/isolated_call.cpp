@@ -17,6 +17,13 @@ constexpr qsizetype kMaxResultBytes = qsizetype(1) << 30;
 
 [[noreturn]] void runChild(const std::function<QByteArray()>& work, int output)
 {
+    // A fault in the copy ends the copy, plainly: no handler inherited from the host (or from a
+    // sanitiser watching it) treats it as the host's own.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        ::sigaction(fault, &plain, nullptr);
+    }
     const QByteArray result = work();
     const char* data = result.constData();
     qsizetype left = result.size();
