@@ -26,6 +26,7 @@
 #include "print_run.h"
 #include "printer_combo_box.h"
 #include "progress_bar_form.h"
+#include "screen_placement.h"
 #include "size_settings_panel.h"
 #include "twips.h"
 #include "up_down_control.h"
@@ -53,10 +54,12 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     buildControls();
     setTabOrder();
 
-    // The designed client area, at its fixed place on the screen.
+    // The designed client area, below the menu bar, at its fixed place on the screen, or as
+    // near it as the screen allows.
     const QSize client = twipsSize(10905, 8070);
-    setGeometry(QRect(QPoint(twips(885), twips(2430)),
-                      QSize(client.width(), client.height() + menuBar()->sizeHint().height())));
+    const int menuHeight = menuBar()->sizeHint().height();
+    resize(client.width(), client.height() + menuHeight);
+    placeWindow(*this, QPoint(twips(885), twips(2430)), menuHeight);
 
     // The native window exists before the load handler, so that the border is known.
     create();
@@ -119,10 +122,12 @@ void DirectorySearchForm::buildControls()
 
     drivesBox_ = new QComboBox(client);
     drivesBox_->setObjectName(QStringLiteral("Drives"));
+    drivesBox_->setAccessibleName(QStringLiteral("Drive"));
     drivesBox_->setGeometry(twipsRect(240, 120, 2415, 315));
 
     dirList_ = new DirectoryList(client);
     dirList_->setObjectName(QStringLiteral("DirList"));
+    dirList_->setAccessibleName(QStringLiteral("Folders"));
     dirList_->setGeometry(twipsRect(210, 435, 2415, 4590));
 
     auto* drawingsLabel = new QLabel(QStringLiteral("Orvanta Drawings:"), client);
@@ -131,6 +136,7 @@ void DirectorySearchForm::buildControls()
 
     fileList_ = new DrawingFileList(client);
     fileList_->setObjectName(QStringLiteral("FileList"));
+    fileList_->setAccessibleName(QStringLiteral("Orvanta Drawings"));
     fileList_->setGeometry(twipsRect(2760, 480, 2775, 4575));
 
     addFile_ =
@@ -148,6 +154,9 @@ void DirectorySearchForm::buildControls()
 
     printList_ = new PrintListBox(client);
     printList_->setObjectName(QStringLiteral("PrintList"));
+    printList_->setAccessibleName(QStringLiteral("Files to be Printed"));
+    // Files dropped from a file manager join the list by the same rules as Add All.
+    connect(printList_, &PrintListBox::filesDropped, this, &DirectorySearchForm::addFiles);
     printList_->setGeometry(twipsRect(240, 5520, 5295, 2400));
 
     removeFile_ =
@@ -399,9 +408,11 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         bar->setValue(bar->minimum());
         progress_->hide();
     });
+    // An empty list still gets a range, so that the bar stands still and empty behind the
+    // message instead of showing a busy animation.
     bar->setMinimum(0);
     bar->setValue(bar->minimum());
-    bar->setMaximum(2 * n);
+    bar->setMaximum(std::max(1, 2 * n));
 
     const InputBlocker blocker(QApplication::topLevelWidgets());
     RunPrintJob({*printList_, *progress_, *panel_, services_.messages, services_.obtainHost});

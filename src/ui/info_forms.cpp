@@ -6,6 +6,7 @@
 
 #include "app_icon.h"
 #include "message_box.h"
+#include "screen_placement.h"
 #include "system_info.h"
 #include "twips.h"
 
@@ -48,8 +49,8 @@ InfoForm::InfoForm(const QString& objectName, const QString& caption, const QSiz
     setWindowTitle(caption);
     setModal(false);
     setFixedSize(twipsSize(clientTwips.width(), clientTwips.height()));
-    // The client area's corner at its designed place on the screen.
-    setGeometry(QRect(QPoint(twips(2340), twips(1935)), size()));
+    // The client area's corner at its designed place on the screen, or as near as it allows.
+    placeWindow(*this, QPoint(twips(2340), twips(1935)));
     QPalette black = palette();
     black.setColor(QPalette::WindowText, Qt::black);
     setPalette(black);
@@ -85,6 +86,7 @@ void InfoForm::addIconAndOk(const QRect& disclaimer)
     icon_->setAlignment(Qt::AlignCenter);
     icon_->setGeometry(twipsRect(240, 240, 540, 540));
     icon_->setFocusPolicy(Qt::StrongFocus);
+    icon_->setAccessibleName(QStringLiteral("Quillset icon"));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("cmdOK"));

@@ -1,16 +1,37 @@
 #include "print_list_box.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <memory>
 
 #include "list_limits.h"
 #include "uniform_rows.h"
 
 namespace quillset::ui {
+namespace {
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (data != nullptr) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return paths;
+}
+
+}  // namespace
 
 PrintListBox::PrintListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setAcceptDrops(true);
     new UniformRowDelegate(this);
 }
 
@@ -50,6 +71,30 @@ std::string PrintListBox::entry(std::int16_t index) const
 {
     const QListWidgetItem* found = item(index);
     return found == nullptr ? std::string() : found->text().toStdString();
+}
+
+void PrintListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PrintListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PrintListBox::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 }  // namespace quillset::ui

@@ -3,6 +3,10 @@
 #include <QListWidget>
 #include <QStringList>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
 #include "run_interfaces.h"
 
 namespace quillset::ui {
@@ -23,6 +27,15 @@ public:
 
     std::int16_t count() const override;
     std::string entry(std::int16_t index) const override;
+
+signals:
+    // Local files dropped onto the list, from a file manager for instance, in their order.
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 }  // namespace quillset::ui

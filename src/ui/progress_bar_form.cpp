@@ -1,6 +1,7 @@
 #include "progress_bar_form.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
@@ -12,13 +13,27 @@
 namespace quillset::ui {
 namespace {
 
-// Lets a long path wrap after each separator instead of running out of its box.
-QString wrappable(const QString& path)
+// The path on at most two lines of the given width: the first line as full as it can be, broken
+// after a separator when one is near the end, the rest elided in the middle when it is longer.
+QString inTwoLines(const QString& path, const QFontMetrics& metrics, int width)
 {
-    QString out = path;
-    out.replace('/', QStringLiteral("/\u200b"));
-    out.replace('\\', QStringLiteral("\\\u200b"));
-    return out;
+    if (metrics.horizontalAdvance(path) <= width) {
+        return path;
+    }
+    qsizetype fitting = 0;  // the longest start of the path that fits one line
+    for (qsizetype low = 1, high = path.size(); low <= high;) {
+        const qsizetype middle = (low + high) / 2;
+        if (metrics.horizontalAdvance(path.left(middle)) <= width) {
+            fitting = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const qsizetype separator = path.lastIndexOf(QLatin1Char('/'), fitting - 1);
+    const qsizetype split = separator >= fitting * 2 / 3 ? separator + 1 : fitting;
+    return path.left(split) + QLatin1Char('\n') +
+           metrics.elidedText(path.mid(split), Qt::ElideMiddle, width);
 }
 
 }  // namespace
@@ -42,7 +57,7 @@ ProgressBarForm::ProgressBarForm(QWidget* parent)
 
     item_->setObjectName(QStringLiteral("CurrentItemLabel"));
     item_->setGeometry(twipsRect(480, 1080, 4095, 495));
-    item_->setWordWrap(true);
+    item_->setWordWrap(false);
     item_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -60,7 +75,10 @@ void ProgressBarForm::setStatusText(const std::string& text)
 void ProgressBarForm::setItemText(const std::string& text)
 {
     itemText_ = QString::fromStdString(text);
-    item_->setText(wrappable(itemText_));
+    // The whole path stays at hand where the label has no room for it.
+    item_->setText(inTwoLines(itemText_, item_->fontMetrics(), item_->contentsRect().width()));
+    item_->setToolTip(itemText_);
+    item_->setAccessibleDescription(itemText_);
     repaintNow();
 }
 

@@ -44,8 +44,8 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
         Row& row = rows_[static_cast<std::size_t>(i)];
         const auto name = [i](const char* control) { return QString("%1_%2").arg(control).arg(i); };
 
-        row.caption =
-            new QLabel(toQString(kSizeCategories[static_cast<std::size_t>(i)].caption), window);
+        const QString caption = toQString(kSizeCategories[static_cast<std::size_t>(i)].caption);
+        row.caption = new QLabel(caption, window);
         row.caption->setObjectName(name("Label3"));
         row.caption->setGeometry(rowRect(i, 7320, 720, 2265, 225));
         QFont bold = row.caption->font();
@@ -58,19 +58,24 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
 
         row.printerList = new PrinterComboBox(window);
         row.printerList->setObjectName(name("PrinterList"));
+        // Six rows of the same controls: each says which size it sets, read on its own.
+        row.printerList->setAccessibleName(caption + QStringLiteral(" printer"));
         row.printerList->setGeometry(rowRect(i, 7440, 1200, 3375, 315));
 
         row.scaleToFit = new QCheckBox(QStringLiteral("Scale To Fit"), window);
         row.scaleToFit->setObjectName(name("ScaleToFit"));
+        row.scaleToFit->setAccessibleName(caption + QStringLiteral(": Scale To Fit"));
         row.scaleToFit->setGeometry(rowRect(i, 7440, 1560, 1215, 255));
 
         row.numericScale = new QLineEdit(kFitScale, window);
         row.numericScale->setObjectName(name("NumericScale"));
+        row.numericScale->setAccessibleName(caption + QStringLiteral(" scale"));
         row.numericScale->setGeometry(rowRect(i, 8760, 1560, 495, 285));
         row.numericScale->setMaxLength(std::numeric_limits<int>::max());
 
         row.upDown = new UpDownControl(window);
         row.upDown->setObjectName(name("UpDownSizeScale"));
+        row.upDown->setAccessibleName(caption + QStringLiteral(" scale up or down"));
         row.upDown->setGeometry(rowRect(i, 9255, 1560, 240, 285));
 
         // Every change, by the user or by the program, runs its handler before it returns.

@@ -8,12 +8,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "directory_list.h"
 #include "drawing_file_list.h"
 #include "main_window_fixture.h"
 #include "print_list_box.h"
+#include "screen_placement.h"
 #include "twips.h"
 
 namespace quillset {
@@ -76,7 +78,8 @@ TEST_F(MainWindow, OpensNarrowWithAnEmptyListAndTheFocusInTheFileList)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(window->centralWidget()->height(), twips(8070));
-    EXPECT_EQ(window->geometry().topLeft(), QPoint(twips(885), twips(2430)));
+    // The client area, below the menu bar, stands at the designed place (the screen has room).
+    EXPECT_EQ(window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(twips(885), twips(2430)));
 }
 
 TEST_F(MainWindow, ControlsStandWhereDesigned)
@@ -307,6 +310,37 @@ TEST_F(MainWindow, TheLongestEntryScrollsToItsEndWhereverItStandsAndTheRangeShri
     clickItem(printList(), 2);
     click("RemoveFile");
     EXPECT_LT(scrollRange(), longWidth / 2);
+}
+
+TEST(ScreenPlacement, AWindowMovesUpAndLeftOnlyAsFarAsTheScreenNeeds)
+{
+    const QRect screen(0, 0, 1600, 1200);
+    const struct {
+        QRect window;
+        QRect kept;
+    } cases[] = {
+        {{59, 162, 727, 555}, {59, 162, 727, 555}},       // fits where designed
+        {{118, 324, 1454, 1110}, {118, 90, 1454, 1110}},  // twice the size: moved up only
+        {{1000, 100, 727, 555}, {873, 100, 727, 555}},    // moved left only
+        {{10, 10, 2000, 1500}, {0, 0, 2000, 1500}},       // larger than the screen: its corner
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::keptOnScreen(c.window, screen), c.kept);
+    }
+}
+
+TEST_F(MainWindow, TheClientAreaStandsAtItsDesignedPlaceOrAsNearAsTheScreenAllows)
+{
+    createWindow();
+    const QRect available = window->screen()->availableGeometry();
+    const QPoint client = window->centralWidget()->mapToGlobal(QPoint(0, 0));
+    const QPoint designed(twips(885), twips(2430));
+    EXPECT_TRUE(available.contains(window->geometry())) << available.height();
+    EXPECT_EQ(client.x(), designed.x());
+    // Below the menu bar, not under it; up only as far as the screen's bottom asks.
+    EXPECT_EQ(client.y() - window->geometry().top(), window->menuBar()->height());
+    EXPECT_EQ(client.y(),
+              std::min(designed.y(), available.bottom() + 1 - window->centralWidget()->height()));
 }
 
 TEST_F(MainWindow, ADriveThatCannotBeReadSaysSoAndKeepsTheLists)

@@ -133,15 +133,19 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
 TEST_F(Submit, AnEmptyListSaysSoAndTidiesUp)
 {
     createWindow();
-    messages.onShow = [this](const QString&) {
+    bool barStillAndEmpty = false;
+    messages.onShow = [&](const QString&) {
         progressShownDuringRun = window->progressWindow()->isVisible();
         waitCursorDuringRun = QGuiApplication::overrideCursor() != nullptr;
+        // Minimum and maximum both 0 would make the bar a busy animation.
+        const QProgressBar* bar = window->progressWindow()->bar();
+        barStillAndEmpty = bar->maximum() > bar->minimum() && bar->value() == bar->minimum();
     };
     submit();
     EXPECT_EQ(messages.shown, QStringList{"'Files to be Printed' list is empty"});
     EXPECT_EQ(runs, 0);
     expectIdleAfterTheRun();
-    EXPECT_EQ(window->progressWindow()->bar()->maximum(), 0);
+    EXPECT_TRUE(barStillAndEmpty);
 }
 
 TEST_F(Submit, AHostThatCannotStartLeavesTheStartingTextForNextTime)
@@ -226,6 +230,40 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
     EXPECT_TRUE(visibleAtSummary);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 5, 0}));
     expectIdleAfterTheRun();
+}
+
+TEST(ProgressWindow, ALongPathShowsInItsTwoLinesWholeInItsTooltipAndWithNothingInvisible)
+{
+    ui::ProgressBarForm progress;
+    progress.show();
+    const auto* label = progress.findChild<QLabel*>("CurrentItemLabel");
+    ASSERT_NE(label, nullptr);
+    const QString shortPath = "/drawings/bracket.drw";
+    QString longPath = "/srv/projects/harbour-street-offices/issue-b/architectural/ground-floor/";
+    longPath += "plans-and-sections/A-101-ground-floor-plan-revision.orvdrw";
+    ASSERT_EQ(longPath.size(), 130);
+    for (const QString& path : {shortPath, longPath}) {
+        SCOPED_TRACE(path.toStdString());
+        progress.setItemText(path.toStdString());
+        const QStringList lines = label->text().split('\n');
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+        }
+        // Two lines fit the label's height.
+        EXPECT_LE(label->fontMetrics().lineSpacing() * lines.size(), label->height());
+        EXPECT_FALSE(label->text().contains(QChar(0x200b)));
+        EXPECT_EQ(label->toolTip(), path);
+        EXPECT_EQ(label->accessibleDescription(), path);
+        EXPECT_EQ(progress.itemText(), path);
+        if (path == shortPath) {
+            EXPECT_EQ(label->text(), shortPath);
+        } else {
+            // The long path keeps its start and its end.
+            EXPECT_TRUE(label->text().startsWith("/srv/projects/"));
+            EXPECT_TRUE(label->text().endsWith("revision.orvdrw"));
+        }
+    }
 }
 
 }  // namespace
