@@ -121,7 +121,7 @@ void BM_AddAllShown(benchmark::State& state)
         addAll->click();
         showNow(window.form);
     }
-    state.counters["entries"] = window.form.printList()->QListWidget::count();
+    state.counters["entries"] = window.form.printList()->count();
 }
 BENCHMARK(BM_AddAllShown)->Unit(benchmark::kMillisecond);
 
@@ -160,8 +160,9 @@ void BM_Run100WithoutWindows(benchmark::State& state)
     fakes::NullProgress progress;
     SilentMessages messages;
     for (auto _ : state) {
-        RunPrintJob({*window.form.printList(), progress, *window.form.settingsPanel(), messages,
-                     automation::obtainHost});
+        const ui::PrintListEntries entries(*window.form.printList());
+        RunPrintJob(
+            {entries, progress, *window.form.settingsPanel(), messages, automation::obtainHost});
     }
 }
 BENCHMARK(BM_Run100WithoutWindows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

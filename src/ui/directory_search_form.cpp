@@ -415,7 +415,8 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     bar->setMaximum(std::max(1, 2 * n));
 
     const InputBlocker blocker(QApplication::topLevelWidgets());
-    RunPrintJob({*printList_, *progress_, *panel_, services_.messages, services_.obtainHost});
+    const PrintListEntries entries(*printList_);
+    RunPrintJob({entries, *progress_, *panel_, services_.messages, services_.obtainHost});
 }
 
 }  // namespace quillset::ui

@@ -6,16 +6,20 @@ InfoWindows::InfoWindows(AboutForm::Services aboutServices, QObject* parent)
     : QObject(parent), aboutServices_(aboutServices)
 {}
 
-InfoWindows::~InfoWindows() = default;
+// Windows still open when the main window goes are closed with it.
+InfoWindows::~InfoWindows()
+{
+    delete about_.data();
+    delete help_.data();
+}
 
 template <typename Form, typename Create>
-void InfoWindows::show(std::unique_ptr<Form>& form, Create create)
+void InfoWindows::show(QPointer<Form>& form, Create create)
 {
     if (!form) {
         form = create();
-        // Closing, by OK, Esc, Enter or the close box, destroys the window once its handler
-        // has returned.
-        connect(form.get(), &QDialog::finished, this, [&form] { form.release()->deleteLater(); });
+        // Closing, by OK, Esc, Enter or the close box, destroys the window.
+        form->setAttribute(Qt::WA_DeleteOnClose);
     }
     form->show();
     form->raise();
@@ -24,12 +28,12 @@ void InfoWindows::show(std::unique_ptr<Form>& form, Create create)
 
 void InfoWindows::showAbout()
 {
-    show(about_, [this] { return std::make_unique<AboutForm>(aboutServices_); });
+    show(about_, [this] { return new AboutForm(aboutServices_); });
 }
 
 void InfoWindows::showHelp()
 {
-    show(help_, [] { return std::make_unique<HelpForm>(); });
+    show(help_, [] { return new HelpForm; });
 }
 
 }  // namespace quillset::ui

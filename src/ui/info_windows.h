@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QObject>
-
-#include <memory>
+#include <QPointer>
 
 #include "info_forms.h"
 
@@ -20,16 +19,17 @@ public:
     void showAbout();
     void showHelp();
 
-    AboutForm* about() const { return about_.get(); }
-    HelpForm* help() const { return help_.get(); }
+    AboutForm* about() const { return about_; }
+    HelpForm* help() const { return help_; }
 
 private:
     template <typename Form, typename Create>
-    void show(std::unique_ptr<Form>& form, Create create);
+    void show(QPointer<Form>& form, Create create);
 
     AboutForm::Services aboutServices_;
-    std::unique_ptr<AboutForm> about_;
-    std::unique_ptr<HelpForm> help_;
+    // Each window deletes itself when closed, which clears its pointer here.
+    QPointer<AboutForm> about_;
+    QPointer<HelpForm> help_;
 };
 
 }  // namespace quillset::ui

@@ -37,7 +37,7 @@ PrintListBox::PrintListBox(QWidget* parent) : QListWidget(parent)
 
 bool PrintListBox::append(const QStringList& paths)
 {
-    const qsizetype room = kMaxListEntries - QListWidget::count();
+    const qsizetype room = kMaxListEntries - count();
     addItems(paths.mid(0, std::max<qsizetype>(0, room)));
     return paths.size() <= room;
 }
@@ -56,20 +56,20 @@ void PrintListBox::removeSelected()
 QStringList PrintListBox::entries() const
 {
     QStringList out;
-    for (int i = 0; i < QListWidget::count(); ++i) {
+    for (int i = 0; i < count(); ++i) {
         out << item(i)->text();
     }
     return out;
 }
 
-std::int16_t PrintListBox::count() const
+std::int16_t PrintListEntries::count() const
 {
-    return static_cast<std::int16_t>(QListWidget::count());
+    return static_cast<std::int16_t>(list_.count());
 }
 
-std::string PrintListBox::entry(std::int16_t index) const
+std::string PrintListEntries::entry(std::int16_t index) const
 {
-    const QListWidgetItem* found = item(index);
+    const QListWidgetItem* found = list_.item(index);
     return found == nullptr ? std::string() : found->text().toStdString();
 }
 

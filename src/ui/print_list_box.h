@@ -12,8 +12,8 @@ class QDropEvent;
 namespace quillset::ui {
 
 // The print list: full paths in the order they were added, duplicates allowed, never sorted,
-// at most one entry selected. The print run reads it through PrintListSource.
-class PrintListBox : public QListWidget, public PrintListSource {
+// at most one entry selected. The print run reads it through PrintListEntries below.
+class PrintListBox : public QListWidget {
     Q_OBJECT
 
 public:
@@ -25,9 +25,6 @@ public:
     void removeSelected();
     QStringList entries() const;
 
-    std::int16_t count() const override;
-    std::string entry(std::int16_t index) const override;
-
 signals:
     // Local files dropped onto the list, from a file manager for instance, in their order.
     void filesDropped(const QStringList& paths);
@@ -36,6 +33,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+};
+
+// The print list as the print run reads it.
+class PrintListEntries : public PrintListSource {
+public:
+    explicit PrintListEntries(const PrintListBox& list) : list_(list) {}
+
+    std::int16_t count() const override;
+    std::string entry(std::int16_t index) const override;
+
+private:
+    const PrintListBox& list_;
 };
 
 }  // namespace quillset::ui

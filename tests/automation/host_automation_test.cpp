@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -254,7 +255,7 @@ TEST_F(HostAutomationTest, BrokenFilesLoadAsNullAndTheHostSaysWhy)
         std::int32_t loadErrors = 0;
         EXPECT_EQ(app->OpenDocSilent(c.path.toStdString(), 3, loadErrors), nullptr);
         EXPECT_EQ(app->OpenDoc(c.path.toStdString(), 3), nullptr);
-        ASSERT_TRUE(fakes::waitUntil([&] { return host.standardError().contains(c.why); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.standardError().contains(c.why); }, 10000))
             << host.standardError().toStdString();
     }
     EXPECT_EQ(app->DateCode(), 2004100);
@@ -357,10 +358,12 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
 
     QMap<int, std::pair<QString, QString>> jobs;
-    ASSERT_TRUE(fakes::waitUntil([&] {
-        jobs = cupsJobs();
-        return jobs.size() >= jobsBefore + 6;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            jobs = cupsJobs();
+            return jobs.size() >= jobsBefore + 6;
+        },
+        10000));
     QList<std::pair<QString, QSize>> printed;
     for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
         const QList<QSize> pages = fakes::pdfPageSizes(file);
@@ -398,10 +401,12 @@ TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
 
     QMap<int, std::pair<QString, QString>> jobs;
-    ASSERT_TRUE(fakes::waitUntil([&] {
-        jobs = cupsJobs();
-        return jobs.size() >= jobsBefore + 5;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            jobs = cupsJobs();
+            return jobs.size() >= jobsBefore + 5;
+        },
+        10000));
     QList<std::pair<QString, QSize>> printed;
     for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
         const QList<QSize> pages = fakes::pdfPageSizes(file);

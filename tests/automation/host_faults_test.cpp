@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -245,9 +246,9 @@ TEST_F(HostFaultsTest, TheHostExitsWhenItsBusGoesAway)
     {
         // A caller opens a document and is then killed, so nobody ever closes it.
         QDBusConnection caller = QDBusConnection::connectToBus(address, "faults-caller");
-        ASSERT_TRUE(fakes::waitUntil([&] {
-            return caller.interface()->isServiceRegistered("Orvanta.Application").value();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return caller.interface()->isServiceRegistered("Orvanta.Application").value(); },
+            10000));
         QDBusMessage open = QDBusMessage::createMethodCall("Orvanta.Application", "/Application",
                                                            "Orvanta.Application", "OpenDoc");
         open << kBracket << 3;
@@ -315,7 +316,7 @@ TEST_F(HostFaultsTest, AHostProgramThatNeverTakesTheNameIsEnded)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t pid = file.readAll().trimmed().toInt();
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(fakes::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 3000))
         << "the started program was left running";
 }
 

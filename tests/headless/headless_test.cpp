@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 
@@ -232,7 +233,7 @@ TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
         files << kExamples + "/harbour-offices.orvdrw";
     }
     start(QStringList{"--print", "--report", reportPath()} + files, environment());
-    ASSERT_TRUE(fakes::waitUntil([&] { return !report().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().isEmpty(); }, 30000));
     ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
     EXPECT_EQ(finish(), 130) << errors.toStdString();
 

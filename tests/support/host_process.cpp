@@ -17,9 +17,9 @@ bool nameIsOwned()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kName);
 }
 
-}  // namespace
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+// The tests wait with QTest::qWaitFor; this helper serves the benchmarks too, which have no Qt
+// Test.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -31,6 +31,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+}  // namespace
 
 HostProcess::~HostProcess()
 {

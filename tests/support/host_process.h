@@ -10,9 +10,6 @@
 
 namespace quillset::fakes {
 
-// Processes events until the condition holds or the time is up; true when it held.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
-
 class HostProcess {
 public:
     HostProcess() = default;

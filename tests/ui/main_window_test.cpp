@@ -72,7 +72,7 @@ TEST_F(MainWindow, OpensNarrowWithAnEmptyListAndTheFocusInTheFileList)
     EXPECT_EQ(window->windowTitle(), "Quillset");
     EXPECT_EQ(window->outerWidth(), twips(7200));
     EXPECT_FALSE(control<QFrame>("Line1")->isVisible());
-    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_EQ(printList()->count(), 0);
     EXPECT_EQ(window->focusWidget(), fileList());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -227,7 +227,7 @@ TEST_F(MainWindow, AddSelectedAppendsTheSelectionEachTime)
     createWindow();
     browseTo(dir.path());
     click("AddFile");
-    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_EQ(printList()->count(), 0);
 
     clickItem(fileList(), 3);
     clickItem(fileList(), 1, Qt::ControlModifier);
@@ -255,7 +255,7 @@ TEST_F(MainWindow, FolderWithoutDrawingsAddsNothing)
     browseTo(dir.path());
     click("AddAllFiles");
     click("AddFile");
-    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_EQ(printList()->count(), 0);
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -272,17 +272,17 @@ TEST_F(MainWindow, RemoveTakesTheSelectedEntryAndLeavesNoneSelected)
     createWindow();
     printList()->append({"a", "b", "c", "d", "e"});
     click("RemoveFile");
-    EXPECT_EQ(printList()->QListWidget::count(), 5);
+    EXPECT_EQ(printList()->count(), 5);
 
     clickItem(printList(), 2);
     click("RemoveFile");
     EXPECT_EQ(printList()->entries(), (QStringList{"a", "b", "d", "e"}));
     EXPECT_TRUE(printList()->selectedItems().isEmpty());
     click("RemoveFile");
-    EXPECT_EQ(printList()->QListWidget::count(), 4);
+    EXPECT_EQ(printList()->count(), 4);
 
     click("ClearList");
-    EXPECT_EQ(printList()->QListWidget::count(), 0);
+    EXPECT_EQ(printList()->count(), 0);
     click("ClearList");
     EXPECT_TRUE(messages.shown.isEmpty());
 }
@@ -408,7 +408,7 @@ TEST_F(MainWindow, AFullPrintListTakesWhatFitsAndSaysSoOnce)
     }
     printList()->append(many);
     click("AddAllFiles");
-    EXPECT_EQ(printList()->QListWidget::count(), 32767);
+    EXPECT_EQ(printList()->count(), 32767);
     EXPECT_EQ(printList()->entries().last(), inDir("A.DRW"));
     EXPECT_EQ(messages.shown, QStringList{"The print list is full: it holds at most 32767 files."});
 }

@@ -194,7 +194,7 @@ TEST_F(Submit, InputDuringTheRunIsDiscarded)
     duringRun = nullptr;
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(control<ui::PrintListBox>("PrintList")->QListWidget::count(), 1);
+    EXPECT_EQ(control<ui::PrintListBox>("PrintList")->count(), 1);
     EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}).size(), 1);
 }
 
