@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -13,47 +12,12 @@
 namespace orvanta {
 namespace {
 
-struct MemberSignature {
-    const char* interface;
-    const char* member;
-    const char* in;
-    const char* out;
-};
-
-constexpr MemberSignature kMembers[] = {
-    {"Orvanta.Application", "DateCode", "", "i"},
-    {"Orvanta.Application", "OpenDoc", "si", "o"},
-    {"Orvanta.Application", "OpenDocSilent", "sii", "oi"},
-    {"Orvanta.Application", "ActivePrinter", "s", ""},
-    {"Orvanta.Application", "QuitDoc", "s", ""},
-    {"Orvanta.Document", "GetType", "", "i"},
-    {"Orvanta.Document", "GetTitle", "", "s"},
-    {"Orvanta.Document", "GetCurrentSheet", "", "o"},
-    {"Orvanta.Document", "SheetPrevious", "", ""},
-    {"Orvanta.Document", "SheetNext", "", ""},
-    {"Orvanta.Document", "PrintSetup", "ni", ""},
-    {"Orvanta.Document", "PrintOut2", "nnnbsdbs", ""},
-    {"Orvanta.Sheet", "GetName", "", "s"},
-    {"Orvanta.Sheet", "GetProperties", "", "av"},
-};
-
 const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject");
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 
-const MemberSignature* findMember(const QString& interface, const QString& member)
-{
-    for (const MemberSignature& m : kMembers) {
-        if (member == QLatin1String(m.member) &&
-            (interface.isEmpty() || interface == QLatin1String(m.interface))) {
-            return &m;
-        }
-    }
-    return nullptr;
-}
-
 QDBusObjectPath documentPath(int number)
 {
-    return QDBusObjectPath(QString("%1/%2").arg(kDocumentsPath).arg(number));
+    return QDBusObjectPath(QStringLiteral("%1/%2").arg(QLatin1String(kDocumentsPath)).arg(number));
 }
 
 QDBusObjectPath nullPath()
@@ -61,34 +25,28 @@ QDBusObjectPath nullPath()
     return QDBusObjectPath(QStringLiteral("/"));
 }
 
-QString introspectInterface(const char* interface)
+// A signature split into its complete types: "oi" is two, "av" and "a(ii)" one each.
+QStringList completeTypes(const QString& signature)
 {
-    QString xml = QString("  <interface name=\"%1\">\n").arg(interface);
-    for (const MemberSignature& m : kMembers) {
-        if (QLatin1String(m.interface) != QLatin1String(interface)) {
-            continue;
+    QStringList types;
+    for (qsizetype i = 0; i < signature.size();) {
+        const qsizetype start = i;
+        while (i < signature.size() && signature[i] == QLatin1Char('a')) {
+            ++i;
         }
-        xml += QString("    <method name=\"%1\">\n").arg(m.member);
-        const QString in = m.in;
-        const QString out = m.out;
-        for (int i = 0; i < in.size(); ++i) {
-            xml += QString("      <arg direction=\"in\" type=\"%1\"/>\n").arg(in[i]);
-        }
-        for (const QString& type :
-             out == "av" ? QStringList{"av"} : out.split("", Qt::SkipEmptyParts)) {
-            xml += QString("      <arg direction=\"out\" type=\"%1\"/>\n").arg(type);
-        }
-        xml += "    </method>\n";
+        int depth = 0;
+        do {
+            if (i >= signature.size()) {
+                break;
+            }
+            const QChar c = signature[i++];
+            depth += (c == QLatin1Char('(') || c == QLatin1Char('{'))   ? 1
+                     : (c == QLatin1Char(')') || c == QLatin1Char('}')) ? -1
+                                                                        : 0;
+        } while (depth > 0);
+        types << signature.mid(start, i - start);
     }
-    if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
-        // Sent to the caller of an open call that loads nothing, before its reply.
-        xml +=
-            "    <signal name=\"LoadFailed\">\n"
-            "      <arg name=\"path\" type=\"s\"/>\n"
-            "      <arg name=\"reason\" type=\"s\"/>\n"
-            "    </signal>\n";
-    }
-    return xml + "  </interface>\n";
+    return types;
 }
 
 QJsonValue traceResult(const QVariantList& outs)
@@ -108,6 +66,23 @@ QJsonValue traceResult(const QVariantList& outs)
 
 }  // namespace
 
+const HostBusObject::Member HostBusObject::kMembers[] = {
+    {"Orvanta.Application", "DateCode", "", "i", &HostBusObject::dateCode},
+    {"Orvanta.Application", "OpenDoc", "si", "o", &HostBusObject::openDoc},
+    {"Orvanta.Application", "OpenDocSilent", "sii", "oi", &HostBusObject::openDocSilent},
+    {"Orvanta.Application", "ActivePrinter", "s", "", &HostBusObject::activePrinter},
+    {"Orvanta.Application", "QuitDoc", "s", "", &HostBusObject::quitDoc},
+    {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
+    {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
+    {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
+    {"Orvanta.Document", "SheetPrevious", "", "", &HostBusObject::sheetPrevious},
+    {"Orvanta.Document", "SheetNext", "", "", &HostBusObject::sheetNext},
+    {"Orvanta.Document", "PrintSetup", "ni", "", &HostBusObject::printSetup},
+    {"Orvanta.Document", "PrintOut2", "nnnbsdbs", "", &HostBusObject::printOut2},
+    {"Orvanta.Sheet", "GetName", "", "s", &HostBusObject::getName},
+    {"Orvanta.Sheet", "GetProperties", "", "av", &HostBusObject::getProperties},
+};
+
 HostBusObject::HostBusObject(int dateCode, HostSession& session, PrintService& printer,
                              TraceLog& trace, QObject* parent)
     : QDBusVirtualObject(parent),
@@ -117,13 +92,53 @@ HostBusObject::HostBusObject(int dateCode, HostSession& session, PrintService& p
       trace_(trace)
 {}
 
+const HostBusObject::Member* HostBusObject::findMember(const QString& interface,
+                                                       const QString& name)
+{
+    for (const Member& member : kMembers) {
+        if (name == QLatin1String(member.name) &&
+            (interface.isEmpty() || interface == QLatin1String(member.interface))) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+QString HostBusObject::introspectInterface(const char* interface)
+{
+    QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QLatin1String(interface));
+    for (const Member& member : kMembers) {
+        if (QLatin1String(member.interface) != QLatin1String(interface)) {
+            continue;
+        }
+        xml += QStringLiteral("    <method name=\"%1\">\n").arg(QLatin1String(member.name));
+        for (const auto& [direction, signature] :
+             {std::pair{"in", member.in}, {"out", member.out}}) {
+            for (const QString& type : completeTypes(QLatin1String(signature))) {
+                xml += QStringLiteral("      <arg direction=\"%1\" type=\"%2\"/>\n")
+                           .arg(QLatin1String(direction), type);
+            }
+        }
+        xml += QStringLiteral("    </method>\n");
+    }
+    if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
+        // Sent to the caller of an open call that loads nothing, before its reply.
+        xml += QStringLiteral(
+            "    <signal name=\"LoadFailed\">\n"
+            "      <arg name=\"path\" type=\"s\"/>\n"
+            "      <arg name=\"reason\" type=\"s\"/>\n"
+            "    </signal>\n");
+    }
+    return xml + QStringLiteral("  </interface>\n");
+}
+
 QString HostBusObject::introspect(const QString& path) const
 {
-    if (path == kApplicationPath) {
+    if (path == QLatin1String(kApplicationPath)) {
         return introspectInterface("Orvanta.Application");
     }
-    static const QRegularExpression sheet("^/Documents/\\d+/Sheets/\\d+$");
-    static const QRegularExpression document("^/Documents/\\d+$");
+    static const QRegularExpression sheet(QStringLiteral("^/Documents/\\d+/Sheets/\\d+$"));
+    static const QRegularExpression document(QStringLiteral("^/Documents/\\d+$"));
     if (sheet.match(path).hasMatch()) {
         return introspectInterface("Orvanta.Sheet");
     }
@@ -139,49 +154,47 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         return false;
     }
     const QString path = message.path();
-    const QString member = message.member();
+    const QString name = message.member();
     const QVariantList args = message.arguments();
-    if (member == QLatin1String("Introspect") &&
+    if (name == QLatin1String("Introspect") &&
         (message.interface().isEmpty() ||
          message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
-        connection.send(message.createReply(QString("<node>\n%1</node>\n").arg(introspect(path))));
+        connection.send(
+            message.createReply(QStringLiteral("<node>\n%1</node>\n").arg(introspect(path))));
         return true;
     }
 
-    static const QRegularExpression pattern("^/Documents/(\\d{1,9})(?:/Sheets/(\\d{1,9}))?$");
+    static const QRegularExpression pattern(
+        QStringLiteral("^/Documents/(\\d{1,9})(?:/Sheets/(\\d{1,9}))?$"));
     const QRegularExpressionMatch match = pattern.match(path);
-    const bool isApplication = path == kApplicationPath;
-    const char* expectedInterface = isApplication          ? "Orvanta.Application"
-                                    : !match.hasMatch()    ? nullptr
-                                    : match.hasCaptured(2) ? "Orvanta.Sheet"
-                                                           : "Orvanta.Document";
+    const char* expectedInterface = path == QLatin1String(kApplicationPath) ? "Orvanta.Application"
+                                    : !match.hasMatch()                     ? nullptr
+                                    : match.hasCaptured(2)                  ? "Orvanta.Sheet"
+                                                                            : "Orvanta.Document";
 
     QString errorName;
     Outcome outcome;
-    const MemberSignature* signature = findMember(message.interface(), member);
+    const Member* member = findMember(message.interface(), name);
     if (expectedInterface == nullptr) {
         errorName = kErrorUnknownObject;
-        outcome.error = QString("there is no object %1").arg(path);
-    } else if (signature == nullptr ||
-               QLatin1String(signature->interface) != QLatin1String(expectedInterface)) {
+        outcome.error = QStringLiteral("there is no object %1").arg(path);
+    } else if (member == nullptr ||
+               QLatin1String(member->interface) != QLatin1String(expectedInterface)) {
         errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
-        outcome.error = QString("%1 has no member %2").arg(expectedInterface, member);
-    } else if (message.signature() != QLatin1String(signature->in)) {
+        outcome.error =
+            QStringLiteral("%1 has no member %2").arg(QLatin1String(expectedInterface), name);
+    } else if (message.signature() != QLatin1String(member->in)) {
         errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-        outcome.error = QString("%1 takes arguments (%2), not (%3)")
-                            .arg(member, signature->in, message.signature());
+        outcome.error = QStringLiteral("%1 takes arguments (%2), not (%3)")
+                            .arg(name, QLatin1String(member->in), message.signature());
     } else {
-        if (isApplication) {
-            outcome = callApplication(member, args, message, connection);
-        } else if (match.hasCaptured(2)) {
-            outcome = callSheet(match.captured(1).toInt(), match.captured(2).toInt(), member);
-        } else {
-            outcome = callDocument(match.captured(1).toInt(), member, args);
-        }
+        const Call call{match.captured(1).toInt(), match.captured(2).toInt(), args, message,
+                        connection};
+        outcome = (this->*member->handler)(call);
         errorName = kErrorRefused;
     }
 
-    trace_.record(path, member, args, traceResult(outcome.outs), outcome.error);
+    trace_.record(path, name, args, traceResult(outcome.outs), outcome.error);
     if (!message.isReplyRequired()) {
         // Nothing to answer.
     } else if (outcome.error.isEmpty()) {
@@ -193,136 +206,209 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     return true;
 }
 
-HostBusObject::Outcome HostBusObject::callApplication(const QString& member,
-                                                      const QVariantList& args,
-                                                      const QDBusMessage& message,
-                                                      const QDBusConnection& connection)
+// The application.
+
+HostBusObject::Outcome HostBusObject::dateCode(const Call&)
 {
-    if (member == "DateCode") {
-        return {{dateCode_}, {}};
+    return {{dateCode_}, {}};
+}
+
+int HostBusObject::open(const Call& call)
+{
+    const QString path = call.args[0].toString();
+    QString why;
+    const int number = session_.open(path, call.message.service(), &why);
+    if (number == 0) {
+        qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        // The reason reaches the caller ahead of the null reference, without another call.
+        QDBusMessage failed = QDBusMessage::createTargetedSignal(
+            call.message.service(), QLatin1String(kApplicationPath),
+            QLatin1String(kApplicationInterface), QStringLiteral("LoadFailed"));
+        failed << path << why;
+        call.connection.send(failed);
     }
-    if (member == "OpenDoc" || member == "OpenDocSilent") {
-        const QString path = args[0].toString();
-        QString why;
-        const int number = session_.open(path, message.service(), &why);
-        if (number == 0) {
-            qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path), qUtf8Printable(why));
-            // The reason reaches the caller ahead of the null reference, without another call.
-            QDBusMessage failed = QDBusMessage::createTargetedSignal(
-                message.service(), QString::fromLatin1(kApplicationPath),
-                QString::fromLatin1(kApplicationInterface), QStringLiteral("LoadFailed"));
-            failed << path << why;
-            connection.send(failed);
-        }
-        const QDBusObjectPath document = number == 0 ? nullPath() : documentPath(number);
-        if (member == "OpenDoc") {
-            return {{QVariant::fromValue(document)}, {}};
-        }
+    return number;
+}
+
+HostBusObject::Outcome HostBusObject::openDoc(const Call& call)
+{
+    const int number = open(call);
+    return {{QVariant::fromValue(number == 0 ? nullPath() : documentPath(number))}, {}};
+}
+
+HostBusObject::Outcome HostBusObject::openDocSilent(const Call& call)
+{
+    const int number = open(call);
+    if (number == 0) {
         // The caller's variable keeps its value unless a loaded drawing reports errors.
-        const int loadErrors =
-            number == 0 ? args[2].toInt() : session_.document(number)->drawing.loadErrors;
-        return {{QVariant::fromValue(document), loadErrors}, {}};
+        return {{QVariant::fromValue(nullPath()), call.args[2].toInt()}, {}};
     }
-    if (member == "ActivePrinter") {
-        QString why;
-        if (!printer_.setActivePrinter(args[0].toString(), &why)) {
-            return {{}, why};
-        }
-        return {};
-    }
-    if (member == "QuitDoc") {
-        if (!session_.quit(args[0].toString())) {
-            return {{}, QString("no open document is titled \"%1\"").arg(args[0].toString())};
-        }
-        return {};
-    }
-    return {{}, QString("unknown member %1").arg(member)};
+    return {
+        {QVariant::fromValue(documentPath(number)), session_.document(number)->drawing.loadErrors},
+        {}};
 }
 
-HostBusObject::Outcome HostBusObject::callDocument(int number, const QString& member,
-                                                   const QVariantList& args)
+HostBusObject::Outcome HostBusObject::activePrinter(const Call& call)
 {
-    OpenDocument* document = session_.document(number);
+    QString why;
+    if (!printer_.setActivePrinter(call.args[0].toString(), &why)) {
+        return {{}, why};
+    }
+    return {};
+}
+
+HostBusObject::Outcome HostBusObject::quitDoc(const Call& call)
+{
+    const QString title = call.args[0].toString();
+    if (!session_.quit(title)) {
+        return {{}, QStringLiteral("no open document is titled \"%1\"").arg(title)};
+    }
+    return {};
+}
+
+// Documents.
+
+OpenDocument* HostBusObject::documentOf(const Call& call, Outcome* refusal)
+{
+    OpenDocument* document = session_.document(call.document);
     if (document == nullptr) {
-        return {{}, QString("document %1 is not open").arg(number)};
+        *refusal = {{}, QStringLiteral("document %1 is not open").arg(call.document)};
     }
-    const int sheetCount = static_cast<int>(document->drawing.sheets.size());
-    if (member == "GetType") {
-        return {{document->drawing.type}, {}};
+    return document;
+}
+
+HostBusObject::Outcome HostBusObject::getType(const Call& call)
+{
+    Outcome outcome;
+    if (const OpenDocument* document = documentOf(call, &outcome)) {
+        outcome.outs = {document->drawing.type};
     }
-    if (member == "GetTitle") {
-        return {{document->title}, {}};
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::getTitle(const Call& call)
+{
+    Outcome outcome;
+    if (const OpenDocument* document = documentOf(call, &outcome)) {
+        outcome.outs = {document->title};
     }
-    if (member == "GetCurrentSheet") {
-        const QString sheet = QString("%1/Sheets/%2")
-                                  .arg(documentPath(number).path())
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::getCurrentSheet(const Call& call)
+{
+    Outcome outcome;
+    if (const OpenDocument* document = documentOf(call, &outcome)) {
+        const QString sheet = QStringLiteral("%1/Sheets/%2")
+                                  .arg(documentPath(call.document).path())
                                   .arg(document->currentSheet + 1);
-        return {{QVariant::fromValue(QDBusObjectPath(sheet))}, {}};
+        outcome.outs = {QVariant::fromValue(QDBusObjectPath(sheet))};
     }
-    if (member == "SheetPrevious") {
-        document->currentSheet = std::max(0, document->currentSheet - 1);
-        return {};
-    }
-    if (member == "SheetNext") {
-        document->currentSheet = std::min(sheetCount - 1, document->currentSheet + 1);
-        return {};
-    }
-    if (member == "PrintSetup") {
-        const int selector = args[0].value<short>();
-        const int value = args[1].toInt();
-        if (selector == 0) {
-            if (!pageSizeForPaperCode(value)) {
-                return {{}, QString("paper code %1 is not known").arg(value)};
-            }
-            document->paperCode = value;
-        } else if (selector == 1) {
-            if (!orientationForCode(value)) {
-                return {
-                    {},
-                    QString("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
-            }
-            document->orientationCode = value;
-        } else {
-            return {{},
-                    QString("print setup selector %1 is not known (0 paper, 1 orientation)")
-                        .arg(selector)};
-        }
-        return {};
-    }
-    if (member == "PrintOut2") {
-        const double scale = args[5].toDouble();
-        if (!std::isfinite(scale) || scale < 0.0) {
-            return {{}, QString("the scale must be 0 (fit) or a positive number")};
-        }
-        const Sheet& sheet = document->drawing.sheets[document->currentSheet];
-        QString why;
-        if (!printer_.printSheet(sheet, document->title,
-                                 {document->paperCode, document->orientationCode, scale}, &why)) {
-            return {{}, why};
-        }
-        return {};
-    }
-    return {{}, QString("unknown member %1").arg(member)};
+    return outcome;
 }
 
-HostBusObject::Outcome HostBusObject::callSheet(int number, int position, const QString& member)
+HostBusObject::Outcome HostBusObject::sheetPrevious(const Call& call)
 {
-    OpenDocument* document = session_.document(number);
+    Outcome outcome;
+    if (OpenDocument* document = documentOf(call, &outcome)) {
+        document->currentSheet = std::max(0, document->currentSheet - 1);
+    }
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::sheetNext(const Call& call)
+{
+    Outcome outcome;
+    if (OpenDocument* document = documentOf(call, &outcome)) {
+        const int last = static_cast<int>(document->drawing.sheets.size()) - 1;
+        document->currentSheet = std::min(last, document->currentSheet + 1);
+    }
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
+{
+    Outcome outcome;
+    OpenDocument* document = documentOf(call, &outcome);
     if (document == nullptr) {
-        return {{}, QString("document %1 is not open").arg(number)};
+        return outcome;
     }
-    if (position < 1 || position > document->drawing.sheets.size()) {
-        return {{}, QString("document %1 has no sheet %2").arg(number).arg(position)};
+    const int selector = call.args[0].value<short>();
+    const int value = call.args[1].toInt();
+    if (selector == 0) {
+        if (!pageSizeForPaperCode(value)) {
+            return {{}, QStringLiteral("paper code %1 is not known").arg(value)};
+        }
+        document->paperCode = value;
+    } else if (selector == 1) {
+        if (!orientationForCode(value)) {
+            return {
+                {},
+                QStringLiteral("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
+        }
+        document->orientationCode = value;
+    } else {
+        return {{},
+                QStringLiteral("print setup selector %1 is not known (0 paper, 1 orientation)")
+                    .arg(selector)};
     }
-    const Sheet& sheet = document->drawing.sheets[position - 1];
-    if (member == "GetName") {
-        return {{sheet.name}, {}};
+    return {};
+}
+
+HostBusObject::Outcome HostBusObject::printOut2(const Call& call)
+{
+    Outcome outcome;
+    const OpenDocument* document = documentOf(call, &outcome);
+    if (document == nullptr) {
+        return outcome;
     }
-    if (member == "GetProperties") {
-        const QVariantList properties{sheet.paperSize, sheet.sizeMm.width(), sheet.sizeMm.height()};
-        return {{QVariant::fromValue(properties)}, {}};
+    const double scale = call.args[5].toDouble();
+    if (!std::isfinite(scale) || scale < 0.0) {
+        return {{}, QStringLiteral("the scale must be 0 (fit) or a positive number")};
     }
-    return {{}, QString("unknown member %1").arg(member)};
+    const Sheet& sheet = document->drawing.sheets[document->currentSheet];
+    QString why;
+    if (!printer_.printSheet(sheet, document->title,
+                             {document->paperCode, document->orientationCode, scale}, &why)) {
+        return {{}, why};
+    }
+    return {};
+}
+
+// Sheets.
+
+const Sheet* HostBusObject::sheetOf(const Call& call, Outcome* refusal)
+{
+    const OpenDocument* document = documentOf(call, refusal);
+    if (document == nullptr) {
+        return nullptr;
+    }
+    if (call.sheet < 1 || call.sheet > document->drawing.sheets.size()) {
+        *refusal = {
+            {}, QStringLiteral("document %1 has no sheet %2").arg(call.document).arg(call.sheet)};
+        return nullptr;
+    }
+    return &document->drawing.sheets[call.sheet - 1];
+}
+
+HostBusObject::Outcome HostBusObject::getName(const Call& call)
+{
+    Outcome outcome;
+    if (const Sheet* sheet = sheetOf(call, &outcome)) {
+        outcome.outs = {sheet->name};
+    }
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::getProperties(const Call& call)
+{
+    Outcome outcome;
+    if (const Sheet* sheet = sheetOf(call, &outcome)) {
+        const QVariantList properties{sheet->paperSize, sheet->sizeMm.width(),
+                                      sheet->sizeMm.height()};
+        outcome.outs = {QVariant::fromValue(properties)};
+    }
+    return outcome;
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QJsonValue>
 #include <QVariantList>
@@ -15,9 +16,15 @@ inline constexpr char kApplicationPath[] = "/Application";
 inline constexpr char kDocumentsPath[] = "/Documents";
 inline constexpr char kApplicationInterface[] = "Orvanta.Application";
 
-// Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M. Calls are checked
-// against the interface's signatures by hand, so that a caller's mistake gets an error reply
-// and never reaches the session.
+// Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M from one table of
+// members, each with its signatures and its handler; a caller's mistake gets an error reply and
+// never reaches the session.
+//
+// A virtual object rather than an exported QObject per interface: documents and sheets are
+// addressed by paths computed from the session, and a document that is closed or was never
+// opened must still answer with the interface's own refusal, not the bus's "unknown object";
+// and every call is traced, even one with the wrong arguments, which Qt's own dispatcher would
+// answer before any object saw it.
 class HostBusObject : public QDBusVirtualObject {
     Q_OBJECT
 
@@ -36,11 +43,48 @@ private:
         QVariantList outs;
         QString error;  // empty when the call succeeded
     };
+    // One call, with the document and sheet numbers its path names.
+    struct Call {
+        int document;
+        int sheet;
+        const QVariantList& args;
+        const QDBusMessage& message;
+        const QDBusConnection& connection;
+    };
+    using Handler = Outcome (HostBusObject::*)(const Call&);
+    struct Member {
+        const char* interface;
+        const char* name;
+        const char* in;   // argument signature
+        const char* out;  // reply signature
+        Handler handler;
+    };
+    static const Member kMembers[];
 
-    Outcome callApplication(const QString& member, const QVariantList& args,
-                            const QDBusMessage& message, const QDBusConnection& connection);
-    Outcome callDocument(int number, const QString& member, const QVariantList& args);
-    Outcome callSheet(int number, int position, const QString& member);
+    static const Member* findMember(const QString& interface, const QString& name);
+    static QString introspectInterface(const char* interface);
+
+    Outcome dateCode(const Call& call);
+    Outcome openDoc(const Call& call);
+    Outcome openDocSilent(const Call& call);
+    Outcome activePrinter(const Call& call);
+    Outcome quitDoc(const Call& call);
+    Outcome getType(const Call& call);
+    Outcome getTitle(const Call& call);
+    Outcome getCurrentSheet(const Call& call);
+    Outcome sheetPrevious(const Call& call);
+    Outcome sheetNext(const Call& call);
+    Outcome printSetup(const Call& call);
+    Outcome printOut2(const Call& call);
+    Outcome getName(const Call& call);
+    Outcome getProperties(const Call& call);
+
+    // The document the call's path names, or null with the refusal.
+    OpenDocument* documentOf(const Call& call, Outcome* refusal);
+    // The sheet the call's path names, or null with the refusal.
+    const Sheet* sheetOf(const Call& call, Outcome* refusal);
+    // Loads the file: the document's number, or 0 after telling the caller why.
+    int open(const Call& call);
 
     int dateCode_;
     HostSession& session_;

@@ -344,6 +344,38 @@ QMap<int, std::pair<QString, QString>> cupsJobs()
     return jobs;
 }
 
+TEST_F(HostAutomationTest, EveryObjectDescribesItsInterfaceToIntrospection)
+{
+    startHost();
+    const std::shared_ptr<HostApplication> app = automation::obtainHost();
+    std::int32_t loadErrors = 0;
+    ASSERT_TRUE(app->OpenDocSilent(kSample.toStdString(), 3, loadErrors));
+    auto introspect = [](const QString& path) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "Orvanta.Application", path, "org.freedesktop.DBus.Introspectable", "Introspect");
+        return QDBusConnection::sessionBus().call(call).arguments().value(0).toString();
+    };
+    const QString application = introspect("/Application");
+    const QString document = introspect("/Documents/1");
+    const QString sheet = introspect("/Documents/1/Sheets/1");
+    EXPECT_TRUE(application.contains("<interface name=\"Orvanta.Application\">"));
+    EXPECT_TRUE(
+        application.contains("<method name=\"OpenDocSilent\">\n"
+                             "      <arg direction=\"in\" type=\"s\"/>\n"
+                             "      <arg direction=\"in\" type=\"i\"/>\n"
+                             "      <arg direction=\"in\" type=\"i\"/>\n"
+                             "      <arg direction=\"out\" type=\"o\"/>\n"
+                             "      <arg direction=\"out\" type=\"i\"/>\n"));
+    EXPECT_TRUE(application.contains("<signal name=\"LoadFailed\">"));
+    EXPECT_TRUE(document.contains("<method name=\"PrintOut2\">"));
+    EXPECT_EQ(document.count("<method "), 7);
+    // A variant array is one argument, not an array and a variant.
+    EXPECT_TRUE(
+        sheet.contains("<method name=\"GetProperties\">\n"
+                       "      <arg direction=\"out\" type=\"av\"/>\n"
+                       "    </method>"));
+}
+
 TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
 {
     if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
