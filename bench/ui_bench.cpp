@@ -15,6 +15,7 @@
 #include "headless_run.h"
 #include "host_launcher.h"
 #include "host_process.h"
+#include "info_windows.h"
 #include "message_box.h"
 #include "print_list_box.h"
 #include "print_run.h"
@@ -43,9 +44,10 @@ struct Window {
     platform::EmptyRegistry registry;
     platform::QtFileSearch files;
     platform::QtProcessStarter processes;
-    ui::DirectorySearchForm form{{settings, messages, [] { return QList<platform::Drive>{}; },
-                                  [] { return QStringList{}; }, automation::obtainHost, registry,
-                                  files, processes, [] {}}};
+    platform::SystemDrives drives;
+    ui::InfoWindows infoWindows{{registry, files, processes, messages}};
+    ui::DirectorySearchForm form{{settings, messages, drives, [] { return QStringList{}; },
+                                  automation::obtainHost, infoWindows, [] {}}};
 };
 
 const QString& manyDrawingsFolder()

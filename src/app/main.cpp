@@ -14,6 +14,7 @@
 #include "headless_options.h"
 #include "headless_run.h"
 #include "host_launcher.h"
+#include "info_windows.h"
 #include "message_box.h"
 #include "printers.h"
 #include "qsettings_store.h"
@@ -75,15 +76,16 @@ int runWindow(int argc, char* argv[])
     platform::QtFileSearch files;
     platform::QtProcessStarter processes;
 
+    const platform::SystemDrives drives;
+    ui::InfoWindows infoWindows({registry, files, processes, messages});
+
     ui::DirectorySearchForm window({
         sizeSettings,
         messages,
-        platform::mountedDrives,
+        drives,
         platform::installedPrinters,
         automation::obtainHost,
-        registry,
-        files,
-        processes,
+        infoWindows,
         [] { QCoreApplication::quit(); },
     });
     // Files named on the command line (a file manager's "Open with") start in the print list.

@@ -13,8 +13,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QStorageInfo>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "directory_list.h"
 #include "drawing_file_list.h"
@@ -40,10 +41,7 @@ const QString kListFull =
 }  // namespace
 
 DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* parent)
-    : QMainWindow(parent),
-      services_(std::move(services)),
-      infoWindows_(std::make_unique<InfoWindows>(AboutForm::Services{
-          services_.registry, services_.files, services_.processes, services_.messages}))
+    : QMainWindow(parent), services_(std::move(services))
 {
     setObjectName(QStringLiteral("DirectorySearchForm"));
     setWindowTitle(QStringLiteral("Quillset"));
@@ -67,7 +65,7 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     // The browsing controls open on the process's current drive and directory, or on the home
     // folder when that cannot be opened (deleted, not UTF-8 text, too long).
     fillDrives();
-    const QString startFolder = QDir::currentPath();
+    const QString startFolder = services_.drives.currentFolder();
     if (!dirList_->setPath(startFolder)) {
         dirList_->setPath(QDir::homePath());
         // Said once the window is up, not before it.
@@ -88,7 +86,11 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     fileList_->setFocus();
 }
 
-DirectorySearchForm::~DirectorySearchForm() = default;
+// About and Help go with the main window, however it goes.
+DirectorySearchForm::~DirectorySearchForm()
+{
+    services_.infoWindows.closeAll();
+}
 
 void DirectorySearchForm::buildMenu()
 {
@@ -98,8 +100,8 @@ void DirectorySearchForm::buildMenu()
     helpSteps->setObjectName(QStringLiteral("HelpSteps"));
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About"));
-    connect(helpSteps, &QAction::triggered, infoWindows_.get(), &InfoWindows::showHelp);
-    connect(about, &QAction::triggered, infoWindows_.get(), &InfoWindows::showAbout);
+    connect(helpSteps, &QAction::triggered, &services_.infoWindows, &InfoWindows::showHelp);
+    connect(about, &QAction::triggered, &services_.infoWindows, &InfoWindows::showAbout);
 }
 
 QPushButton* DirectorySearchForm::addButton(const char* name, const QString& caption,
@@ -221,9 +223,9 @@ void DirectorySearchForm::setTabOrder()
 
 void DirectorySearchForm::fillDrives()
 {
-    drives_ = services_.drives ? services_.drives() : QList<platform::Drive>{};
+    drives_ = services_.drives.drives();
     const QSignalBlocker blocker(drivesBox_);
-    const QString currentRoot = QStorageInfo(QDir::currentPath()).rootPath();
+    const QString currentRoot = services_.drives.rootOf(services_.drives.currentFolder());
     for (const platform::Drive& drive : std::as_const(drives_)) {
         drivesBox_->addItem(drive.rootPath);
         if (drive.rootPath == currentRoot) {
@@ -275,7 +277,7 @@ void DirectorySearchForm::Form_Terminate()
     // Nothing is asked or saved: every setting was written when it changed. Every other window
     // of the program closes with this one.
     progress_.reset();
-    infoWindows_.reset();
+    services_.infoWindows.closeAll();
     if (services_.endProgram) {
         services_.endProgram();
     }
@@ -286,12 +288,18 @@ void DirectorySearchForm::Drives_Change(int index)
     if (index < 0 || index >= drives_.size()) {
         return;
     }
-    const platform::Drive& drive = drives_[index];
+    const QString root = drives_[index].rootPath;
+    // Asked again now: a drive can become ready, or stop being, while the window is open.
+    const QList<platform::Drive> now = services_.drives.drives();
+    const auto same = [&root](const platform::Drive& drive) { return drive.rootPath == root; };
+    const auto found = index < now.size() && same(now[index])
+                           ? now.cbegin() + index
+                           : std::find_if(now.cbegin(), now.cend(), same);
+    const bool ready = found != now.cend() && found->ready;
     // A drive's current directory is the process's, when that lies on the drive.
-    const QString current = QDir::currentPath();
-    const QString directory =
-        QStorageInfo(current).rootPath() == drive.rootPath ? current : drive.rootPath;
-    if (!drive.ready || !dirList_->setPath(directory)) {
+    const QString current = services_.drives.currentFolder();
+    const QString directory = services_.drives.rootOf(current) == root ? current : root;
+    if (!ready || !dirList_->setPath(directory)) {
         services_.messages.show(QStringLiteral("Error setting Drive"));
     }
 }

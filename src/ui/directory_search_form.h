@@ -34,13 +34,11 @@ class SizeSettingsPanel;
 struct MainWindowServices {
     SizeSettings& sizeSettings;
     MessageBox& messages;
-    std::function<QList<platform::Drive>()> drives;
+    const platform::DriveService& drives;
     std::function<QStringList()> installedPrinters;
     HostObtainer obtainHost;
-    // What the System Info button of the About window uses.
-    platform::Registry& registry;
-    const platform::FileSearch& files;
-    platform::ProcessStarter& processes;
+    // About and Help, which the Help menu shows and which close with this window.
+    InfoWindows& infoWindows;
     // Ends the program with all its windows.
     std::function<void()> endProgram;
 };
@@ -66,7 +64,7 @@ public:
     SizeSettingsPanel* settingsPanel() const { return panel_; }
     // The progress window, once a submission has made it.
     ProgressBarForm* progressWindow() const { return progress_.get(); }
-    InfoWindows* infoWindows() const { return infoWindows_.get(); }
+    InfoWindows* infoWindows() const { return &services_.infoWindows; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,7 +107,6 @@ private:
     QFrame* line1_ = nullptr;
     SizeSettingsPanel* panel_ = nullptr;
     std::unique_ptr<ProgressBarForm> progress_;
-    std::unique_ptr<InfoWindows> infoWindows_;
     bool submitting_ = false;
     int appliedClientWidth_ = -1;
     int appliedOuterWidth_ = -1;

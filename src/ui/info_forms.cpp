@@ -120,7 +120,7 @@ AboutForm::AboutForm(Services services)
 void AboutForm::cmdSysInfo_Click()
 {
     const std::string message =
-        StartSysInfo(services_.registry, services_.files, services_.processes);
+        platform::StartSysInfo(services_.registry, services_.files, services_.processes);
     if (!message.empty()) {
         services_.messages.show(QString::fromStdString(message));
     }

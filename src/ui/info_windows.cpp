@@ -6,8 +6,12 @@ InfoWindows::InfoWindows(AboutForm::Services aboutServices, QObject* parent)
     : QObject(parent), aboutServices_(aboutServices)
 {}
 
-// Windows still open when the main window goes are closed with it.
 InfoWindows::~InfoWindows()
+{
+    closeAll();
+}
+
+void InfoWindows::closeAll()
 {
     delete about_.data();
     delete help_.data();

@@ -18,6 +18,7 @@ public:
 
     void showAbout();
     void showHelp();
+    void closeAll();
 
     AboutForm* about() const { return about_; }
     HelpForm* help() const { return help_; }

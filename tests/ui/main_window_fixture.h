@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "directory_search_form.h"
+#include "info_windows.h"
 #include "memory_settings_store.h"
 #include "message_box.h"
 
@@ -37,12 +39,30 @@ protected:
     QStringList storeFailures;
     SizeSettings sizeSettings{store, [this](const QString& m) { storeFailures << m; }};
     RecordingMessageBox messages;
-    QList<platform::Drive> drives;
+    // Drives of the test's choosing; the current folder is the process's.
+    class Drives : public platform::DriveService {
+    public:
+        QList<platform::Drive> list;
+        QList<platform::Drive> drives() const override { return list; }
+        QString currentFolder() const override { return QDir::currentPath(); }
+        QString rootOf(const QString& path) const override
+        {
+            QString root = QStringLiteral("/");
+            for (const platform::Drive& drive : list) {
+                if (path.startsWith(drive.rootPath) && drive.rootPath.size() > root.size()) {
+                    root = drive.rootPath;
+                }
+            }
+            return root;
+        }
+    } drives;
     QStringList printers;
     HostObtainer obtainHost = [] { return std::shared_ptr<HostApplication>(); };
     platform::EmptyRegistry registry;
     platform::QtFileSearch files;
     platform::QtProcessStarter processes;
+    std::unique_ptr<ui::InfoWindows> infoWindows = std::make_unique<ui::InfoWindows>(
+        ui::AboutForm::Services{registry, files, processes, messages});
     int programEnded = 0;
     std::unique_ptr<ui::DirectorySearchForm> window;
 
@@ -51,12 +71,10 @@ protected:
         window = std::make_unique<ui::DirectorySearchForm>(ui::MainWindowServices{
             sizeSettings,
             messages,
-            [this] { return drives; },
+            drives,
             [this] { return printers; },
             [this] { return obtainHost(); },
-            registry,
-            files,
-            processes,
+            *infoWindows,
             [this] { ++programEnded; },
         });
         window->show();

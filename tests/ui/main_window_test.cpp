@@ -348,10 +348,10 @@ TEST_F(MainWindow, ADriveThatCannotBeReadSaysSoAndKeepsTheLists)
     QDir(dir.path()).mkpath("first");
     QDir(dir.path()).mkpath("second");
     touch(inDir("second/S.DRW"));
-    drives = {{inDir("first"), true},
-              {inDir("gone"), true},
-              {inDir("second"), false},
-              {inDir("second"), true}};
+    drives.list = {{inDir("first"), true},
+                   {inDir("gone"), true},
+                   {inDir("second"), false},
+                   {inDir("second"), true}};
     createWindow();
     auto* drivesBox = control<QComboBox>("Drives");
     auto* dirList = control<ui::DirectoryList>("DirList");

@@ -134,15 +134,17 @@ TEST(GetKeyValue, ReadsTextAndNumbersAndFailsCleanly)
             registry.keys[kFirstKey]["PATH"] = *c.value;
         }
         std::string keyVal = "old";
-        EXPECT_EQ(ui::GetKeyValue(registry, platform::kHkeyLocalMachine, kFirstKey, "PATH", keyVal),
-                  c.result);
+        EXPECT_EQ(
+            platform::GetKeyValue(registry, platform::kHkeyLocalMachine, kFirstKey, "PATH", keyVal),
+            c.result);
         EXPECT_EQ(keyVal, c.keyVal);
         EXPECT_TRUE(registry.open_.empty()) << "a key was left open";
     }
 
     MemoryRegistry empty;
     std::string keyVal = "old";
-    EXPECT_FALSE(ui::GetKeyValue(empty, platform::kHkeyLocalMachine, kFirstKey, "PATH", keyVal));
+    EXPECT_FALSE(
+        platform::GetKeyValue(empty, platform::kHkeyLocalMachine, kFirstKey, "PATH", keyVal));
     EXPECT_EQ(keyVal, "");
 }
 
@@ -238,7 +240,7 @@ TEST(StartSysInfo, FindsTheToolOrSaysItIsUnavailable)
         starter.startable = {"/opt/msinfo32", toolPath};
         OrdinaryFiles files;
 
-        const std::string message = ui::StartSysInfo(registry, files, starter);
+        const std::string message = platform::StartSysInfo(registry, files, starter);
         if (c.started.empty()) {
             EXPECT_EQ(message, unavailable);
             EXPECT_TRUE(starter.started.empty());

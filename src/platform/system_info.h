@@ -5,7 +5,7 @@
 #include "registry.h"
 #include "system_services.h"
 
-namespace quillset::ui {
+namespace quillset::platform {
 
 // Read rights only (query value, enumerate sub-keys, notify, read control): the launcher never
 // writes, and a user without write rights must still reach the tool.
@@ -15,12 +15,11 @@ inline constexpr char kSysInfoUnavailable[] = "System Information Is Unavailable
 // Reads the value subKeyRef of key keyName below keyRoot into keyVal. Text values lose one
 // closing NUL; 32-bit numbers become decimal digits; other types leave keyVal as it was. On any
 // failure keyVal becomes empty and the result is false; an opened key is always closed.
-bool GetKeyValue(platform::Registry& registry, platform::RegistryHandle keyRoot,
-                 const std::string& keyName, const std::string& subKeyRef, std::string& keyVal);
+bool GetKeyValue(Registry& registry, RegistryHandle keyRoot, const std::string& keyName,
+                 const std::string& subKeyRef, std::string& keyVal);
 
 // Starts the System Information tool found through the registry; returns the message to show
 // when it cannot, or an empty text when it started.
-std::string StartSysInfo(platform::Registry& registry, const platform::FileSearch& files,
-                         platform::ProcessStarter& processes);
+std::string StartSysInfo(Registry& registry, const FileSearch& files, ProcessStarter& processes);
 
-}  // namespace quillset::ui
+}  // namespace quillset::platform

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace quillset::ui {
+namespace quillset::platform {
 namespace {
 
 constexpr std::uint32_t kValueBufferSize = 1024;
@@ -15,11 +15,10 @@ constexpr char kPathSeparator = '/';
 
 }  // namespace
 
-bool GetKeyValue(platform::Registry& registry, platform::RegistryHandle keyRoot,
-                 const std::string& keyName, const std::string& subKeyRef, std::string& keyVal)
+bool GetKeyValue(Registry& registry, RegistryHandle keyRoot, const std::string& keyName,
+                 const std::string& subKeyRef, std::string& keyVal)
 {
-    const std::optional<platform::RegistryHandle> key =
-        registry.open(keyRoot, keyName, kRegistryReadAccess);
+    const std::optional<RegistryHandle> key = registry.open(keyRoot, keyName, kRegistryReadAccess);
     if (!key) {
         keyVal.clear();
         return false;
@@ -52,8 +51,7 @@ bool GetKeyValue(platform::Registry& registry, platform::RegistryHandle keyRoot,
     return true;
 }
 
-std::string StartSysInfo(platform::Registry& registry, const platform::FileSearch& files,
-                         platform::ProcessStarter& processes)
+std::string StartSysInfo(Registry& registry, const FileSearch& files, ProcessStarter& processes)
 {
     std::string path;
     if (GetKeyValue(registry, platform::kHkeyLocalMachine,
@@ -71,4 +69,4 @@ std::string StartSysInfo(platform::Registry& registry, const platform::FileSearc
     return kSysInfoUnavailable;
 }
 
-}  // namespace quillset::ui
+}  // namespace quillset::platform
