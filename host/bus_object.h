@@ -11,10 +11,10 @@
 
 namespace orvanta {
 
-inline constexpr char kServiceName[] = "Orvanta.Application";
-inline constexpr char kApplicationPath[] = "/Application";
-inline constexpr char kDocumentsPath[] = "/Documents";
-inline constexpr char kApplicationInterface[] = "Orvanta.Application";
+inline constexpr QLatin1StringView kServiceName("Orvanta.Application");
+inline constexpr QLatin1StringView kApplicationPath("/Application");
+inline constexpr QLatin1StringView kDocumentsPath("/Documents");
+inline constexpr QLatin1StringView kApplicationInterface("Orvanta.Application");
 
 // Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M from one table of
 // members, each with its signatures and its handler; a caller's mistake gets an error reply and

@@ -47,16 +47,16 @@ std::optional<DrawingItem> parseItem(const QJsonValue& value)
     if (!value.isObject() || item.size() != 1) {
         return std::nullopt;
     }
-    if (const auto n = numbers(item.value("line"), 4)) {
+    if (const auto n = numbers(item.value(QStringLiteral("line")), 4)) {
         return LineItem{{(*n)[0], (*n)[1]}, {(*n)[2], (*n)[3]}};
     }
-    if (const auto n = numbers(item.value("rect"), 4)) {
+    if (const auto n = numbers(item.value(QStringLiteral("rect")), 4)) {
         return RectItem{{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}};
     }
-    if (const auto n = numbers(item.value("circle"), 3)) {
+    if (const auto n = numbers(item.value(QStringLiteral("circle")), 3)) {
         return CircleItem{{(*n)[0], (*n)[1]}, (*n)[2]};
     }
-    const QJsonArray text = item.value("text").toArray();
+    const QJsonArray text = item.value(QStringLiteral("text")).toArray();
     if (text.size() == 3 && text[0].isDouble() && text[1].isDouble() && text[2].isString()) {
         return TextItem{{text[0].toDouble(), text[1].toDouble()}, text[2].toString()};
     }
@@ -67,36 +67,37 @@ std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
 {
     const QJsonObject object = value.toObject();
     Sheet sheet;
-    sheet.name = object.value("name").toString();
+    sheet.name = object.value(QStringLiteral("name")).toString();
     if (!value.isObject() || sheet.name.isEmpty()) {
-        why = "every sheet needs a non-empty \"name\"";
+        why = QStringLiteral("every sheet needs a non-empty \"name\"");
         return std::nullopt;
     }
-    if (!isInteger(object.value("paperSize"))) {
-        why = QString("sheet \"%1\" needs a whole-number \"paperSize\"").arg(sheet.name);
+    if (!isInteger(object.value(QStringLiteral("paperSize")))) {
+        why = QStringLiteral("sheet \"%1\" needs a whole-number \"paperSize\"").arg(sheet.name);
         return std::nullopt;
     }
-    sheet.paperSize = object.value("paperSize").toInt();
+    sheet.paperSize = object.value(QStringLiteral("paperSize")).toInt();
     sheet.sizeMm = defaultSheetSize(sheet.paperSize);
-    if (object.contains("size")) {
-        const auto size = numbers(object.value("size"), 2);
+    if (object.contains(QStringLiteral("size"))) {
+        const auto size = numbers(object.value(QStringLiteral("size")), 2);
         if (!size || (*size)[0] <= 0 || (*size)[1] <= 0) {
-            why = QString("sheet \"%1\" has a \"size\" that is not two positive numbers")
+            why = QStringLiteral("sheet \"%1\" has a \"size\" that is not two positive numbers")
                       .arg(sheet.name);
             return std::nullopt;
         }
         sheet.sizeMm = QSizeF((*size)[0], (*size)[1]);
     }
-    const QJsonValue items = object.value("items");
+    const QJsonValue items = object.value(QStringLiteral("items"));
     if (!items.isUndefined() && !items.isArray()) {
-        why = QString("sheet \"%1\" has \"items\" that are not a list").arg(sheet.name);
+        why = QStringLiteral("sheet \"%1\" has \"items\" that are not a list").arg(sheet.name);
         return std::nullopt;
     }
     for (const QJsonValue& itemValue : items.toArray()) {
         const std::optional<DrawingItem> item = parseItem(itemValue);
         if (!item) {
-            why = QString("sheet \"%1\" has an item that is not a line, rect, circle or text")
-                      .arg(sheet.name);
+            why =
+                QStringLiteral("sheet \"%1\" has an item that is not a line, rect, circle or text")
+                    .arg(sheet.name);
             return std::nullopt;
         }
         sheet.items.append(*item);
@@ -129,7 +130,7 @@ QSizeF defaultSheetSize(int paperSize)
 DrawingLoad parseDrawing(const QByteArray& json)
 {
     if (json.trimmed().isEmpty()) {
-        return failure("the file is empty");
+        return failure(QStringLiteral("the file is empty"));
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -139,33 +140,39 @@ DrawingLoad parseDrawing(const QByteArray& json)
                                parseError.error == QJsonParseError::UnterminatedArray ||
                                parseError.error == QJsonParseError::UnterminatedString ||
                                parseError.error == QJsonParseError::TerminationByNumber;
-        return failure(QString("%1 JSON at byte %2: %3")
-                           .arg(truncated ? "truncated" : "malformed")
-                           .arg(parseError.offset)
-                           .arg(parseError.errorString()));
+        return failure(
+            QStringLiteral("%1 JSON at byte %2: %3")
+                .arg(truncated ? QStringLiteral("truncated") : QStringLiteral("malformed"))
+                .arg(parseError.offset)
+                .arg(parseError.errorString()));
     }
     const QJsonObject root = document.object();
-    if (!document.isObject() || root.value("format").toString() != "orvanta-drawing") {
-        return failure("not an Orvanta drawing (\"format\" is not \"orvanta-drawing\")");
+    if (!document.isObject() ||
+        root.value(QStringLiteral("format")).toString() != QStringLiteral("orvanta-drawing")) {
+        return failure(
+            QStringLiteral("not an Orvanta drawing (\"format\" is not \"orvanta-drawing\")"));
     }
-    if (root.value("version").toInt(-1) != 1 || !isInteger(root.value("version"))) {
-        return failure("unsupported \"version\" (only 1 is known)");
+    if (root.value(QStringLiteral("version")).toInt(-1) != 1 ||
+        !isInteger(root.value(QStringLiteral("version")))) {
+        return failure(QStringLiteral("unsupported \"version\" (only 1 is known)"));
     }
 
     Drawing drawing;
-    for (const char* field : {"type", "currentSheet", "loadErrors"}) {
+    for (const QLatin1StringView field :
+         {QLatin1StringView("type"), QLatin1StringView("currentSheet"),
+          QLatin1StringView("loadErrors")}) {
         const QJsonValue value = root.value(field);
         if (!value.isUndefined() && !isInteger(value)) {
-            return failure(QString("\"%1\" is not a whole number").arg(field));
+            return failure(QStringLiteral("\"%1\" is not a whole number").arg(field));
         }
     }
-    drawing.type = root.value("type").toInt(3);
-    drawing.currentSheet = root.value("currentSheet").toInt(0);
-    drawing.loadErrors = root.value("loadErrors").toInt(0);
+    drawing.type = root.value(QStringLiteral("type")).toInt(3);
+    drawing.currentSheet = root.value(QStringLiteral("currentSheet")).toInt(0);
+    drawing.loadErrors = root.value(QStringLiteral("loadErrors")).toInt(0);
 
-    const QJsonArray sheets = root.value("sheets").toArray();
+    const QJsonArray sheets = root.value(QStringLiteral("sheets")).toArray();
     if (sheets.isEmpty()) {
-        return failure("the drawing has no sheets");
+        return failure(QStringLiteral("the drawing has no sheets"));
     }
     QSet<QString> names;
     for (const QJsonValue& sheetValue : sheets) {
@@ -176,13 +183,13 @@ DrawingLoad parseDrawing(const QByteArray& json)
         }
         // Callers find the ends of the sheet sequence by comparing names.
         if (names.contains(sheet->name)) {
-            return failure(QString("two sheets are named \"%1\"").arg(sheet->name));
+            return failure(QStringLiteral("two sheets are named \"%1\"").arg(sheet->name));
         }
         names.insert(sheet->name);
         drawing.sheets.append(std::move(*sheet));
     }
     if (drawing.currentSheet < 0 || drawing.currentSheet >= drawing.sheets.size()) {
-        return failure("\"currentSheet\" names no sheet of the drawing");
+        return failure(QStringLiteral("\"currentSheet\" names no sheet of the drawing"));
     }
     return {std::move(drawing), {}};
 }

@@ -27,7 +27,7 @@ constexpr int kDefaultIdleSeconds = 60;
 constexpr int kBusCheckMs = 1000;
 
 // The option's value, else the environment variable's, else the fallback.
-QString setting(const QCommandLineParser& parser, const QString& option, const char* variable,
+QString setting(const QCommandLineParser& parser, QLatin1StringView option, const char* variable,
                 const QString& fallback)
 {
     if (parser.isSet(option)) {
@@ -64,63 +64,73 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("orvanta-host");
+    QGuiApplication::setApplicationName(QStringLiteral("orvanta-host"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    parser.setApplicationDescription(QStringLiteral(
         "A stand-in for the Orvanta drawing application. It owns the name Orvanta.Application on\n"
         "the session bus, loads drawing files, keeps them open until QuitDoc closes them, and\n"
         "prints sheets to a CUPS printer or to the built-in PDF printer, which writes\n"
         "NNNN-TITLE-SHEET.pdf into its folder.\n"
         "\n"
         "Formats, told by content whatever the file's extension: Orvanta JSON drawings; PDF\n"
-        "drawing sets (one sheet per page); SVG sheets, also gzip-compressed.");
+        "drawing sets (one sheet per page); SVG sheets, also gzip-compressed."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
-        {"date-code", "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100].",
-         "N"},
-        {"pdf-dir",
-         "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta].", "DIR"},
-        {"trace", "Append one JSON line per call received to FILE [ORVANTA_TRACE].", "FILE"},
-        {"exit-when-idle",
-         "Exit once no call came for a while and no caller that opened a document is still on "
-         "the bus (used when started in the background)."},
-        {"idle-timeout",
-         "How long --exit-when-idle waits, in seconds [ORVANTA_IDLE_TIMEOUT; default 60].",
-         "SECONDS"},
+        {QStringLiteral("date-code"),
+         QStringLiteral(
+             "Build date code that DateCode returns [ORVANTA_DATE_CODE; default 2004100]."),
+         QStringLiteral("N")},
+        {QStringLiteral("pdf-dir"),
+         QStringLiteral(
+             "Folder the PDF printer writes to [ORVANTA_PDF_DIR; default Documents/Orvanta]."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("trace"),
+         QStringLiteral("Append one JSON line per call received to FILE [ORVANTA_TRACE]."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("exit-when-idle"),
+         QStringLiteral(
+             "Exit once no call came for a while and no caller that opened a document is still on "
+             "the bus (used when started in the background).")},
+        {QStringLiteral("idle-timeout"),
+         QStringLiteral(
+             "How long --exit-when-idle waits, in seconds [ORVANTA_IDLE_TIMEOUT; default 60]."),
+         QStringLiteral("SECONDS")},
     });
     parser.process(app);
 
     bool dateCodeOk = false;
-    const int dateCode =
-        setting(parser, "date-code", "ORVANTA_DATE_CODE", QString::number(kDefaultDateCode))
-            .toInt(&dateCodeOk);
+    const int dateCode = setting(parser, QLatin1StringView("date-code"), "ORVANTA_DATE_CODE",
+                                 QString::number(kDefaultDateCode))
+                             .toInt(&dateCodeOk);
     if (!dateCodeOk) {
-        return fail("the date code must be a whole number");
+        return fail(QStringLiteral("the date code must be a whole number"));
     }
     bool idleOk = false;
-    const int idleSeconds = setting(parser, "idle-timeout", "ORVANTA_IDLE_TIMEOUT",
-                                    QString::number(kDefaultIdleSeconds))
+    const int idleSeconds = setting(parser, QLatin1StringView("idle-timeout"),
+                                    "ORVANTA_IDLE_TIMEOUT", QString::number(kDefaultIdleSeconds))
                                 .toInt(&idleOk);
     if (!idleOk || idleSeconds < 1 || idleSeconds > 24 * 60 * 60) {
-        return fail("the idle time-out must be a whole number of seconds from 1 to 86400");
+        return fail(
+            QStringLiteral("the idle time-out must be a whole number of seconds from 1 to 86400"));
     }
     const QString defaultPdfDir =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath("Orvanta");
-    const QString pdfDir = setting(parser, "pdf-dir", "ORVANTA_PDF_DIR", defaultPdfDir);
-    TraceLog trace(setting(parser, "trace", "ORVANTA_TRACE", QString()));
-    if (parser.isSet("trace") || qEnvironmentVariableIsSet("ORVANTA_TRACE")) {
+            .filePath(QStringLiteral("Orvanta"));
+    const QString pdfDir =
+        setting(parser, QLatin1StringView("pdf-dir"), "ORVANTA_PDF_DIR", defaultPdfDir);
+    TraceLog trace(setting(parser, QLatin1StringView("trace"), "ORVANTA_TRACE", QString()));
+    if (parser.isSet(QStringLiteral("trace")) || qEnvironmentVariableIsSet("ORVANTA_TRACE")) {
         if (!trace.isOpen()) {
-            return fail("cannot open the trace file: " + trace.errorString());
+            return fail(QStringLiteral("cannot open the trace file: ") + trace.errorString());
         }
     }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        return fail("no session bus: " + bus.lastError().message());
+        return fail(QStringLiteral("no session bus: ") + bus.lastError().message());
     }
 
     HostSession session;
@@ -128,14 +138,15 @@ int main(int argc, char* argv[])
     HostBusObject object(dateCode, session, printer, trace);
     if (!bus.registerVirtualObject(orvanta::kApplicationPath, &object) ||
         !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
-        return fail("cannot register the automation objects");
+        return fail(QStringLiteral("cannot register the automation objects"));
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
         bus.interface()->registerService(orvanta::kServiceName,
                                          QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
     if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
-        return fail(QString("%1 is already owned on the session bus").arg(orvanta::kServiceName));
+        return fail(
+            QStringLiteral("%1 is already owned on the session bus").arg(orvanta::kServiceName));
     }
 
     // A host whose bus is gone can never be reached again, whatever it still holds open.
@@ -149,7 +160,7 @@ int main(int argc, char* argv[])
     busCheck.start(kBusCheckMs);
 
     QTimer idle;
-    if (parser.isSet("exit-when-idle")) {
+    if (parser.isSet(QStringLiteral("exit-when-idle"))) {
         idle.setInterval(idleSeconds * 1000);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
             if (!hasCallerOnTheBus(bus, session)) {

@@ -33,7 +33,7 @@ QJsonValue TraceLog::toJson(const QVariant& value)
         return array;
     }
     if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        return QString("<%1>").arg(value.value<QDBusArgument>().currentSignature());
+        return QStringLiteral("<%1>").arg(value.value<QDBusArgument>().currentSignature());
     }
     return QJsonValue::fromVariant(value);
 }
@@ -48,11 +48,13 @@ void TraceLog::record(const QString& object, const QString& member, const QVaria
     for (const QVariant& arg : args) {
         jsonArgs.append(toJson(arg));
     }
-    QJsonObject line{{"object", object}, {"member", member}, {"args", jsonArgs}};
+    QJsonObject line{{QStringLiteral("object"), object},
+                     {QStringLiteral("member"), member},
+                     {QStringLiteral("args"), jsonArgs}};
     if (error.isEmpty()) {
-        line.insert("result", result);
+        line.insert(QStringLiteral("result"), result);
     } else {
-        line.insert("error", error);
+        line.insert(QStringLiteral("error"), error);
     }
     file_.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     file_.flush();

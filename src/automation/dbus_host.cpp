@@ -17,7 +17,7 @@ T replyValue(const QDBusMessage& reply, int index)
 {
     const QVariantList args = reply.arguments();
     if (index >= args.size() || args[index].metaType() != QMetaType::fromType<T>()) {
-        throw HostRefused(QString("%1 gave an unexpected reply (%2)")
+        throw HostRefused(QStringLiteral("%1 gave an unexpected reply (%2)")
                               .arg(reply.member(), reply.signature())
                               .toStdString());
     }
@@ -42,15 +42,15 @@ QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList
 
 std::int32_t DbusHostApplication::DateCode()
 {
-    return replyValue<int>(call("DateCode"), 0);
+    return replyValue<int>(call(QStringLiteral("DateCode")), 0);
 }
 
 std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::string& path,
                                                                  std::int32_t mode,
                                                                  std::int32_t& loadErrors)
 {
-    const QDBusMessage reply =
-        call("OpenDocSilent", {QString::fromStdString(path), int(mode), int(loadErrors)});
+    const QDBusMessage reply = call(QStringLiteral("OpenDocSilent"),
+                                    {QString::fromStdString(path), int(mode), int(loadErrors)});
     const QString document = objectPath(reply, 0);
     loadErrors = replyValue<int>(reply, 1);
     if (document.isEmpty()) {
@@ -63,7 +63,7 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& pa
                                                            std::int32_t mode)
 {
     const QString document =
-        objectPath(call("OpenDoc", {QString::fromStdString(path), int(mode)}), 0);
+        objectPath(call(QStringLiteral("OpenDoc"), {QString::fromStdString(path), int(mode)}), 0);
     if (document.isEmpty()) {
         return nullptr;
     }
@@ -72,12 +72,12 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& pa
 
 void DbusHostApplication::ActivePrinter(const std::string& printerName)
 {
-    call("ActivePrinter", {QString::fromStdString(printerName)});
+    call(QStringLiteral("ActivePrinter"), {QString::fromStdString(printerName)});
 }
 
 void DbusHostApplication::QuitDoc(const std::string& title)
 {
-    call("QuitDoc", {QString::fromStdString(title)});
+    call(QStringLiteral("QuitDoc"), {QString::fromStdString(title)});
 }
 
 std::string DbusHostApplication::loadFailureReason(const std::string& path)
@@ -96,17 +96,17 @@ QDBusMessage DbusHostDocument::call(const QString& member, const QVariantList& a
 
 std::int32_t DbusHostDocument::GetType()
 {
-    return replyValue<int>(call("GetType"), 0);
+    return replyValue<int>(call(QStringLiteral("GetType")), 0);
 }
 
 std::string DbusHostDocument::GetTitle()
 {
-    return replyValue<QString>(call("GetTitle"), 0).toStdString();
+    return replyValue<QString>(call(QStringLiteral("GetTitle")), 0).toStdString();
 }
 
 std::shared_ptr<HostSheet> DbusHostDocument::GetCurrentSheet()
 {
-    const QString sheet = objectPath(call("GetCurrentSheet"), 0);
+    const QString sheet = objectPath(call(QStringLiteral("GetCurrentSheet")), 0);
     if (sheet.isEmpty()) {
         return nullptr;
     }
@@ -115,24 +115,24 @@ std::shared_ptr<HostSheet> DbusHostDocument::GetCurrentSheet()
 
 void DbusHostDocument::SheetPrevious()
 {
-    call("SheetPrevious");
+    call(QStringLiteral("SheetPrevious"));
 }
 
 void DbusHostDocument::SheetNext()
 {
-    call("SheetNext");
+    call(QStringLiteral("SheetNext"));
 }
 
 void DbusHostDocument::PrintSetup(std::int16_t selector, std::int32_t value)
 {
-    call("PrintSetup", {QVariant::fromValue<short>(selector), int(value)});
+    call(QStringLiteral("PrintSetup"), {QVariant::fromValue<short>(selector), int(value)});
 }
 
 void DbusHostDocument::PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies,
                                  bool collate, const std::string& printFile, double scale,
                                  bool printToFile, const std::string& options)
 {
-    call("PrintOut2",
+    call(QStringLiteral("PrintOut2"),
          {QVariant::fromValue<short>(fromSheet), QVariant::fromValue<short>(toSheet),
           QVariant::fromValue<short>(copies), collate, QString::fromStdString(printFile), scale,
           printToFile, QString::fromStdString(options)},
@@ -145,12 +145,13 @@ DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path)
 
 std::string DbusHostSheet::GetName()
 {
-    return replyValue<QString>(link_->call(path_, kSheetInterface, "GetName"), 0).toStdString();
+    return replyValue<QString>(link_->call(path_, kSheetInterface, QStringLiteral("GetName")), 0)
+        .toStdString();
 }
 
 std::vector<std::int32_t> DbusHostSheet::GetProperties()
 {
-    const QDBusMessage reply = link_->call(path_, kSheetInterface, "GetProperties");
+    const QDBusMessage reply = link_->call(path_, kSheetInterface, QStringLiteral("GetProperties"));
     const QVariantList properties = qdbus_cast<QVariantList>(replyValue<QDBusArgument>(reply, 0));
     std::vector<std::int32_t> out;
     for (QVariant property : properties) {

@@ -76,7 +76,8 @@ QString hostProgram()
     if (!fromEnvironment.isEmpty()) {
         return isExecutable(fromEnvironment) ? fromEnvironment : QString();
     }
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("orvanta-host");
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvanta-host"));
     if (isExecutable(beside)) {
         return beside;
     }

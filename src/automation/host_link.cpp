@@ -84,11 +84,11 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     }
     const QDBusError error(reply);
     if (reply.type() == QDBusMessage::ErrorMessage && isRefusal(error.type())) {
-        throw HostRefused(QString("%1: %2").arg(member, error.message()).toStdString());
+        throw HostRefused(QStringLiteral("%1: %2").arg(member, error.message()).toStdString());
     }
     // No reply, no owner, a disconnected bus, or a time-out: the host is not there any more.
     gone_ = true;
-    throw HostGone(QString("%1: %2").arg(member, error.message()).toStdString());
+    throw HostGone(QStringLiteral("%1: %2").arg(member, error.message()).toStdString());
 }
 
 }  // namespace quillset::automation

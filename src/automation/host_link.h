@@ -15,7 +15,7 @@ class LoadFailureListener;
 
 namespace quillset::automation {
 
-inline constexpr char kHostServiceName[] = "Orvanta.Application";
+inline constexpr QLatin1StringView kHostServiceName("Orvanta.Application");
 inline constexpr int kCallTimeoutMs = 25 * 1000;
 inline constexpr int kPrintTimeoutMs = 300 * 1000;
 

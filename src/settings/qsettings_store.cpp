@@ -5,7 +5,7 @@ namespace {
 
 QString keyPath(const QString& section, const QString& key)
 {
-    return section + '/' + key;
+    return section + QLatin1Char('/') + key;
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ QSettingsStore::QSettingsStore(const QString& filePath)
     : settings_(filePath, QSettings::NativeFormat)
 {}
 
-std::optional<QString> QSettingsStore::read(const QString& section, const QString& key)
+std::optional<QString> QSettingsStore::read(const QString& section, const QString& key) const
 {
     const QVariant value = settings_.value(keyPath(section, key));
     if (!value.isValid()) {

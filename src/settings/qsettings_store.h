@@ -15,7 +15,7 @@ public:
     // A store in this file, for tests.
     explicit QSettingsStore(const QString& filePath);
 
-    std::optional<QString> read(const QString& section, const QString& key) override;
+    std::optional<QString> read(const QString& section, const QString& key) const override;
     bool write(const QString& section, const QString& key, const QString& text) override;
 
     QString fileName() const { return settings_.fileName(); }

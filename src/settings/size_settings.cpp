@@ -3,6 +3,10 @@
 namespace quillset {
 namespace {
 
+constexpr QLatin1StringView kPrinterKey("Printer");
+constexpr QLatin1StringView kScaleKey("Scale");
+constexpr QLatin1StringView kDefaultScale("0.0");
+
 QString sectionOf(SizeCategory category)
 {
     const std::string_view section = sizeCategoryInfo(category).section;

@@ -16,10 +16,6 @@ struct StoredSizeSettings {
     std::array<QString, kSizeCategoryCount> scales;
 };
 
-inline const QString kPrinterKey = QStringLiteral("Printer");
-inline const QString kScaleKey = QStringLiteral("Scale");
-inline const QString kDefaultScale = QStringLiteral("0.0");
-
 // The twelve saved values of the size categories over a settings store. A write that fails is
 // reported once per program run through the failure callback; the caller keeps its values.
 class SizeSettings {

@@ -42,7 +42,9 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
 
     for (int i = 0; i < kSizeCategoryCount; ++i) {
         Row& row = rows_[static_cast<std::size_t>(i)];
-        const auto name = [i](const char* control) { return QString("%1_%2").arg(control).arg(i); };
+        const auto name = [i](const char* control) {
+            return QStringLiteral("%1_%2").arg(QLatin1StringView(control)).arg(i);
+        };
 
         const QString caption = toQString(kSizeCategories[static_cast<std::size_t>(i)].caption);
         row.caption = new QLabel(caption, window);

@@ -15,7 +15,7 @@ public:
     QStringList writes;  // "Section/Key=text"
     bool failWrites = false;
 
-    std::optional<QString> read(const QString& section, const QString& key) override
+    std::optional<QString> read(const QString& section, const QString& key) const override
     {
         const auto found = values.find({section, key});
         if (found == values.end()) {
