@@ -13,15 +13,15 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include "automation/host_launcher.h"
 #include "drawing.h"
-#include "drawing_set_fixtures.h"
-#include "host_launcher.h"
-#include "host_process.h"
-#include "print_run.h"
+#include "engine/print_run.h"
 #include "print_service.h"
 #include "ratio_reporter.h"
-#include "recording_run_services.h"
 #include "sheet_painter.h"
+#include "support/drawing_set_fixtures.h"
+#include "support/host_process.h"
+#include "support/recording_run_services.h"
 
 namespace {
 

@@ -9,20 +9,20 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "directory_list.h"
-#include "directory_search_form.h"
-#include "drawing_file_list.h"
-#include "headless_run.h"
-#include "host_launcher.h"
-#include "host_process.h"
-#include "info_windows.h"
-#include "message_box.h"
-#include "print_list_box.h"
-#include "print_run.h"
-#include "qsettings_store.h"
+#include "automation/host_launcher.h"
+#include "engine/print_run.h"
+#include "headless/headless_run.h"
 #include "ratio_reporter.h"
-#include "recording_run_services.h"
-#include "size_settings_panel.h"
+#include "settings/qsettings_store.h"
+#include "support/host_process.h"
+#include "support/recording_run_services.h"
+#include "ui/directory_list.h"
+#include "ui/directory_search_form.h"
+#include "ui/drawing_file_list.h"
+#include "ui/info_windows.h"
+#include "ui/message_box.h"
+#include "ui/print_list_box.h"
+#include "ui/size_settings_panel.h"
 
 namespace {
 

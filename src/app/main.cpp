@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_icon.h"
-#include "directory_search_form.h"
-#include "drives.h"
-#include "headless_options.h"
-#include "headless_run.h"
-#include "host_launcher.h"
-#include "info_windows.h"
-#include "message_box.h"
-#include "printers.h"
-#include "qsettings_store.h"
-#include "registry.h"
-#include "size_settings.h"
-#include "system_services.h"
+#include "automation/host_launcher.h"
+#include "headless/headless_options.h"
+#include "headless/headless_run.h"
+#include "platform/drives.h"
+#include "platform/printers.h"
+#include "platform/registry.h"
+#include "platform/system_services.h"
+#include "settings/qsettings_store.h"
+#include "settings/size_settings.h"
+#include "ui/app_icon.h"
+#include "ui/directory_search_form.h"
+#include "ui/info_windows.h"
+#include "ui/message_box.h"
 
 namespace {
 

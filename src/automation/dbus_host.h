@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "host.h"
-#include "host_link.h"
+#include "automation/host_link.h"
+#include "engine/host.h"
 
 // The host application's automation objects over D-Bus: each reference is an object path of the
 // host, and every member is a late-bound call by name.

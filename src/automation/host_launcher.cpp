@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "dbus_host.h"
+#include "automation/dbus_host.h"
 
 namespace quillset::automation {
 namespace {

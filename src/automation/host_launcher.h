@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host.h"
+#include "engine/host.h"
 
 namespace quillset::automation {
 

@@ -6,8 +6,8 @@
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 
-#include "host.h"
-#include "load_failure_listener.h"
+#include "automation/load_failure_listener.h"
+#include "engine/host.h"
 
 namespace quillset::automation {
 namespace {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <utility>
 
-#include "print_run_texts.h"
-#include "sheet_setup.h"
+#include "engine/print_run_texts.h"
+#include "engine/sheet_setup.h"
 
 namespace quillset {
 namespace {

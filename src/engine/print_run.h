@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "host.h"
-#include "run_interfaces.h"
+#include "engine/host.h"
+#include "engine/run_interfaces.h"
 
 namespace quillset {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "size_category.h"
+#include "engine/size_category.h"
 
 // What the print run needs from the windows, each behind a narrow interface so the run can be
 // driven by tests and by the real windows alike.

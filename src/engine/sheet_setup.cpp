@@ -1,7 +1,7 @@
 #include "sheet_setup.h"
 
-#include "scale_text.h"
-#include "size_category.h"
+#include "engine/scale_text.h"
+#include "engine/size_category.h"
 
 namespace quillset {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host.h"
-#include "run_interfaces.h"
+#include "engine/host.h"
+#include "engine/run_interfaces.h"
 
 namespace quillset {
 

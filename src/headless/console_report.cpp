@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "print_run.h"
+#include "engine/print_run.h"
 
 namespace quillset::headless {
 

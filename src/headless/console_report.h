@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "run_interfaces.h"
+#include "engine/run_interfaces.h"
 
 namespace quillset::headless {
 

@@ -1,6 +1,6 @@
 #include "headless_options.h"
 
-#include "scale_text.h"
+#include "engine/scale_text.h"
 
 namespace quillset::headless {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <variant>
 
-#include "size_category.h"
+#include "engine/size_category.h"
 
 namespace quillset::headless {
 

@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "console_report.h"
-#include "headless_options.h"
-#include "print_paths.h"
-#include "print_run.h"
-#include "size_settings.h"
+#include "engine/print_run.h"
+#include "headless/console_report.h"
+#include "headless/headless_options.h"
+#include "headless/print_paths.h"
+#include "settings/size_settings.h"
 
 namespace quillset::headless {
 namespace {

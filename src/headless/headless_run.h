@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "host.h"
-#include "settings_store.h"
+#include "engine/host.h"
+#include "settings/settings_store.h"
 
 namespace quillset::headless {
 

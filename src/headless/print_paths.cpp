@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "folder_listing.h"
+#include "platform/folder_listing.h"
 
 namespace quillset::headless {
 namespace {

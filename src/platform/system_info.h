@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "registry.h"
-#include "system_services.h"
+#include "platform/registry.h"
+#include "platform/system_services.h"
 
 namespace quillset::platform {
 

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 namespace quillset {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <functional>
 
-#include "settings_store.h"
-#include "size_category.h"
+#include "engine/size_category.h"
+#include "settings/settings_store.h"
 
 namespace quillset {
 

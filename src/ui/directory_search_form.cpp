@@ -17,20 +17,20 @@
 
 #include <algorithm>
 
-#include "directory_list.h"
-#include "drawing_file_list.h"
-#include "info_windows.h"
-#include "input_blocker.h"
-#include "list_limits.h"
-#include "message_box.h"
-#include "print_list_box.h"
-#include "print_run.h"
-#include "printer_combo_box.h"
-#include "progress_bar_form.h"
-#include "screen_placement.h"
-#include "size_settings_panel.h"
-#include "twips.h"
-#include "up_down_control.h"
+#include "engine/print_run.h"
+#include "ui/directory_list.h"
+#include "ui/drawing_file_list.h"
+#include "ui/info_windows.h"
+#include "ui/input_blocker.h"
+#include "ui/list_limits.h"
+#include "ui/message_box.h"
+#include "ui/print_list_box.h"
+#include "ui/printer_combo_box.h"
+#include "ui/progress_bar_form.h"
+#include "ui/screen_placement.h"
+#include "ui/size_settings_panel.h"
+#include "ui/twips.h"
+#include "ui/up_down_control.h"
 
 namespace quillset::ui {
 namespace {

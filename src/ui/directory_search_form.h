@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "drives.h"
-#include "folder_listing.h"
-#include "host.h"
-#include "registry.h"
-#include "size_settings.h"
-#include "system_services.h"
+#include "engine/host.h"
+#include "platform/drives.h"
+#include "platform/folder_listing.h"
+#include "platform/registry.h"
+#include "platform/system_services.h"
+#include "settings/size_settings.h"
 
 class QAction;
 class QComboBox;

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "list_limits.h"
-#include "uniform_rows.h"
+#include "ui/list_limits.h"
+#include "ui/uniform_rows.h"
 
 namespace quillset::ui {
 

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QString>
 
-#include "folder_listing.h"
+#include "platform/folder_listing.h"
 
 namespace quillset::ui {
 

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app_icon.h"
-#include "message_box.h"
-#include "screen_placement.h"
-#include "system_info.h"
-#include "twips.h"
+#include "platform/system_info.h"
+#include "ui/app_icon.h"
+#include "ui/message_box.h"
+#include "ui/screen_placement.h"
+#include "ui/twips.h"
 
 namespace quillset::ui {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "registry.h"
-#include "system_services.h"
+#include "platform/registry.h"
+#include "platform/system_services.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "info_forms.h"
+#include "ui/info_forms.h"
 
 namespace quillset::ui {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "run_interfaces.h"
+#include "engine/run_interfaces.h"
 
 class QWidget;
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "list_limits.h"
-#include "uniform_rows.h"
+#include "ui/list_limits.h"
+#include "ui/uniform_rows.h"
 
 namespace quillset::ui {
 namespace {

@@ -7,7 +7,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 
-#include "run_interfaces.h"
+#include "engine/run_interfaces.h"
 
 namespace quillset::ui {
 

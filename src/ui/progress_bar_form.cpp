@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "twips.h"
+#include "ui/twips.h"
 
 namespace quillset::ui {
 namespace {

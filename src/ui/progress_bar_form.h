@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "run_interfaces.h"
+#include "engine/run_interfaces.h"
 
 class QLabel;
 class QProgressBar;

@@ -7,10 +7,10 @@
 
 #include <limits>
 
-#include "printer_combo_box.h"
-#include "scale_text.h"
-#include "twips.h"
-#include "up_down_control.h"
+#include "engine/scale_text.h"
+#include "ui/printer_combo_box.h"
+#include "ui/twips.h"
+#include "ui/up_down_control.h"
 
 namespace quillset::ui {
 namespace {

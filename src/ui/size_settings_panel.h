@@ -6,8 +6,8 @@
 #include <array>
 #include <functional>
 
-#include "run_interfaces.h"
-#include "size_settings.h"
+#include "engine/run_interfaces.h"
+#include "settings/size_settings.h"
 
 class QCheckBox;
 class QLabel;

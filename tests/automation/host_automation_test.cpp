@@ -16,12 +16,12 @@
 
 #include <sys/stat.h>
 
-#include "drawing_set_fixtures.h"
-#include "host_launcher.h"
-#include "host_process.h"
-#include "pdf_pages.h"
-#include "print_run.h"
-#include "recording_run_services.h"
+#include "automation/host_launcher.h"
+#include "engine/print_run.h"
+#include "support/drawing_set_fixtures.h"
+#include "support/host_process.h"
+#include "support/pdf_pages.h"
+#include "support/recording_run_services.h"
 
 namespace quillset {
 namespace {

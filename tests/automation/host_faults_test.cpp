@@ -27,10 +27,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "host_launcher.h"
-#include "host_process.h"
-#include "print_run.h"
-#include "recording_run_services.h"
+#include "automation/host_launcher.h"
+#include "engine/print_run.h"
+#include "support/host_process.h"
+#include "support/recording_run_services.h"
 
 namespace quillset {
 namespace {

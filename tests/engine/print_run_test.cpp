@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "print_run.h"
-#include "recording_run_services.h"
+#include "engine/print_run.h"
+#include "support/fake_host.h"
+#include "support/recording_run_services.h"
 
 namespace quillset {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "scale_text.h"
+#include "engine/scale_text.h"
 
 namespace quillset {
 namespace {

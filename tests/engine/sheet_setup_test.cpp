@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "recording_run_services.h"
-#include "sheet_setup.h"
+#include "engine/sheet_setup.h"
+#include "support/fake_host.h"
+#include "support/recording_run_services.h"
 
 namespace quillset {
 namespace {

@@ -14,8 +14,8 @@
 
 #include <csignal>
 
-#include "host_process.h"
-#include "pdf_pages.h"
+#include "support/host_process.h"
+#include "support/pdf_pages.h"
 
 namespace quillset {
 namespace {

@@ -12,11 +12,11 @@
 #include <zlib.h>
 
 #include "drawing.h"
-#include "drawing_set_fixtures.h"
 #include "page_writer.h"
 #include "paper.h"
 #include "sheet_painter.h"
 #include "sheet_size_codes.h"
+#include "support/drawing_set_fixtures.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out)

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "qsettings_store.h"
-#include "size_settings.h"
+#include "settings/qsettings_store.h"
+#include "settings/size_settings.h"
 
 namespace quillset {
 namespace {

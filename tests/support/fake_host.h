@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "engine/host.h"
 
 // An in-memory host application for tests and benchmarks: documents are sequences of named
 // sheets with paper codes. It records every call it receives and can be told to refuse a call or

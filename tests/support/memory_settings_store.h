@@ -4,7 +4,7 @@
 #include <QPair>
 #include <QStringList>
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 namespace quillset::fakes {
 

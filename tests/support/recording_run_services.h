@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run_interfaces.h"
+#include "engine/run_interfaces.h"
 
 // Plain in-memory stand-ins for the windows the print run talks to.
 

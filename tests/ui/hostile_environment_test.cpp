@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-#include "directory_list.h"
-#include "drawing_file_list.h"
 #include "main_window_fixture.h"
+#include "ui/directory_list.h"
+#include "ui/drawing_file_list.h"
 
 namespace quillset {
 namespace {

@@ -2,9 +2,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "info_windows.h"
 #include "main_window_fixture.h"
-#include "twips.h"
+#include "ui/info_windows.h"
+#include "ui/twips.h"
 
 namespace quillset {
 namespace {

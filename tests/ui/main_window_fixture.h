@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "directory_search_form.h"
-#include "info_windows.h"
-#include "memory_settings_store.h"
-#include "message_box.h"
+#include "support/memory_settings_store.h"
+#include "ui/directory_search_form.h"
+#include "ui/info_windows.h"
+#include "ui/message_box.h"
 
 namespace quillset::fakes {
 

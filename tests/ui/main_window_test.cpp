@@ -11,12 +11,12 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "directory_list.h"
-#include "drawing_file_list.h"
 #include "main_window_fixture.h"
-#include "print_list_box.h"
-#include "screen_placement.h"
-#include "twips.h"
+#include "ui/directory_list.h"
+#include "ui/drawing_file_list.h"
+#include "ui/print_list_box.h"
+#include "ui/screen_placement.h"
+#include "ui/twips.h"
 
 namespace quillset {
 namespace {

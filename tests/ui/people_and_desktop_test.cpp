@@ -5,11 +5,11 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app_icon.h"
-#include "info_windows.h"
 #include "main_window_fixture.h"
-#include "print_list_box.h"
-#include "progress_bar_form.h"
+#include "ui/app_icon.h"
+#include "ui/info_windows.h"
+#include "ui/print_list_box.h"
+#include "ui/progress_bar_form.h"
 
 namespace quillset {
 namespace {

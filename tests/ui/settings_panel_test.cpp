@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "fake_host.h"
+#include "engine/print_run.h"
 #include "main_window_fixture.h"
-#include "print_run.h"
-#include "printers.h"
-#include "recording_run_services.h"
-#include "size_settings_panel.h"
-#include "twips.h"
-#include "up_down_control.h"
+#include "platform/printers.h"
+#include "support/fake_host.h"
+#include "support/recording_run_services.h"
+#include "ui/size_settings_panel.h"
+#include "ui/twips.h"
+#include "ui/up_down_control.h"
 
 namespace quillset {
 namespace {

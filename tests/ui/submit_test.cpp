@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "directory_list.h"
-#include "host_launcher.h"
-#include "host_process.h"
+#include "automation/host_launcher.h"
 #include "main_window_fixture.h"
-#include "pdf_pages.h"
-#include "print_list_box.h"
-#include "progress_bar_form.h"
+#include "support/host_process.h"
+#include "support/pdf_pages.h"
+#include "ui/directory_list.h"
+#include "ui/print_list_box.h"
+#include "ui/progress_bar_form.h"
 
 namespace quillset {
 namespace {

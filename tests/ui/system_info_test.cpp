@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "system_info.h"
+#include "platform/system_info.h"
 
 namespace quillset {
 namespace {
