@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,9 @@ int runWindow(int argc, char* argv[])
     QApplication app(argc, argv);
     setApplicationNames();
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ui::kApplicationId));
-    QApplication::setWindowIcon(ui::windowIcon());
+    // The built-in icon at once, the theme's (which takes a while to find) once the window is up.
+    QApplication::setWindowIcon(ui::builtInWindowIcon());
+    QTimer::singleShot(0, [] { QApplication::setWindowIcon(ui::windowIcon()); });
     // Narrow and small enough that every caption fits its designed box.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(7.5);

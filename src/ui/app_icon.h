@@ -12,7 +12,10 @@ inline constexpr char16_t kApplicationId[] = u"org.quillset.Quillset";
 // Help show it.
 QPixmap quillsetIcon();
 
-// The window icon: the installed theme's, else the same pictures built into the program.
+// The window icon as built into the program.
+QIcon builtInWindowIcon();
+// The window icon: the installed theme's, else the built-in one. Finding it in the theme takes
+// a while.
 QIcon windowIcon();
 
 }  // namespace quillset::ui

@@ -50,7 +50,6 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenu();
     buildControls();
-    setTabOrder();
 
     // The designed client area, below the menu bar, at its fixed place on the screen, or as
     // near it as the screen allows.
@@ -84,6 +83,28 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
 
     Form_Load();
     fileList_->setFocus();
+
+    // The settings panel lies beyond the narrow window's edge: it is built just after the window
+    // first shows, so that the window comes up without waiting for it.
+    QMetaObject::invokeMethod(this, &DirectorySearchForm::settingsPanel, Qt::QueuedConnection);
+}
+
+SizeSettingsPanel* DirectorySearchForm::settingsPanel()
+{
+    if (panel_ == nullptr) {
+        QWidget* client = centralWidget();
+        const QList<QWidget*> before = client->findChildren<QWidget*>();
+        panel_ = new SizeSettingsPanel(client, services_.sizeSettings, services_.installedPrinters);
+        // Children added to a shown window start hidden.
+        for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!before.contains(widget)) {
+                widget->setVisible(true);
+            }
+        }
+        setTabOrder();
+        panel_->LoadSizeSettings();
+    }
+    return panel_;
 }
 
 // About and Help go with the main window, however it goes.
@@ -175,8 +196,6 @@ void DirectorySearchForm::buildControls()
     line1_->setFrameShadow(QFrame::Sunken);
     line1_->setGeometry(QRect(twips(7080) - 1, twips(-240), 2, twips(7800 + 240)));
 
-    panel_ = new SizeSettingsPanel(client, services_.sizeSettings, services_.installedPrinters);
-
     connect(drivesBox_, &QComboBox::currentIndexChanged, this, &DirectorySearchForm::Drives_Change);
     connect(dirList_, &DirectoryList::pathChanged, this, &DirectorySearchForm::DirList_Change);
     connect(dirList_, &DirectoryList::cannotOpen, this, [this](const QString& path) {
@@ -263,7 +282,6 @@ void DirectorySearchForm::Form_Load()
 {
     setOuterWidth(twips(kNarrowWidthTwips));
     line1_->hide();
-    panel_->LoadSizeSettings();
 }
 
 void DirectorySearchForm::closeEvent(QCloseEvent* event)
@@ -391,7 +409,7 @@ void DirectorySearchForm::AdvancedOptions_Click()
         setOuterWidth(twips(kNarrowWidthTwips));
         line1_->hide();
     }
-    panel_->applyEnabledStates();
+    settingsPanel()->applyEnabledStates();
 }
 
 void DirectorySearchForm::SubmitPrintJob_Click()
@@ -424,7 +442,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
 
     const InputBlocker blocker(QApplication::topLevelWidgets());
     const PrintListEntries entries(*printList_);
-    RunPrintJob({entries, *progress_, *panel_, services_.messages, services_.obtainHost});
+    RunPrintJob({entries, *progress_, *settingsPanel(), services_.messages, services_.obtainHost});
 }
 
 }  // namespace quillset::ui

@@ -61,7 +61,8 @@ public:
     PrintListBox* printList() const { return printList_; }
     // Appends files as "Add All" does: in order, duplicates kept, up to the list's limit.
     void addFiles(const QStringList& paths) { appendToPrintList(paths); }
-    SizeSettingsPanel* settingsPanel() const { return panel_; }
+    // The settings panel, built now if the window has not built it yet.
+    SizeSettingsPanel* settingsPanel();
     // The progress window, once a submission has made it.
     ProgressBarForm* progressWindow() const { return progress_.get(); }
     InfoWindows* infoWindows() const { return &services_.infoWindows; }
