@@ -21,6 +21,7 @@
 #include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"
 #include "support/pdf_pages.h"
+#include "support/real_host_run.h"
 #include "support/recording_run_services.h"
 
 namespace quillset {
@@ -34,40 +35,19 @@ const QSize kLetterLandscape(792, 612);
 const QSize kLetterPortrait(612, 792);
 const QSize k11x17Landscape(1224, 792);
 
-class HostAutomationTest : public ::testing::Test {
+class HostAutomationTest : public fakes::RealHostRunTest {
 protected:
-    QTemporaryDir dir;
-    HostProcess host;
-    fakes::VectorPrintList list;
-    fakes::RecordingProgress progress;
-    fakes::FixedCategorySettings settings;
-    fakes::RecordingMessages messages;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        fakes::stopAnyHostOnTheBus();
-        settings.printers = {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"};
-    }
-
     void TearDown() override
     {
-        host.kill();
-        fakes::stopAnyHostOnTheBus();
+        RealHostRunTest::TearDown();
         qunsetenv("ORVANTA_HOST");
     }
 
-    QString pdfDir() const { return dir.filePath("pdf"); }
     QString tracePath() const { return dir.filePath("trace.jsonl"); }
 
     void startHost(const QStringList& extra = {})
     {
         ASSERT_TRUE(host.start(QStringList{"--pdf-dir", pdfDir(), "--trace", tracePath()} + extra));
-    }
-
-    void run(HostObtainer obtain = automation::obtainHost)
-    {
-        RunPrintJob({list, progress, settings, messages, std::move(obtain)});
     }
 
     QStringList printedFiles() const
@@ -344,6 +324,40 @@ QMap<int, std::pair<QString, QString>> cupsJobs()
     return jobs;
 }
 
+struct PrintedPage {
+    QString queue;
+    QString file;
+    QSize size;  // of its one page, or empty when it has not exactly one
+};
+
+// The jobs spooled after the first `before`, once there are `count` more, in job order.
+QList<PrintedPage> pagesPrintedAfter(int before, int count)
+{
+    QMap<int, std::pair<QString, QString>> jobs;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            jobs = cupsJobs();
+            return jobs.size() >= before + count;
+        },
+        10000));
+    QList<PrintedPage> pages;
+    for (const auto& [queue, file] : std::as_const(jobs).values().mid(before)) {
+        const QList<QSize> sizes = fakes::pdfPageSizes(file);
+        pages.append({queue, file, sizes.size() == 1 ? sizes.front() : QSize()});
+    }
+    return pages;
+}
+
+// Queue and page size of each.
+QList<std::pair<QString, QSize>> queuesAndSizes(const QList<PrintedPage>& pages)
+{
+    QList<std::pair<QString, QSize>> out;
+    for (const PrintedPage& page : pages) {
+        out.append({page.queue, page.size});
+    }
+    return out;
+}
+
 TEST_F(HostAutomationTest, EveryObjectDescribesItsInterfaceToIntrospection)
 {
     startHost();
@@ -389,23 +403,12 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
     run();
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
 
-    QMap<int, std::pair<QString, QString>> jobs;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            jobs = cupsJobs();
-            return jobs.size() >= jobsBefore + 6;
-        },
-        10000));
-    QList<std::pair<QString, QSize>> printed;
-    for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
-        const QList<QSize> pages = fakes::pdfPageSizes(file);
-        printed.append({queue, pages.size() == 1 ? pages.front() : QSize()});
-    }
+    const QList<PrintedPage> printed = pagesPrintedAfter(jobsBefore, 6);
     const QList<std::pair<QString, QSize>> expected{
         {"quillset-office", kLetterLandscape}, {"quillset-office", kLetterPortrait},
         {"quillset-plotter", k11x17Landscape}, {"quillset-plotter", k11x17Landscape},
         {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape}};
-    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(queuesAndSizes(printed), expected);
 }
 
 TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
@@ -432,22 +435,13 @@ TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
     run();
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
 
-    QMap<int, std::pair<QString, QString>> jobs;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            jobs = cupsJobs();
-            return jobs.size() >= jobsBefore + 5;
-        },
-        10000));
-    QList<std::pair<QString, QSize>> printed;
-    for (const auto& [queue, file] : std::as_const(jobs).values().mid(jobsBefore)) {
-        const QList<QSize> pages = fakes::pdfPageSizes(file);
-        printed.append({queue, pages.size() == 1 ? pages.front() : QSize()});
+    const QList<PrintedPage> printed = pagesPrintedAfter(jobsBefore, 5);
+    for (const PrintedPage& page : printed) {
         // Vectors, never a picture of the page.
         QProcess images;
-        images.start("pdfimages", {"-list", file});
+        images.start("pdfimages", {"-list", page.file});
         ASSERT_TRUE(images.waitForFinished(30000));
-        EXPECT_EQ(images.readAllStandardOutput().count('\n'), 2) << file.toStdString();
+        EXPECT_EQ(images.readAllStandardOutput().count('\n'), 2) << page.file.toStdString();
     }
     const QList<std::pair<QString, QSize>> expected{
         {"quillset-office", kLetterPortrait},    // A-101, ANSI A portrait
@@ -455,7 +449,7 @@ TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
         {"quillset-plotter", k11x17Landscape},   // S-201, ANSI D
         {"quillset-office", k11x17Landscape},    // D-1, ISO A1: all other sizes
         {"quillset-plotter", k11x17Landscape}};  // the SVG sheet, ANSI B
-    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(queuesAndSizes(printed), expected);
     EXPECT_EQ(traced({"GetProperties"}).size(), 5);
 }
 

@@ -30,6 +30,7 @@
 #include "automation/host_launcher.h"
 #include "engine/print_run.h"
 #include "support/host_process.h"
+#include "support/real_host_run.h"
 #include "support/recording_run_services.h"
 
 namespace quillset {
@@ -41,36 +42,12 @@ using Strings = std::vector<std::string>;
 const QString kSample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
 const QString kBracket = QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW");
 
-class HostFaultsTest : public ::testing::Test {
+class HostFaultsTest : public fakes::RealHostRunTest {
 protected:
-    QTemporaryDir dir;
-    HostProcess host;
-    fakes::VectorPrintList list;
-    fakes::RecordingProgress progress;
-    fakes::FixedCategorySettings settings;
-    fakes::RecordingMessages messages;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        fakes::stopAnyHostOnTheBus();
-        settings.printers = {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"};
-    }
-
-    void TearDown() override
-    {
-        host.kill();
-        fakes::stopAnyHostOnTheBus();
-    }
-
-    QString pdfDir() const { return dir.filePath("pdf"); }
-
     void startHost()
     {
         ASSERT_TRUE(host.start({"--pdf-dir", pdfDir()})) << host.standardError().toStdString();
     }
-
-    void run() { RunPrintJob({list, progress, settings, messages, automation::obtainHost}); }
 
     // Every entry of the PDF folder, hidden ones included.
     QStringList folderEntries() const

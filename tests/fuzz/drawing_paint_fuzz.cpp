@@ -2,13 +2,11 @@
 // the scale the input asks for (its "fuzzScale" field), without crashing or reaching undefined
 // behaviour; a scale the painter cannot draw is refused with a reason.
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "drawing.h"
 #include "page_writer.h"
@@ -19,15 +17,6 @@ namespace {
 constexpr int kMaxSheetsPainted = 3;
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The painter needs an application for its fonts, for the whole run.
-    static const std::unique_ptr<QGuiApplication> app =
-        std::make_unique<QGuiApplication>(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
