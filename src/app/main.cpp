@@ -62,8 +62,8 @@ int runWindow(int argc, char* argv[])
     QApplication app(argc, argv);
     setApplicationNames();
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ui::kApplicationId));
-    // The built-in icon at once, the theme's (which takes a while to find) once the window is up.
-    QApplication::setWindowIcon(ui::builtInWindowIcon());
+    // Set once the window is up: finding it in the theme, and handing every size of it to the
+    // window system, take longer than showing the window.
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(ui::windowIcon()); });
     // Narrow and small enough that every caption fits its designed box.
     QFont font(QStringLiteral("Liberation Sans"));
