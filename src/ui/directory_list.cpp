@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
+constexpr int kOpenFolderRole = Qt::UserRole + 2;  // the path or one of its ancestors
 constexpr int kIndentPixels = 10;
 
 class IndentingDelegate : public QStyledItemDelegate {
@@ -48,8 +49,6 @@ bool DirectoryList::setPath(const QString& path)
     }
 
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     // Ancestors from the root down to the path itself.
     QStringList ancestors;
     for (QDir dir(newPath);;) {
@@ -61,16 +60,19 @@ bool DirectoryList::setPath(const QString& path)
     int level = 0;
     for (const QString& ancestor : ancestors) {
         const QString name = QDir(ancestor).isRoot() ? ancestor : QFileInfo(ancestor).fileName();
-        auto* item = new QListWidgetItem(openIcon, name, this);
+        auto* item = new QListWidgetItem(name, this);
         item->setData(kPathRole, ancestor);
         item->setData(kLevelRole, level++);
+        item->setData(kOpenFolderRole, true);
     }
     setCurrentRow(count() - 1);
     for (const QString& name : listing.subfolders) {
-        auto* item = new QListWidgetItem(closedIcon, name, this);
+        auto* item = new QListWidgetItem(name, this);
         item->setData(kPathRole, QDir(newPath).filePath(name));
         item->setData(kLevelRole, level);
     }
+
+    decorate();
 
     const bool changed = newPath != path_;
     path_ = newPath;
@@ -79,6 +81,28 @@ bool DirectoryList::setPath(const QString& path)
         emit pathChanged(path_);
     }
     return true;
+}
+
+void DirectoryList::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    if (openIcon_.isNull()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
+                closedIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
+                decorate();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DirectoryList::decorate()
+{
+    for (int i = 0; i < count(); ++i) {
+        item(i)->setIcon(item(i)->data(kOpenFolderRole).toBool() ? openIcon_ : closedIcon_);
+    }
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event)

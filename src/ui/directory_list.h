@@ -28,11 +28,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void openItem(QListWidgetItem* item);
+    // Gives every entry its folder icon: open for the path and its ancestors, closed below.
+    void decorate();
 
     QString path_;
+    // Looked up in the icon theme once the list first shows, which takes longer than showing.
+    QIcon openIcon_;
+    QIcon closedIcon_;
     platform::FolderListing listing_;
 };
 

@@ -82,6 +82,22 @@ TEST_F(MainWindow, OpensNarrowWithAnEmptyListAndTheFocusInTheFileList)
     EXPECT_EQ(window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(twips(885), twips(2430)));
 }
 
+TEST_F(MainWindow, WhatIsBuiltJustAfterTheWindowShowsIsThereOnceItIsUp)
+{
+    createWindow();
+    auto* folders = control<ui::DirectoryList>("DirList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders->item(0)->icon().isNull(); }));
+    for (int i = 0; i < folders->count(); ++i) {
+        EXPECT_FALSE(folders->item(i)->icon().isNull()) << i;
+    }
+    // The settings panel beyond the narrow edge: every row there, shown, with its stored values.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(control<QWidget>(QString("PrinterList_%1").arg(i))->isVisibleTo(window.get()));
+        EXPECT_TRUE(
+            control<QWidget>(QString("UpDownSizeScale_%1").arg(i))->isVisibleTo(window.get()));
+    }
+}
+
 TEST_F(MainWindow, ControlsStandWhereDesigned)
 {
     createWindow();
