@@ -59,6 +59,10 @@ int runWindow(int argc, char* argv[])
 {
     using namespace quillset;
 
+    // The menu bar belongs to the designed window, whose controls stand below it; a desktop's
+    // global menu would take it away (and asking the desktop for one costs the start a bus
+    // round trip).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     setApplicationNames();
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ui::kApplicationId));
