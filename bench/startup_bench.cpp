@@ -1,8 +1,8 @@
 // Time from starting a program to its first window being mapped on the X display, for Quillset
 // and for a bare Qt window, alternating so that both see the same machine. Run it on a display,
-// pinned to one core, for example
-//   xvfb-run -a taskset -c 1 build/release/bin/startup_bench build/release/bin/quillset
-//   build/release/bin/bare_window (both paths on one line)
+// with a session bus as a desktop has, pinned to one core, for example (on one line)
+//   xvfb-run -a dbus-run-session -- taskset -c 1 build/release/bin/startup_bench
+//       build/release/bin/quillset build/release/bin/bare_window
 #include <xcb/xcb.h>
 
 #include <algorithm>
