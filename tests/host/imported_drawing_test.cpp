@@ -79,6 +79,16 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
+    // The sheet printed into a PDF file of its own; the file's path.
+    QString printed(const Sheet& sheet, const QString& title, const PageSetup& setup)
+    {
+        QFile out(dir.filePath(QStringLiteral("printed.pdf")));
+        QString why;
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(writePdfPage(out, sheet, title, setup, &why)) << why.toStdString();
+        return out.fileName();
+    }
+
     QString writePdf(const QString& name, const QList<FixturePage>& pages)
     {
         EXPECT_TRUE(quillset::fakes::writeFixturePdf(dir.filePath(name), pages));
@@ -283,18 +293,12 @@ TEST_F(ImportedDrawingTest, PrintedPagesKeepTheSourcesVectorsAndLookLikeIt)
     ASSERT_TRUE(load.drawing);
     // Drawn at its own size on its own paper: the printed page is the source page, within the
     // printer's unprintable edge.
-    const QString printed = dir.filePath("printed.pdf");
-    QFile out(printed);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "set.pdf",
-                             {kPaperLetter, kOrientationPortrait, 1.0}, &why))
-        << why.toStdString();
-    out.close();
+    const QString page =
+        printed(load.drawing->sheets.front(), "set.pdf", {kPaperLetter, kOrientationPortrait, 1.0});
 
-    EXPECT_EQ(runTool("pdfimages", {"-list", printed}).count('\n'), 2);  // the header only
+    EXPECT_EQ(runTool("pdfimages", {"-list", page}).count('\n'), 2);  // the header only
     const QImage sourcePage = render(source);
-    const QImage printedPage = render(printed);
+    const QImage printedPage = render(page);
     ASSERT_EQ(sourcePage.size(), printedPage.size());
     const int dark = darkPixels(sourcePage);
     EXPECT_GT(dark, 200);
@@ -336,16 +340,11 @@ TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)
         R"(<circle cx="550" cy="425" r="200" fill="black"/></svg>)");
     const DrawingLoad load = loadDrawing(svg);
     ASSERT_TRUE(load.drawing);
-    const QString printed = dir.filePath("printed.pdf");
-    QFile out(printed);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "frame.svg",
-                             {kPaperLetter, kOrientationLandscape, 0.0}, &why));
-    out.close();
-    EXPECT_EQ(runTool("pdfimages", {"-list", printed}).count('\n'), 2);
+    const QString file = printed(load.drawing->sheets.front(), "frame.svg",
+                                 {kPaperLetter, kOrientationLandscape, 0.0});
+    EXPECT_EQ(runTool("pdfimages", {"-list", file}).count('\n'), 2);
     // The filled circle: a dark disc in the middle of the page.
-    const QImage page = render(printed);
+    const QImage page = render(file);
     EXPECT_LT(qGray(page.pixel(page.width() / 2, page.height() / 2)), 64);
     EXPECT_GT(qGray(page.pixel(page.width() / 4, page.height() / 2)), 192);
 }
