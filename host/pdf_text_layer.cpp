@@ -45,12 +45,9 @@ QByteArray toUnicodeCMap(const std::vector<char32_t>& characters)
 
 }  // namespace
 
-int TextLayer::codeFor(const QFont& font, char32_t character, int* fontIndex)
+int TextLayer::codeFor(const QFont& unitFont, const QString& key, char32_t character,
+                       int* fontIndex)
 {
-    // Widths relative to the font's size, so that one font serves every size of its face.
-    QFont unitFont = font;
-    unitFont.setPixelSize(1000);
-    const QString key = unitFont.key();
     int open = -1;  // the newest font of this face, which takes new characters while it has room
     for (int i = static_cast<int>(fonts_.size()) - 1; i >= 0; --i) {
         Font& candidate = fonts_[i];
@@ -88,6 +85,11 @@ void TextLayer::show(QByteArray& content, const QTransform& textMatrix, const QF
     if (characters.isEmpty()) {
         return;
     }
+    // Widths relative to the font's size, so that one font serves every size of its face; the
+    // face's key is worked out once a string, not once a character.
+    QFont unitFont = font;
+    unitFont.setPixelSize(1000);
+    const QString key = unitFont.key();
     int currentFont = -1;
     content += "BT 3 Tr";
     for (const double entry : {textMatrix.m11(), textMatrix.m12(), textMatrix.m21(),
@@ -98,7 +100,7 @@ void TextLayer::show(QByteArray& content, const QTransform& textMatrix, const QF
     content += " Tm";
     for (const uint character : characters) {
         int fontIndex = 0;
-        const int code = codeFor(font, character, &fontIndex);
+        const int code = codeFor(unitFont, key, character, &fontIndex);
         if (fontIndex != currentFont) {
             if (currentFont >= 0) {
                 content += "> Tj";

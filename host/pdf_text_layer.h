@@ -33,7 +33,9 @@ private:
         std::vector<double> widths;        // in thousandths of the font size
         QHash<char32_t, int> codeOf;
     };
-    int codeFor(const QFont& font, char32_t character, int* fontIndex);
+    // The code of a character in the newest font of the face (unitFont, 1000 pixels, and its
+    // key), a new code or a new font as needed.
+    int codeFor(const QFont& unitFont, const QString& key, char32_t character, int* fontIndex);
 
     std::vector<Font> fonts_;
 };
