@@ -10,11 +10,6 @@
 namespace orvanta {
 namespace {
 
-DrawingLoad failure(const QString& why)
-{
-    return {std::nullopt, why};
-}
-
 bool isInteger(const QJsonValue& value)
 {
     if (!value.isDouble()) {
@@ -130,7 +125,7 @@ QSizeF defaultSheetSize(int paperSize)
 DrawingLoad parseDrawing(const QByteArray& json)
 {
     if (json.trimmed().isEmpty()) {
-        return failure(QStringLiteral("the file is empty"));
+        return DrawingLoad::failed(QStringLiteral("the file is empty"));
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -140,7 +135,7 @@ DrawingLoad parseDrawing(const QByteArray& json)
                                parseError.error == QJsonParseError::UnterminatedArray ||
                                parseError.error == QJsonParseError::UnterminatedString ||
                                parseError.error == QJsonParseError::TerminationByNumber;
-        return failure(
+        return DrawingLoad::failed(
             QStringLiteral("%1 JSON at byte %2: %3")
                 .arg(truncated ? QStringLiteral("truncated") : QStringLiteral("malformed"))
                 .arg(parseError.offset)
@@ -149,12 +144,12 @@ DrawingLoad parseDrawing(const QByteArray& json)
     const QJsonObject root = document.object();
     if (!document.isObject() ||
         root.value(QStringLiteral("format")).toString() != QStringLiteral("orvanta-drawing")) {
-        return failure(
+        return DrawingLoad::failed(
             QStringLiteral("not an Orvanta drawing (\"format\" is not \"orvanta-drawing\")"));
     }
     if (root.value(QStringLiteral("version")).toInt(-1) != 1 ||
         !isInteger(root.value(QStringLiteral("version")))) {
-        return failure(QStringLiteral("unsupported \"version\" (only 1 is known)"));
+        return DrawingLoad::failed(QStringLiteral("unsupported \"version\" (only 1 is known)"));
     }
 
     Drawing drawing;
@@ -163,7 +158,7 @@ DrawingLoad parseDrawing(const QByteArray& json)
           QLatin1StringView("loadErrors")}) {
         const QJsonValue value = root.value(field);
         if (!value.isUndefined() && !isInteger(value)) {
-            return failure(QStringLiteral("\"%1\" is not a whole number").arg(field));
+            return DrawingLoad::failed(QStringLiteral("\"%1\" is not a whole number").arg(field));
         }
     }
     drawing.type = root.value(QStringLiteral("type")).toInt(3);
@@ -172,24 +167,26 @@ DrawingLoad parseDrawing(const QByteArray& json)
 
     const QJsonArray sheets = root.value(QStringLiteral("sheets")).toArray();
     if (sheets.isEmpty()) {
-        return failure(QStringLiteral("the drawing has no sheets"));
+        return DrawingLoad::failed(QStringLiteral("the drawing has no sheets"));
     }
     QSet<QString> names;
     for (const QJsonValue& sheetValue : sheets) {
         QString why;
         std::optional<Sheet> sheet = parseSheet(sheetValue, why);
         if (!sheet) {
-            return failure(why);
+            return DrawingLoad::failed(why);
         }
         // Callers find the ends of the sheet sequence by comparing names.
         if (names.contains(sheet->name)) {
-            return failure(QStringLiteral("two sheets are named \"%1\"").arg(sheet->name));
+            return DrawingLoad::failed(
+                QStringLiteral("two sheets are named \"%1\"").arg(sheet->name));
         }
         names.insert(sheet->name);
         drawing.sheets.append(std::move(*sheet));
     }
     if (drawing.currentSheet < 0 || drawing.currentSheet >= drawing.sheets.size()) {
-        return failure(QStringLiteral("\"currentSheet\" names no sheet of the drawing"));
+        return DrawingLoad::failed(
+            QStringLiteral("\"currentSheet\" names no sheet of the drawing"));
     }
     return {std::move(drawing), {}};
 }

@@ -64,6 +64,8 @@ struct Drawing {
 struct DrawingLoad {
     std::optional<Drawing> drawing;
     QString error;
+
+    static DrawingLoad failed(const QString& why) { return {std::nullopt, why}; }
 };
 
 inline constexpr qint64 kMaxDrawingFileBytes = 16 * 1024 * 1024;

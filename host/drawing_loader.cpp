@@ -22,11 +22,6 @@ namespace {
 // The PDF header may follow some bytes of something else, as readers have always allowed.
 constexpr qint64 kSniffBytes = 1024;
 
-DrawingLoad failure(const QString& why)
-{
-    return {std::nullopt, why};
-}
-
 QString notReadable()
 {
     return QStringLiteral("not a drawing file the host can read");
@@ -94,7 +89,8 @@ DrawingLoad loadDrawing(const QString& path)
     // file swapped for one after a check, can never stall the host.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return failure(errno == ENOENT ? QStringLiteral("no such file")
+        return DrawingLoad::failed(errno == ENOENT
+                                       ? QStringLiteral("no such file")
                                        : QStringLiteral("unreadable: %1")
                                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -102,13 +98,13 @@ DrawingLoad loadDrawing(const QString& path)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const bool isDirectory = S_ISDIR(status.st_mode);
         ::close(fd);
-        return failure(isDirectory ? QStringLiteral("it is a directory")
-                                   : QStringLiteral("not a regular file"));
+        return DrawingLoad::failed(isDirectory ? QStringLiteral("it is a directory")
+                                               : QStringLiteral("not a regular file"));
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failure(QStringLiteral("unreadable: ") + file->errorString());
+        return DrawingLoad::failed(QStringLiteral("unreadable: ") + file->errorString());
     }
     // Every limit is checked against what is read too, so that a file that grew since the
     // check is still refused.
@@ -127,30 +123,30 @@ DrawingLoad loadDrawing(const QString& path)
     switch (format) {
         case Format::Json: {
             const std::optional<QByteArray> json = readWhole(kMaxDrawingFileBytes);
-            return json ? parseDrawing(*json) : failure(tooLarge(kMaxDrawingFileBytes));
+            return json ? parseDrawing(*json) : DrawingLoad::failed(tooLarge(kMaxDrawingFileBytes));
         }
         case Format::Pdf:
             if (status.st_size > kMaxPdfFileBytes) {
-                return failure(tooLarge(kMaxPdfFileBytes));
+                return DrawingLoad::failed(tooLarge(kMaxPdfFileBytes));
             }
             return loadPdfDrawing(std::move(file));
         case Format::Gzip:
         case Format::Xml: {
             std::optional<QByteArray> xml = readWhole(kMaxSvgFileBytes);
             if (!xml) {
-                return failure(tooLarge(kMaxSvgFileBytes));
+                return DrawingLoad::failed(tooLarge(kMaxSvgFileBytes));
             }
             if (format == Format::Gzip) {
                 xml = gunzip(*xml, kMaxSvgFileBytes);
                 if (!xml) {
-                    return failure(
+                    return DrawingLoad::failed(
                         QStringLiteral("the compressed file is damaged or larger than %1 MiB "
                                        "unpacked")
                             .arg(kMaxSvgFileBytes >> 20));
                 }
             }
             if (!isSvgDocument(*xml)) {
-                return failure(notReadable());
+                return DrawingLoad::failed(notReadable());
             }
             QString name = QFileInfo(path).completeBaseName();
             if (name.isEmpty()) {
@@ -161,7 +157,7 @@ DrawingLoad loadDrawing(const QString& path)
         case Format::Unknown:
             break;
     }
-    return failure(notReadable());
+    return DrawingLoad::failed(notReadable());
 }
 
 }  // namespace orvanta

@@ -75,11 +75,6 @@ private:
     int index_;
 };
 
-DrawingLoad failure(const QString& why)
-{
-    return {std::nullopt, why};
-}
-
 // A file without page labels reports each page's number as its label.
 bool labelsAreUsable(const QStringList& labels)
 {
@@ -104,14 +99,14 @@ DrawingLoad loadPdfDrawing(std::unique_ptr<QIODevice> file)
     source->document = Poppler::Document::load(source->file.get());
     Poppler::Document* document = source->document.get();
     if (!document) {
-        return failure(QStringLiteral("the PDF file is damaged"));
+        return DrawingLoad::failed(QStringLiteral("the PDF file is damaged"));
     }
     if (document->isLocked()) {
-        return failure(QStringLiteral("the PDF file is protected by a password"));
+        return DrawingLoad::failed(QStringLiteral("the PDF file is protected by a password"));
     }
     const int pages = document->numPages();
     if (pages <= 0) {
-        return failure(QStringLiteral("the PDF file has no pages"));
+        return DrawingLoad::failed(QStringLiteral("the PDF file has no pages"));
     }
     document->setRenderBackend(Poppler::Document::QPainterBackend);
 
@@ -121,7 +116,7 @@ DrawingLoad loadPdfDrawing(std::unique_ptr<QIODevice> file)
         const std::unique_ptr<Poppler::Page> page = document->page(i);
         const QSizeF sizeMm = page ? page->pageSizeF() * kMmPerPoint : QSizeF();
         if (!page || !(sizeMm.width() > 0.0) || !(sizeMm.height() > 0.0)) {
-            return failure(QStringLiteral("page %1 of the PDF is damaged").arg(i + 1));
+            return DrawingLoad::failed(QStringLiteral("page %1 of the PDF is damaged").arg(i + 1));
         }
         labels.append(page->label());
         Sheet sheet;

@@ -33,11 +33,6 @@ private:
     QByteArray xml_;
 };
 
-DrawingLoad failure(const QString& why)
-{
-    return {std::nullopt, why};
-}
-
 // A length in millimetres from an SVG width or height; none for a percentage or nonsense.
 std::optional<double> lengthMm(const QString& text)
 {
@@ -114,7 +109,7 @@ DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName)
 {
     const std::optional<SvgHeader> header = readHeader(xml);
     if (!header || !QSvgRenderer(xml).isValid()) {
-        return failure(QStringLiteral("the SVG file is damaged"));
+        return DrawingLoad::failed(QStringLiteral("the SVG file is damaged"));
     }
     QSizeF sizeMm;
     if (header->widthMm && header->heightMm) {
@@ -127,7 +122,7 @@ DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName)
                                                 : 1.0;
         sizeMm = box * scale;
     } else {
-        return failure(QStringLiteral("the SVG file gives no size"));
+        return DrawingLoad::failed(QStringLiteral("the SVG file gives no size"));
     }
     Sheet sheet;
     sheet.name = header->title.isEmpty() ? fallbackName : header->title;
