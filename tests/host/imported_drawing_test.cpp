@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "drawing.h"
+#include "host/pdf_rendering.h"
 #include "page_writer.h"
 #include "paper.h"
 #include "sheet_painter.h"
@@ -28,6 +29,7 @@ QT_END_NAMESPACE
 namespace {
 
 using namespace orvanta;
+using orvanta::testing::runTool;
 using quillset::fakes::FixturePage;
 
 struct SheetSummary {
@@ -237,20 +239,9 @@ TEST_F(ImportedDrawingTest, SheetsAreTurnedWhenFittingOnlyWhereThatPrintsThemLar
     }
 }
 
-QString runTool(const QString& program, const QStringList& arguments)
+QImage render(const QString& pdf)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QImage render(const QString& pdf, int page = 1)
-{
-    const QString stem = pdf + QStringLiteral("-%1").arg(page);
-    runTool("pdftoppm", {"-r", "20", "-gray", "-singlefile", "-f", QString::number(page), "-l",
-                         QString::number(page), pdf, stem});
-    return QImage(stem + ".pgm");
+    return orvanta::testing::renderFirstPage(pdf, 20);
 }
 
 int darkPixels(const QImage& image)
@@ -270,17 +261,8 @@ int darkPixelsMissing(const QImage& a, const QImage& b)
     int missing = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            if (qGray(a.pixel(x, y)) >= 128) {
-                continue;
-            }
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy) {
-                for (int dx = -1; dx <= 1 && !found; ++dx) {
-                    const QPoint near(x + dx, y + dy);
-                    found = b.rect().contains(near) && qGray(b.pixel(near)) < 128;
-                }
-            }
-            missing += !found;
+            missing += qGray(a.pixel(x, y)) < 128 &&
+                       !orvanta::testing::anyNear(b, {x, y}, [](int near) { return near < 128; });
         }
     }
     return missing;

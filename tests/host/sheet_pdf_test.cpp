@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "drawing.h"
+#include "host/pdf_rendering.h"
 #include "page_writer.h"
 #include "paper.h"
 #include "pdf_sheet_device.h"
@@ -20,25 +20,9 @@
 namespace {
 
 using namespace orvanta;
+using orvanta::testing::runTool;
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The page rendered in grey at a low resolution, as a viewer would show it.
-QImage render(const QString& pdf)
-{
-    const QString stem = pdf + QStringLiteral("-render");
-    runTool(QStringLiteral("pdftoppm"), {"-r", "30", "-gray", "-singlefile", pdf, stem});
-    return QImage(stem + QStringLiteral(".pgm"));
-}
-
-// The share of pixels of a that clearly differ from every pixel around the same place in b:
-// a line that two renderers round to neighbouring pixels is the same line.
+// The share of pixels of a that clearly differ from every pixel around the same place in b.
 double differingShare(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.isNull()) {
@@ -47,18 +31,17 @@ double differingShare(const QImage& a, const QImage& b)
     qint64 differing = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            bool matched = false;
-            for (int dy = -1; dy <= 1 && !matched; ++dy) {
-                for (int dx = -1; dx <= 1 && !matched; ++dx) {
-                    const QPoint near(x + dx, y + dy);
-                    matched = b.rect().contains(near) &&
-                              std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(near))) <= 96;
-                }
-            }
-            differing += !matched;
+            const int gray = qGray(a.pixel(x, y));
+            differing += !orvanta::testing::anyNear(
+                b, {x, y}, [gray](int near) { return std::abs(gray - near) <= 96; });
         }
     }
     return static_cast<double>(differing) / (a.width() * a.height());
+}
+
+QImage render(const QString& pdf)
+{
+    return orvanta::testing::renderFirstPage(pdf, 30);
 }
 
 // The sheet as Qt's general PDF writer draws it: the reference for how a page looks.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Looking at printed PDF pages as a viewer would, with poppler's command-line tools.
+
+namespace orvanta::testing {
+
+// Runs a tool to its end and returns what it printed.
+QString runTool(const QString& program, const QStringList& arguments);
+
+// The first page rendered in grey at dotsPerInch.
+QImage renderFirstPage(const QString& pdf, int dotsPerInch);
+
+// Whether a pixel at or next to at (its 3 x 3 neighbourhood) satisfies matches: a line that two
+// renderers round to neighbouring pixels is the same line.
+bool anyNear(const QImage& image, const QPoint& at, const std::function<bool(int gray)>& matches);
+
+}  // namespace orvanta::testing
