@@ -132,20 +132,28 @@ QString HostBusObject::introspectInterface(const char* interface)
     return xml + QStringLiteral("  </interface>\n");
 }
 
-QString HostBusObject::introspect(const QString& path) const
+const char* HostBusObject::interfaceAt(const QString& path, int* document, int* sheet)
 {
     if (path == QLatin1String(kApplicationPath)) {
-        return introspectInterface("Orvanta.Application");
+        return "Orvanta.Application";
     }
-    static const QRegularExpression sheet(QStringLiteral("^/Documents/\\d+/Sheets/\\d+$"));
-    static const QRegularExpression document(QStringLiteral("^/Documents/\\d+$"));
-    if (sheet.match(path).hasMatch()) {
-        return introspectInterface("Orvanta.Sheet");
+    static const QRegularExpression pattern(
+        QStringLiteral("^/Documents/(\\d{1,9})(?:/Sheets/(\\d{1,9}))?$"));
+    const QRegularExpressionMatch match = pattern.match(path);
+    if (!match.hasMatch()) {
+        return nullptr;
     }
-    if (document.match(path).hasMatch()) {
-        return introspectInterface("Orvanta.Document");
-    }
-    return {};
+    *document = match.captured(1).toInt();
+    *sheet = match.captured(2).toInt();
+    return match.hasCaptured(2) ? "Orvanta.Sheet" : "Orvanta.Document";
+}
+
+QString HostBusObject::introspect(const QString& path) const
+{
+    int document = 0;
+    int sheet = 0;
+    const char* interface = interfaceAt(path, &document, &sheet);
+    return interface == nullptr ? QString() : introspectInterface(interface);
 }
 
 bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
@@ -164,13 +172,9 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         return true;
     }
 
-    static const QRegularExpression pattern(
-        QStringLiteral("^/Documents/(\\d{1,9})(?:/Sheets/(\\d{1,9}))?$"));
-    const QRegularExpressionMatch match = pattern.match(path);
-    const char* expectedInterface = path == QLatin1String(kApplicationPath) ? "Orvanta.Application"
-                                    : !match.hasMatch()                     ? nullptr
-                                    : match.hasCaptured(2)                  ? "Orvanta.Sheet"
-                                                                            : "Orvanta.Document";
+    int document = 0;
+    int sheet = 0;
+    const char* expectedInterface = interfaceAt(path, &document, &sheet);
 
     QString errorName;
     Outcome outcome;
@@ -188,8 +192,7 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         outcome.error = QStringLiteral("%1 takes arguments (%2), not (%3)")
                             .arg(name, QLatin1String(member->in), message.signature());
     } else {
-        const Call call{match.captured(1).toInt(), match.captured(2).toInt(), args, message,
-                        connection};
+        const Call call{document, sheet, args, message, connection};
         outcome = (this->*member->handler)(call);
         errorName = kErrorRefused;
     }

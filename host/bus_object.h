@@ -63,6 +63,9 @@ private:
 
     static const Member* findMember(const QString& interface, const QString& name);
     static QString introspectInterface(const char* interface);
+    // The interface of the object at path, with the document and sheet numbers it names; null
+    // where there is no object.
+    static const char* interfaceAt(const QString& path, int* document, int* sheet);
 
     Outcome dateCode(const Call& call);
     Outcome openDoc(const Call& call);
