@@ -37,7 +37,8 @@ void BM_HostPrinting(benchmark::State& state)
     printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (auto _ : state) {
-        printer.printSheet(sheet, "mounting-bracket.DRW", {1, 1, 0.0}, &why);
+        printer.printSheet(sheet, "mounting-bracket.DRW",
+                           {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why);
     }
     state.counters["per_sheet"] =
         benchmark::Counter(static_cast<double>(state.iterations()),
@@ -95,7 +96,8 @@ void BM_PrintImportedPdfPage(benchmark::State& state)
     QString why;
     printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     for (auto _ : state) {
-        printer.printSheet(sheet, "set.pdf", {1, 1, 0.0}, &why);
+        printer.printSheet(sheet, "set.pdf", {PaperCode::Letter, OrientationCode::Portrait, 0.0},
+                           &why);
     }
 }
 BENCHMARK(BM_PrintImportedPdfPage)->Unit(benchmark::kMillisecond)->UseRealTime();

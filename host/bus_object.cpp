@@ -263,7 +263,7 @@ HostBusObject::Outcome HostBusObject::activePrinter(const Call& call)
 HostBusObject::Outcome HostBusObject::quitDoc(const Call& call)
 {
     const QString title = call.args[0].toString();
-    if (!session_.quit(title)) {
+    if (!session_.quit(title, call.message.service())) {
         return {{}, QStringLiteral("no open document is titled \"%1\"").arg(title)};
     }
     return {};
@@ -339,17 +339,19 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
     const int selector = call.args[0].value<short>();
     const int value = call.args[1].toInt();
     if (selector == 0) {
-        if (!pageSizeForPaperCode(value)) {
+        const auto paper = static_cast<PaperCode>(value);
+        if (!pageSizeForPaperCode(paper)) {
             return {{}, QStringLiteral("paper code %1 is not known").arg(value)};
         }
-        document->paperCode = value;
+        document->paperCode = paper;
     } else if (selector == 1) {
-        if (!orientationForCode(value)) {
+        const auto orientation = static_cast<OrientationCode>(value);
+        if (!pageOrientation(orientation)) {
             return {
                 {},
                 QStringLiteral("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
         }
-        document->orientationCode = value;
+        document->orientationCode = orientation;
     } else {
         return {{},
                 QStringLiteral("print setup selector %1 is not known (0 paper, 1 orientation)")
@@ -407,7 +409,7 @@ HostBusObject::Outcome HostBusObject::getProperties(const Call& call)
 {
     Outcome outcome;
     if (const Sheet* sheet = sheetOf(call, &outcome)) {
-        const QVariantList properties{sheet->paperSize, sheet->sizeMm.width(),
+        const QVariantList properties{toInt(sheet->sizeCode), sheet->sizeMm.width(),
                                       sheet->sizeMm.height()};
         outcome.outs = {QVariant::fromValue(properties)};
     }

@@ -5,8 +5,17 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvanta::cups {
 namespace {
@@ -29,6 +38,93 @@ int keepWaiting(http_t*, void* data)
     return watch->timedOut ? 0 : 1;
 }
 
+struct FdClose {
+    int fd;
+    ~FdClose()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Whether a connection to the address is refused outright, that is nothing listens there. A
+// scheduler that accepts but does not answer, or an address that cannot be reached in time, is
+// not absent: it is a print system that fails.
+bool refusesConnection(int family, const sockaddr* address, socklen_t length)
+{
+    const FdClose socketFd{::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (socketFd.fd < 0) {
+        return false;
+    }
+    if (::connect(socketFd.fd, address, length) == 0) {
+        return false;
+    }
+    if (errno != EINPROGRESS) {
+        return errno == ECONNREFUSED || errno == ENOENT;
+    }
+    pollfd waiting{socketFd.fd, POLLOUT, 0};
+    if (::poll(&waiting, 1, kRequestTimeoutSeconds * 1000) != 1) {
+        return false;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(socketFd.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    return error == ECONNREFUSED;
+}
+
+// Whether no scheduler runs where libcups would look for one: no socket file, or nothing
+// listening at its socket or port. That is a machine without a print system, not a failure.
+bool schedulerIsAbsent()
+{
+    const char* server = cupsServer();
+    if (server == nullptr || server[0] == '\0') {
+        return false;
+    }
+    if (server[0] == '/') {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (std::strlen(server) >= sizeof address.sun_path) {
+            return false;
+        }
+        std::strcpy(address.sun_path, server);
+        return refusesConnection(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof address);
+    }
+    // host or host:port; a bracketed IPv6 address keeps its colons.
+    std::string host = server;
+    std::string port = std::to_string(ippPort());
+    const std::size_t colon = host.rfind(':');
+    const std::size_t bracket = host.rfind(']');
+    const bool namesPort =
+        colon != std::string::npos &&
+        (bracket == std::string::npos ? host.find(':') == colon : colon > bracket);
+    if (namesPort) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+        return false;
+    }
+    bool refused = true;
+    for (const addrinfo* a = found; a != nullptr && refused; a = a->ai_next) {
+        refused = refusesConnection(a->ai_family, a->ai_addr, a->ai_addrlen);
+    }
+    ::freeaddrinfo(found);
+    return refused;
+}
+
+QString noPrintSystem()
+{
+    return QStringLiteral("no print system is running");
+}
+
 struct HttpClose {
     void operator()(http_t* http) const { httpClose(http); }
 };
@@ -45,8 +141,10 @@ public:
         http_.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                  kRequestTimeoutSeconds * 1000, nullptr));
         if (!http_) {
-            *why_ = QStringLiteral("the print system (CUPS) cannot be reached: %1")
-                        .arg(QString::fromUtf8(cupsLastErrorString()));
+            absent_ = schedulerIsAbsent();
+            *why_ = absent_ ? noPrintSystem()
+                            : QStringLiteral("the print system (CUPS) cannot be reached: %1")
+                                  .arg(QString::fromUtf8(cupsLastErrorString()));
             return;
         }
         httpSetTimeout(http_.get(), kWaitStepSeconds, keepWaiting, &watch_);
@@ -54,6 +152,8 @@ public:
 
     http_t* get() const { return http_.get(); }
     bool timedOut() const { return watch_.timedOut; }
+    // No scheduler runs at all: the machine has no print system.
+    bool schedulerAbsent() const { return absent_; }
 
     // Says why the last request failed, naming the print system.
     bool fail(const char* what) const
@@ -69,6 +169,7 @@ public:
 
 private:
     QString* why_;
+    bool absent_ = false;
     Watch watch_;
     std::unique_ptr<http_t, HttpClose> http_;
 };
@@ -103,9 +204,14 @@ struct Destination {
 };
 
 // Every destination the scheduler and the user's options know, asked over one connection.
-std::optional<std::vector<Destination>> listDestinations(QString* why)
+// A machine where no scheduler runs has no destinations.
+std::optional<std::vector<Destination>> listDestinations(QString* why, bool* absent)
 {
     Connection connection(why);
+    *absent = connection.schedulerAbsent();
+    if (*absent) {
+        return std::vector<Destination>();
+    }
     if (connection.get() == nullptr) {
         return std::nullopt;
     }
@@ -125,7 +231,8 @@ std::optional<std::vector<Destination>> listDestinations(QString* why)
 
 std::optional<QString> defaultPrinter(QString* why)
 {
-    const std::optional<std::vector<Destination>> dests = listDestinations(why);
+    bool absent = false;
+    const std::optional<std::vector<Destination>> dests = listDestinations(why, &absent);
     if (!dests) {
         return std::nullopt;
     }
@@ -139,7 +246,12 @@ std::optional<QString> defaultPrinter(QString* why)
 
 std::optional<bool> hasPrinter(const QString& name, QString* why)
 {
-    const std::optional<std::vector<Destination>> dests = listDestinations(why);
+    bool absent = false;
+    const std::optional<std::vector<Destination>> dests = listDestinations(why, &absent);
+    if (absent) {
+        *why = QStringLiteral("no printer is named \"%1\": %2").arg(name, noPrintSystem());
+        return std::nullopt;
+    }
     if (!dests) {
         return std::nullopt;
     }

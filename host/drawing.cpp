@@ -10,13 +10,28 @@
 namespace orvanta {
 namespace {
 
-bool isInteger(const QJsonValue& value)
+// What is wrong with a value that should be a 32-bit whole number; empty when nothing is.
+QString wholeNumberProblem(const QJsonValue& value)
 {
     if (!value.isDouble()) {
-        return false;
+        return value.isUndefined() ? QStringLiteral("is missing")
+                                   : QStringLiteral("is not a number");
     }
     const double d = value.toDouble();
-    return std::isfinite(d) && d == std::floor(d) && std::abs(d) <= 2147483647.0;
+    if (!std::isfinite(d) || d != std::floor(d)) {
+        return QStringLiteral("is not a whole number");
+    }
+    if (d < -2147483648.0 || d > 2147483647.0) {
+        return QStringLiteral("is outside the range of a 32-bit whole number");
+    }
+    return {};
+}
+
+// A value wholeNumberProblem accepted, or the fallback where it is absent. QJsonValue::toInt
+// would turn the lowest 32-bit value into the fallback.
+int wholeNumber(const QJsonValue& value, int fallback)
+{
+    return value.isUndefined() ? fallback : static_cast<int>(value.toDouble());
 }
 
 // Reads an array of exactly count finite numbers.
@@ -67,12 +82,14 @@ std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
         why = QStringLiteral("every sheet needs a non-empty \"name\"");
         return std::nullopt;
     }
-    if (!isInteger(object.value(QStringLiteral("paperSize")))) {
-        why = QStringLiteral("sheet \"%1\" needs a whole-number \"paperSize\"").arg(sheet.name);
+    const QJsonValue sizeCode = object.value(QStringLiteral("paperSize"));
+    if (const QString problem = wholeNumberProblem(sizeCode); !problem.isEmpty()) {
+        why = QStringLiteral("sheet \"%1\" needs a whole-number \"paperSize\": it %2")
+                  .arg(sheet.name, problem);
         return std::nullopt;
     }
-    sheet.paperSize = object.value(QStringLiteral("paperSize")).toInt();
-    sheet.sizeMm = defaultSheetSize(sheet.paperSize);
+    sheet.sizeCode = static_cast<SheetSizeCode>(wholeNumber(sizeCode, 0));
+    sheet.sizeMm = defaultSheetSize(sheet.sizeCode);
     if (object.contains(QStringLiteral("size"))) {
         const auto size = numbers(object.value(QStringLiteral("size")), 2);
         if (!size || (*size)[0] <= 0 || (*size)[1] <= 0) {
@@ -102,21 +119,21 @@ std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
 
 }  // namespace
 
-QSizeF defaultSheetSize(int paperSize)
+QSizeF defaultSheetSize(SheetSizeCode sizeCode)
 {
-    switch (paperSize) {
-        case 0:
-            return {279.4, 215.9};  // ANSI A landscape
-        case 1:
-            return {215.9, 279.4};  // ANSI A portrait
-        case 2:
-            return {431.8, 279.4};  // ANSI B
-        case 3:
-            return {558.8, 431.8};  // ANSI C
-        case 4:
-            return {863.6, 558.8};  // ANSI D
-        case 5:
-            return {1117.6, 863.6};  // ANSI E
+    switch (sizeCode) {
+        case SheetSizeCode::AnsiALandscape:
+            return {279.4, 215.9};
+        case SheetSizeCode::AnsiAPortrait:
+            return {215.9, 279.4};
+        case SheetSizeCode::AnsiB:
+            return {431.8, 279.4};
+        case SheetSizeCode::AnsiC:
+            return {558.8, 431.8};
+        case SheetSizeCode::AnsiD:
+            return {863.6, 558.8};
+        case SheetSizeCode::AnsiE:
+            return {1117.6, 863.6};
         default:
             return {297.0, 210.0};
     }
@@ -147,8 +164,7 @@ DrawingLoad parseDrawing(const QByteArray& json)
         return DrawingLoad::failed(
             QStringLiteral("not an Orvanta drawing (\"format\" is not \"orvanta-drawing\")"));
     }
-    if (root.value(QStringLiteral("version")).toInt(-1) != 1 ||
-        !isInteger(root.value(QStringLiteral("version")))) {
+    if (root.value(QStringLiteral("version")).toDouble(-1) != 1.0) {
         return DrawingLoad::failed(QStringLiteral("unsupported \"version\" (only 1 is known)"));
     }
 
@@ -157,13 +173,14 @@ DrawingLoad parseDrawing(const QByteArray& json)
          {QLatin1StringView("type"), QLatin1StringView("currentSheet"),
           QLatin1StringView("loadErrors")}) {
         const QJsonValue value = root.value(field);
-        if (!value.isUndefined() && !isInteger(value)) {
-            return DrawingLoad::failed(QStringLiteral("\"%1\" is not a whole number").arg(field));
+        if (const QString problem = wholeNumberProblem(value);
+            !value.isUndefined() && !problem.isEmpty()) {
+            return DrawingLoad::failed(QStringLiteral("\"%1\" %2").arg(field, problem));
         }
     }
-    drawing.type = root.value(QStringLiteral("type")).toInt(3);
-    drawing.currentSheet = root.value(QStringLiteral("currentSheet")).toInt(0);
-    drawing.loadErrors = root.value(QStringLiteral("loadErrors")).toInt(0);
+    drawing.type = wholeNumber(root.value(QStringLiteral("type")), 3);
+    drawing.currentSheet = wholeNumber(root.value(QStringLiteral("currentSheet")), 0);
+    drawing.loadErrors = wholeNumber(root.value(QStringLiteral("loadErrors")), 0);
 
     const QJsonArray sheets = root.value(QStringLiteral("sheets")).toArray();
     if (sheets.isEmpty()) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <variant>
 
+#include "sheet_size_codes.h"
+
 class QPainter;
 
 // A drawing as the stand-in host reads it: from its own JSON file, or imported from a PDF (one
@@ -47,7 +49,7 @@ public:
 
 struct Sheet {
     QString name;
-    int paperSize = 1;
+    SheetSizeCode sizeCode = SheetSizeCode::AnsiAPortrait;
     QSizeF sizeMm;
     QList<DrawingItem> items;
     std::shared_ptr<const SheetArtwork> artwork;  // set for imported sheets only
@@ -75,7 +77,7 @@ DrawingLoad loadDrawing(const QString& path);
 // Reads the host's own JSON drawing.
 DrawingLoad parseDrawing(const QByteArray& json);
 
-// Default size of a sheet of this paper-size code, in millimetres.
-QSizeF defaultSheetSize(int paperSize);
+// Default size of a sheet of this size code, in millimetres.
+QSizeF defaultSheetSize(SheetSizeCode sizeCode);
 
 }  // namespace orvanta

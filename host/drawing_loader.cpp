@@ -34,13 +34,12 @@ QString tooLarge(qint64 limit)
 
 enum class Format { Json, Pdf, Gzip, Xml, Unknown };
 
+// Content that begins as JSON or XML is JSON or XML, whatever it mentions further on: a sheet
+// named after a PDF version is no PDF.
 Format formatOf(const QByteArray& head)
 {
     if (head.startsWith("\x1f\x8b")) {
         return Format::Gzip;
-    }
-    if (head.contains("%PDF-")) {
-        return Format::Pdf;
     }
     QByteArrayView text(head);
     if (text.startsWith("\xEF\xBB\xBF")) {
@@ -50,7 +49,10 @@ Format formatOf(const QByteArray& head)
     if (text.isEmpty() || text.startsWith('{') || text.startsWith('[')) {
         return Format::Json;  // an empty file is a JSON drawing with nothing in it
     }
-    return text.startsWith('<') ? Format::Xml : Format::Unknown;
+    if (text.startsWith('<')) {
+        return Format::Xml;
+    }
+    return head.contains("%PDF-") ? Format::Pdf : Format::Unknown;
 }
 
 // Inflates gzip data, refusing anything that would grow past the limit.

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace orvanta {
 
 int HostSession::open(const QString& path, const QString& opener, QString* why)
@@ -27,15 +29,20 @@ OpenDocument* HostSession::document(int number)
     return found == documents_.end() ? nullptr : &found->second;
 }
 
-bool HostSession::quit(const QString& title)
+bool HostSession::quit(const QString& title, const QString& caller)
 {
-    for (auto it = documents_.begin(); it != documents_.end(); ++it) {
-        if (it->second.title == title) {
-            documents_.erase(it);
-            return true;
-        }
+    const auto titled = [&title](const auto& entry) { return entry.second.title == title; };
+    auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
+        return titled(entry) && entry.second.opener == caller;
+    });
+    if (found == documents_.end()) {
+        found = std::find_if(documents_.begin(), documents_.end(), titled);
     }
-    return false;
+    if (found == documents_.end()) {
+        return false;
+    }
+    documents_.erase(found);
+    return true;
 }
 
 QSet<QString> HostSession::openers() const

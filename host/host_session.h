@@ -6,6 +6,7 @@
 #include <map>
 
 #include "drawing.h"
+#include "paper.h"
 
 namespace orvanta {
 
@@ -14,9 +15,9 @@ struct OpenDocument {
     QString title;
     Drawing drawing;
     int currentSheet = 0;
-    int paperCode = 1;        // Letter
-    int orientationCode = 1;  // portrait
-    QString opener;           // the bus name of the caller that opened it
+    PaperCode paperCode = PaperCode::Letter;
+    OrientationCode orientationCode = OrientationCode::Portrait;
+    QString opener;  // the bus name of the caller that opened it
 };
 
 // The documents the host keeps open, numbered from 1 in the order they were opened.
@@ -25,8 +26,10 @@ public:
     // Returns the new document's number, or 0 with the reason when the file does not load.
     int open(const QString& path, const QString& opener, QString* why);
     OpenDocument* document(int number);
-    // Closes the first open document with this title.
-    bool quit(const QString& title);
+    // Closes the caller's own first document with this title when it has one, else the first
+    // open document with this title, whoever opened it: callers that close by title over a
+    // fresh connection each time still reach the documents they opened.
+    bool quit(const QString& title, const QString& caller);
     bool isEmpty() const { return documents_.empty(); }
     // The bus names of the callers that opened the documents still open.
     QSet<QString> openers() const;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bus_object.h"
 #include "host_session.h"
@@ -49,6 +50,35 @@ bool hasCallerOnTheBus(const QDBusConnection& bus, const HostSession& session)
     });
 }
 
+// Qt's platform start looks into the user's runtime folder, and warns on every start from cron
+// or SSH, where XDG_RUNTIME_DIR is not set. Such a host gets a private folder of its own for
+// its lifetime, as the desktop would give it one.
+class RuntimeFolder {
+public:
+    RuntimeFolder()
+    {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            return;
+        }
+        QByteArray path = QDir::tempPath().toLocal8Bit() + "/orvanta-host-XXXXXX";
+        if (::mkdtemp(path.data()) != nullptr) {
+            path_ = path;
+            qputenv("XDG_RUNTIME_DIR", path_);
+        }
+    }
+    ~RuntimeFolder()
+    {
+        if (!path_.isEmpty()) {
+            QDir(QString::fromLocal8Bit(path_)).removeRecursively();
+        }
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    QByteArray path_;
+};
+
 int fail(const QString& why)
 {
     std::fprintf(stderr, "orvanta-host: %s\n", qUtf8Printable(why));
@@ -59,6 +89,7 @@ int fail(const QString& why)
 
 int main(int argc, char* argv[])
 {
+    const RuntimeFolder runtimeFolder;
     // The host has no windows; it paints pages only.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -149,12 +180,12 @@ int main(int argc, char* argv[])
             QStringLiteral("%1 is already owned on the session bus").arg(orvanta::kServiceName));
     }
 
-    // A host whose bus is gone can never be reached again, whatever it still holds open.
+    // A host whose bus is gone can never be reached again, whatever it still holds open. That
+    // is how every private bus of a headless run ends, so it is an ordinary end, said nowhere.
     QTimer busCheck;
     QObject::connect(&busCheck, &QTimer::timeout, &app, [&bus] {
         if (!bus.isConnected()) {
-            std::fprintf(stderr, "orvanta-host: the session bus has gone away; exiting\n");
-            QGuiApplication::exit(1);
+            QGuiApplication::quit();
         }
     });
     busCheck.start(kBusCheckMs);

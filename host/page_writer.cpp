@@ -36,7 +36,7 @@ bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& document
 {
     const std::optional<QPageSize> pageSize = pageSizeForPaperCode(setup.paperCode);
     const std::optional<QPageLayout::Orientation> orientation =
-        orientationForCode(setup.orientationCode);
+        pageOrientation(setup.orientationCode);
     if (!pageSize || !orientation) {
         *why = QStringLiteral("the document's paper or orientation is not known");
         return false;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "drawing.h"
+#include "paper.h"
 
 class QIODevice;
 
@@ -11,8 +12,8 @@ namespace orvanta {
 // How a document prints its sheets: paper and orientation by their interface codes, and the
 // scale (0 fits the sheet to the page).
 struct PageSetup {
-    int paperCode = 1;        // Letter
-    int orientationCode = 1;  // portrait
+    PaperCode paperCode = PaperCode::Letter;
+    OrientationCode orientationCode = OrientationCode::Portrait;
     double scale = 0.0;
 };
 

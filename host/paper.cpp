@@ -2,41 +2,39 @@
 
 namespace orvanta {
 
-std::optional<QPageSize> pageSizeForPaperCode(int paperCode)
+std::optional<QPageSize> pageSizeForPaperCode(PaperCode paperCode)
 {
     switch (paperCode) {
-        case 1:
+        case PaperCode::Letter:
             return QPageSize(QPageSize::Letter);
-        case 3:
-        case 17:  // 11x17 in, the same sheet as Tabloid
+        case PaperCode::Tabloid:
+        case PaperCode::Size11x17:
             return QPageSize(QPageSize::Tabloid);
-        case 5:
+        case PaperCode::Legal:
             return QPageSize(QPageSize::Legal);
-        case 8:
+        case PaperCode::A3:
             return QPageSize(QPageSize::A3);
-        case 9:
+        case PaperCode::A4:
             return QPageSize(QPageSize::A4);
-        case 24:
+        case PaperCode::AnsiC:
             return QPageSize(QPageSize::AnsiC);
-        case 25:
+        case PaperCode::AnsiD:
             return QPageSize(QPageSize::AnsiD);
-        case 26:
+        case PaperCode::AnsiE:
             return QPageSize(QPageSize::AnsiE);
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
-std::optional<QPageLayout::Orientation> orientationForCode(int orientationCode)
+std::optional<QPageLayout::Orientation> pageOrientation(OrientationCode orientationCode)
 {
     switch (orientationCode) {
-        case kOrientationPortrait:
+        case OrientationCode::Portrait:
             return QPageLayout::Portrait;
-        case kOrientationLandscape:
+        case OrientationCode::Landscape:
             return QPageLayout::Landscape;
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 }  // namespace orvanta

@@ -5,16 +5,31 @@
 
 #include <optional>
 
-// Paper and orientation codes as the automation interface numbers them (Windows numbering).
+// Paper and orientation as PrintSetup takes them: the printer's paper codes in Windows
+// numbering. They are not sheet-size codes (sheet_size_codes.h), which share small numbers with
+// them: 3 is Tabloid paper here and an ANSI C sheet there. Each numbering has its own type.
 
 namespace orvanta {
 
-inline constexpr int kPaperLetter = 1;
-inline constexpr int kOrientationPortrait = 1;
-inline constexpr int kOrientationLandscape = 2;
+enum class PaperCode : int {
+    Letter = 1,
+    Tabloid = 3,
+    Legal = 5,
+    A3 = 8,
+    A4 = 9,
+    Size11x17 = 17,  // the same sheet as Tabloid
+    AnsiC = 24,
+    AnsiD = 25,
+    AnsiE = 26,
+};
+
+enum class OrientationCode : int {
+    Portrait = 1,
+    Landscape = 2,
+};
 
 // None for a code this host does not know.
-std::optional<QPageSize> pageSizeForPaperCode(int paperCode);
-std::optional<QPageLayout::Orientation> orientationForCode(int orientationCode);
+std::optional<QPageSize> pageSizeForPaperCode(PaperCode paperCode);
+std::optional<QPageLayout::Orientation> pageOrientation(OrientationCode orientationCode);
 
 }  // namespace orvanta

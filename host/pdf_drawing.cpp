@@ -121,7 +121,7 @@ DrawingLoad loadPdfDrawing(std::unique_ptr<QIODevice> file)
         labels.append(page->label());
         Sheet sheet;
         sheet.sizeMm = sizeMm;
-        sheet.paperSize = sheetSizeCode(sizeMm);
+        sheet.sizeCode = sheetSizeCode(sizeMm);
         sheet.artwork = std::make_shared<PdfPageArtwork>(source, i);
         drawing.sheets.append(std::move(sheet));
     }

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +75,31 @@ int moveIfFree(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// The highest page number NNNN- that starts a name in the folder, 0 when there is none, so that
+// a new host's pages follow an earlier one's instead of numbering from 1 again beside them.
+int highestPageNumber(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int highest = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        int number = 0;
+        int digits = 0;
+        while (name[digits] >= '0' && name[digits] <= '9' && digits < 9) {
+            number = number * 10 + (name[digits] - '0');
+            ++digits;
+        }
+        if (digits >= 4 && name[digits] == '-') {
+            highest = std::max(highest, number);
+        }
+    }
+    ::closedir(dir);
+    return highest;
+}
+
 }  // namespace
 
 QString fileNamePart(const QString& text)
@@ -122,7 +149,11 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
         *why = QStringLiteral("cannot create the PDF folder %1").arg(path_);
         return false;
     }
-    const QString firstName = pageFileName(pagesWritten_ + 1, documentTitle, sheetName);
+    if (!counted_) {
+        lastNumber_ = highestPageNumber(path_);
+        counted_ = true;
+    }
+    const QString firstName = pageFileName(lastNumber_ + 1, documentTitle, sheetName);
 
     QByteArray temporary = QFile::encodeName(QDir(path_).filePath(QStringLiteral(".page-XXXXXX")));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -170,13 +201,14 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
 
     // The count goes on past every name that is taken, by an earlier session's page or by
     // anything else, so that nothing is overwritten or written through.
-    for (int attempt = 0, number = pagesWritten_ + 1; attempt < kMaxNameAttempts;
+    for (int attempt = 0, number = lastNumber_ + 1; attempt < kMaxNameAttempts;
          ++attempt, ++number) {
         const QString name = pageFileName(number, documentTitle, sheetName);
         const int error = moveIfFree(temporary, QFile::encodeName(QDir(path_).filePath(name)));
         if (error == 0) {
             cleanup.keep = true;
-            pagesWritten_ = number;
+            lastNumber_ = number;
+            ++pagesWritten_;
             return true;
         }
         if (error != EEXIST) {

@@ -8,10 +8,10 @@
 namespace orvanta {
 
 // The built-in PDF printer's folder. Every page becomes its own file NNNN-TITLE-SHEET.pdf, NNNN
-// counting the pages this host wrote. A page is written into a temporary file in the folder and
-// takes its final name only once it is complete, and only a name under which nothing at all
-// exists, so that a full disk never leaves a truncated page behind and a planted link is never
-// written through.
+// counting on from the highest number already in the folder. A page is written into a temporary
+// file in the folder and takes its final name only once it is complete, and only a name under which
+// nothing at all exists, so that a full disk never leaves a truncated page behind and a planted
+// link is never written through.
 class PdfFolder {
 public:
     explicit PdfFolder(QString path);
@@ -29,6 +29,8 @@ private:
     QString path_;
     unsigned fileMode_;  // pages get the permissions of any file the user creates
     int pagesWritten_ = 0;
+    int lastNumber_ = 0;    // the number of the last page named in the folder
+    bool counted_ = false;  // whether the folder's own numbers were read
 };
 
 // The largest name, in bytes, that file systems take for one folder entry.

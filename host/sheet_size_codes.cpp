@@ -12,24 +12,24 @@ constexpr double kMmPerInch = 25.4;
 struct KnownSize {
     double shortSideMm;
     double longSideMm;
-    int code;
+    SheetSizeCode code;
 };
 
 constexpr std::array kKnownSizes{
-    KnownSize{11 * kMmPerInch, 17 * kMmPerInch, 2},   // ANSI B
-    KnownSize{17 * kMmPerInch, 22 * kMmPerInch, 3},   // ANSI C
-    KnownSize{22 * kMmPerInch, 34 * kMmPerInch, 4},   // ANSI D
-    KnownSize{34 * kMmPerInch, 44 * kMmPerInch, 5},   // ANSI E
-    KnownSize{210, 297, 10},                          // ISO A4
-    KnownSize{297, 420, 11},                          // ISO A3
-    KnownSize{420, 594, 12},                          // ISO A2
-    KnownSize{594, 841, 13},                          // ISO A1
-    KnownSize{841, 1189, 14},                         // ISO A0
-    KnownSize{9 * kMmPerInch, 12 * kMmPerInch, 20},   // ARCH A
-    KnownSize{12 * kMmPerInch, 18 * kMmPerInch, 21},  // ARCH B
-    KnownSize{18 * kMmPerInch, 24 * kMmPerInch, 22},  // ARCH C
-    KnownSize{24 * kMmPerInch, 36 * kMmPerInch, 23},  // ARCH D
-    KnownSize{36 * kMmPerInch, 48 * kMmPerInch, 24},  // ARCH E
+    KnownSize{11 * kMmPerInch, 17 * kMmPerInch, SheetSizeCode::AnsiB},
+    KnownSize{17 * kMmPerInch, 22 * kMmPerInch, SheetSizeCode::AnsiC},
+    KnownSize{22 * kMmPerInch, 34 * kMmPerInch, SheetSizeCode::AnsiD},
+    KnownSize{34 * kMmPerInch, 44 * kMmPerInch, SheetSizeCode::AnsiE},
+    KnownSize{210, 297, SheetSizeCode::IsoA4},
+    KnownSize{297, 420, SheetSizeCode::IsoA3},
+    KnownSize{420, 594, SheetSizeCode::IsoA2},
+    KnownSize{594, 841, SheetSizeCode::IsoA1},
+    KnownSize{841, 1189, SheetSizeCode::IsoA0},
+    KnownSize{9 * kMmPerInch, 12 * kMmPerInch, SheetSizeCode::ArchA},
+    KnownSize{12 * kMmPerInch, 18 * kMmPerInch, SheetSizeCode::ArchB},
+    KnownSize{18 * kMmPerInch, 24 * kMmPerInch, SheetSizeCode::ArchC},
+    KnownSize{24 * kMmPerInch, 36 * kMmPerInch, SheetSizeCode::ArchD},
+    KnownSize{36 * kMmPerInch, 48 * kMmPerInch, SheetSizeCode::ArchE},
 };
 
 bool near(double a, double b)
@@ -39,20 +39,21 @@ bool near(double a, double b)
 
 }  // namespace
 
-int sheetSizeCode(const QSizeF& sizeMm)
+SheetSizeCode sheetSizeCode(const QSizeF& sizeMm)
 {
     const double shortSide = std::min(sizeMm.width(), sizeMm.height());
     const double longSide = std::max(sizeMm.width(), sizeMm.height());
     // ANSI A is the one size whose orientation has a code of its own.
     if (near(shortSide, 8.5 * kMmPerInch) && near(longSide, 11 * kMmPerInch)) {
-        return sizeMm.width() > sizeMm.height() ? 0 : 1;
+        return sizeMm.width() > sizeMm.height() ? SheetSizeCode::AnsiALandscape
+                                                : SheetSizeCode::AnsiAPortrait;
     }
     for (const KnownSize& known : kKnownSizes) {
         if (near(shortSide, known.shortSideMm) && near(longSide, known.longSideMm)) {
             return known.code;
         }
     }
-    return kOtherSheetSizeCode;
+    return SheetSizeCode::Other;
 }
 
 }  // namespace orvanta

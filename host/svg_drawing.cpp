@@ -127,7 +127,7 @@ DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName)
     Sheet sheet;
     sheet.name = header->title.isEmpty() ? fallbackName : header->title;
     sheet.sizeMm = sizeMm;
-    sheet.paperSize = sheetSizeCode(sizeMm);
+    sheet.sizeCode = sheetSizeCode(sizeMm);
     sheet.artwork = std::make_shared<SvgArtwork>(xml);
     Drawing drawing;
     drawing.sheets.append(std::move(sheet));

@@ -95,6 +95,7 @@ int runWindow(int argc, char* argv[])
         infoWindows,
         [] { QCoreApplication::quit(); },
     });
+    messages.setMainWindow(&window);
     // Files named on the command line (a file manager's "Open with") start in the print list.
     QStringList named;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {

@@ -15,6 +15,8 @@ constexpr std::int32_t kOpenMode = 3;
 constexpr std::int32_t kDrawingType = 3;
 // Sheet positions are 16-bit; a host that claims more sheets than that is misbehaving.
 constexpr int kMaxSheets = std::numeric_limits<std::int16_t>::max();
+// Why the files a run never reached were not printed, when the host is the cause.
+const std::string kNotRunningReason = "Orvanta is not running";
 
 class PrintRun {
 public:
@@ -31,7 +33,7 @@ private:
     void record();
     void closeRecordedDocuments();
     void finishFile(FileResult result);
-    void reportInterrupted(std::int16_t from, std::int16_t n);
+    void reportInterrupted(std::int16_t from, std::int16_t n, const std::string& reason = {});
     void reportFailures();
     void advanceProgress();
     void status(std::string_view text) { s_.progress.setStatusText(std::string(text)); }
@@ -68,7 +70,7 @@ RunEnd PrintRun::execute()
         for (; i < n; ++i) {
             if (!host_) {
                 s_.messages.showMessage(std::string(texts::kHostNotRunning));
-                reportInterrupted(i, n);
+                reportInterrupted(i, n, kNotRunningReason);
                 return RunEnd::HostNotRunning;
             }
             if (s_.stopRequested && s_.stopRequested()) {
@@ -83,7 +85,7 @@ RunEnd PrintRun::execute()
         doc_.reset();
         host_.reset();
         s_.messages.showMessage(std::string(texts::kHostNotRunning));
-        reportInterrupted(i, n);
+        reportInterrupted(i, n, kNotRunningReason);
         return RunEnd::HostNotRunning;
     }
     host_.reset();
@@ -257,8 +259,9 @@ void PrintRun::finishFile(FileResult result)
     }
 }
 
-// The files from position from on were never handled.
-void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n)
+// The files from position from on were never handled, for the reason given where it is not a
+// stop the caller asked for.
+void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n, const std::string& reason)
 {
     if (!s_.observer) {
         return;
@@ -266,6 +269,7 @@ void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n)
     for (std::int16_t i = from; i < n; ++i) {
         FileResult notReached;
         notReached.path = s_.printList.entry(i);
+        notReached.reason = reason;
         s_.observer->fileFinished(notReached);
     }
 }

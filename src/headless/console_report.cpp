@@ -9,6 +9,16 @@
 #include "engine/print_run.h"
 
 namespace quillset::headless {
+namespace {
+
+// "1 sheet", "2 sheets": English plurals of the nouns the console counts.
+QString counted(int count, const char* noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1StringView(noun),
+                                                    count == 1 ? QString() : QStringLiteral("s"));
+}
+
+}  // namespace
 
 const char* outcomeName(FileOutcome outcome)
 {
@@ -100,10 +110,11 @@ void ConsoleReport::fileFinished(const FileResult& result)
                          result.outcome == FileOutcome::LoadedWithErrors ||
                          result.outcome == FileOutcome::PrintFailed;
     if (result.outcome != FileOutcome::Interrupted && (failure || !quiet_)) {
-        const QString what = failure ? QString::fromStdString(failureText(result))
-                             : result.outcome == FileOutcome::Printed
-                                 ? QStringLiteral("printed (%1 sheets)").arg(result.sheetsPrinted)
-                                 : QStringLiteral("not a drawing, skipped");
+        const QString what =
+            failure ? QString::fromStdString(failureText(result))
+            : result.outcome == FileOutcome::Printed
+                ? QStringLiteral("printed (%1)").arg(counted(result.sheetsPrinted, "sheet"))
+                : QStringLiteral("not a drawing, skipped");
         showLine(QStringLiteral("%1 %2: %3").arg(counter(), path, what), true);
     }
 
@@ -128,15 +139,19 @@ void ConsoleReport::showMessage(const std::string& text)
     std::fflush(out_);
 }
 
-QString ConsoleReport::summaryLine() const
+QString ConsoleReport::summaryLine(RunEnd end) const
 {
-    QString line = QStringLiteral("%1 files: %2 printed, %3 not drawings, %4 failed")
-                       .arg(fileCount_)
+    QString line = QStringLiteral("%1: %2 printed, %3, %4 failed")
+                       .arg(counted(fileCount_, "file"))
                        .arg(printed_)
-                       .arg(notDrawings_)
+                       .arg(notDrawings_ == 1 ? QStringLiteral("1 not a drawing")
+                                              : QStringLiteral("%1 not drawings").arg(notDrawings_))
                        .arg(failed_);
     if (interrupted_ > 0) {
-        line += QStringLiteral(", %1 not printed (interrupted)").arg(interrupted_);
+        line += QStringLiteral(", %1 not printed (%2)")
+                    .arg(interrupted_)
+                    .arg(end == RunEnd::HostNotRunning ? QStringLiteral("Orvanta not running")
+                                                       : QStringLiteral("interrupted"));
     }
     return line;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/print_run.h"
 #include "engine/run_interfaces.h"
 
 namespace quillset::headless {
@@ -26,8 +27,9 @@ public:
     void fileFinished(const FileResult& result) override;
     void showMessage(const std::string& text) override;
 
-    // "340 files: 331 printed, 6 not drawings, 3 failed", with the interrupted ones if any.
-    QString summaryLine() const;
+    // "340 files: 331 printed, 6 not drawings, 3 failed", with the files never reached if any,
+    // and why: a stop, or a host that was not running.
+    QString summaryLine(RunEnd end) const;
     bool anyFailed() const { return failed_ > 0; }
     bool reportFailed() const { return reportFailed_; }
 

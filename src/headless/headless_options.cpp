@@ -1,32 +1,62 @@
 #include "headless_options.h"
 
+#include <numeric>
+#include <vector>
+
 #include "engine/scale_text.h"
 
 namespace quillset::headless {
 namespace {
 
-// SIZE in --printer SIZE=NAME and --scale SIZE=VALUE.
-std::optional<int> sizeIndex(const QString& size)
+// SIZE in --printer SIZE=NAME and --scale SIZE=VALUE: the size categories it names, "all" for
+// every one of them.
+std::optional<std::vector<std::size_t>> sizeIndices(const QString& size)
 {
     static const QStringList kSizes{QStringLiteral("A"), QStringLiteral("B"),
                                     QStringLiteral("C"), QStringLiteral("D"),
                                     QStringLiteral("E"), QStringLiteral("other")};
+    if (size == QStringLiteral("all")) {
+        std::vector<std::size_t> every(kSizes.size());
+        std::iota(every.begin(), every.end(), std::size_t{0});
+        return every;
+    }
     const qsizetype index = kSizes.indexOf(size);
-    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return std::vector<std::size_t>{static_cast<std::size_t>(index)};
 }
 
+// The scale text a --scale value stands for: "fit" is 0.0; anything else must be a number of 0
+// or more.
+std::optional<QString> scaleSetting(const QString& text)
+{
+    if (text == QStringLiteral("fit")) {
+        return QStringLiteral("0.0");
+    }
+    const std::optional<double> number = parseScaleText(text.toStdString());
+    if (!number || *number < 0.0) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+struct SizeAssignment {
+    std::vector<std::size_t> sizes;
+    QString value;
+};
+
 // Splits SIZE=VALUE; the error names the option as it was given.
-std::variant<std::pair<int, QString>, UsageError> sizeAssignment(const QString& option,
-                                                                 const QString& value)
+std::variant<SizeAssignment, UsageError> sizeAssignment(const QString& option, const QString& value)
 {
     const qsizetype equals = value.indexOf(u'=');
-    const std::optional<int> index = equals < 0 ? std::nullopt : sizeIndex(value.left(equals));
-    if (!index) {
+    auto sizes = equals < 0 ? std::nullopt : sizeIndices(value.left(equals));
+    if (!sizes) {
         return UsageError{QStringLiteral("%1 %2: expected SIZE=VALUE with SIZE one of A, B, C, "
-                                         "D, E, other")
+                                         "D, E, other, all")
                               .arg(option, value)};
     }
-    return std::pair<int, QString>{*index, value.mid(equals + 1)};
+    return SizeAssignment{std::move(*sizes), value.mid(equals + 1)};
 }
 
 }  // namespace
@@ -81,18 +111,21 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             if (auto* error = std::get_if<UsageError>(&parsed)) {
                 return *error;
             }
-            const auto [index, text] = std::get<std::pair<int, QString>>(parsed);
-            if (name == QStringLiteral("--printer")) {
-                options.printers[static_cast<std::size_t>(index)] = text;
-            } else if (text == QStringLiteral("fit")) {
-                options.scales[static_cast<std::size_t>(index)] = QStringLiteral("0.0");
-            } else if (const std::optional<double> number = parseScaleText(text.toStdString());
-                       number && *number >= 0.0) {
-                options.scales[static_cast<std::size_t>(index)] = text;
-            } else {
-                return UsageError{
-                    QStringLiteral("--scale %1: the scale must be a number of 0 or more, or fit")
-                        .arg(*assignment)};
+            const auto& [sizes, text] = std::get<SizeAssignment>(parsed);
+            std::optional<QString> setting = text;
+            if (name == QStringLiteral("--scale")) {
+                setting = scaleSetting(text);
+                if (!setting) {
+                    return UsageError{
+                        QStringLiteral(
+                            "--scale %1: the scale must be a number of 0 or more, or fit")
+                            .arg(*assignment)};
+                }
+            }
+            auto& settings =
+                name == QStringLiteral("--printer") ? options.printers : options.scales;
+            for (const std::size_t index : sizes) {
+                settings[index] = setting;
             }
         } else {
             return UsageError{QStringLiteral("unknown option %1").arg(argument)};
@@ -113,7 +146,7 @@ QString headlessUsage()
         "    -r, --recursive         also walk the subfolders, in name order\n"
         "    --printer SIZE=NAME     print SIZE sheets on printer NAME for this run\n"
         "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE (0 or fit: fit the page)\n"
-        "                            SIZE is one of A, B, C, D, E, other\n"
+        "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    -q, --quiet             report only failures\n"
         "    Exit status: 0 all printed, 1 some failed, 2 usage or no file found,\n"

@@ -14,6 +14,7 @@
 #include "headless/console_report.h"
 #include "headless/headless_options.h"
 #include "headless/print_paths.h"
+#include "headless/private_bus.h"
 #include "settings/size_settings.h"
 
 namespace quillset::headless {
@@ -124,10 +125,16 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     const FixedSettings settings = settingsForRun(store, options);
     const PathList list(*paths);
 
+    // From cron or an SSH login there is often no session bus: the run brings its own.
+    PrivateSessionBus privateBus;
+    if (!PrivateSessionBus::sessionBusAvailable() && !privateBus.start(&why)) {
+        std::fprintf(stderr, "quillset: %s\n", qUtf8Printable(why));
+    }
+
     installInterruptHandlers();
     const RunEnd end = RunPrintJob(
         {list, console, settings, console, obtainHost, &console, [] { return interruptions > 0; }});
-    std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine()));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine(end)));
     if (console.reportFailed()) {
         std::fprintf(stderr, "quillset: the report %s could not be written completely\n",
                      qUtf8Printable(options.reportPath));

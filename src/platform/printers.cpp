@@ -4,9 +4,14 @@
 
 namespace quillset::platform {
 
+QStringList hostBuiltInPrinters()
+{
+    return {QStringLiteral("PDF")};
+}
+
 QStringList installedPrinters()
 {
-    return QPrinterInfo::availablePrinterNames();
+    return hostBuiltInPrinters() + QPrinterInfo::availablePrinterNames();
 }
 
 }  // namespace quillset::platform

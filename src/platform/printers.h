@@ -4,7 +4,12 @@
 
 namespace quillset::platform {
 
-// The printers installed for the user, in the order the system lists them.
+// The printers a user can choose for a size: the host's own built-in printers first, which every
+// machine has, print scheduler or not, then the printers installed for the user, in the order
+// the system lists them.
 QStringList installedPrinters();
+
+// The printers built into the host: the PDF printer writes one file a page.
+QStringList hostBuiltInPrinters();
 
 }  // namespace quillset::platform

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <algorithm>
 
 #include "engine/print_run.h"
+#include "platform/folder_listing.h"
 #include "ui/directory_list.h"
 #include "ui/drawing_file_list.h"
 #include "ui/info_windows.h"
@@ -67,18 +69,11 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     const QString startFolder = services_.drives.currentFolder();
     if (!dirList_->setPath(startFolder)) {
         dirList_->setPath(QDir::homePath());
-        // Said once the window is up, not before it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, startFolder] {
-                services_.messages.show(
-                    QStringLiteral("Cannot open the folder Quillset was started in%1; your home "
-                                   "folder is shown instead.")
-                        .arg(startFolder.isEmpty() ? QString()
-                                                   : QStringLiteral(" (%1)").arg(
-                                                         QDir::toNativeSeparators(startFolder))));
-            },
-            Qt::QueuedConnection);
+        tell(QStringLiteral("Cannot open the folder Quillset was started in%1; your home folder "
+                            "is shown instead.")
+                 .arg(startFolder.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(startFolder))));
     }
 
     Form_Load();
@@ -330,16 +325,14 @@ void DirectorySearchForm::DirList_Change()
         case DrawingFileList::Listing::Complete:
             break;
         case DrawingFileList::Listing::Truncated:
-            services_.messages.show(
-                QStringLiteral(
-                    "The folder %1 holds more than %2 drawings; only the first %2 are listed.")
-                    .arg(QDir::toNativeSeparators(path))
-                    .arg(kMaxListEntries));
+            tell(QStringLiteral(
+                     "The folder %1 holds more than %2 drawings; only the first %2 are listed.")
+                     .arg(QDir::toNativeSeparators(path))
+                     .arg(kMaxListEntries));
             break;
         case DrawingFileList::Listing::Unreadable:
-            services_.messages.show(
-                QStringLiteral("Cannot read the folder %1; no drawings are listed.")
-                    .arg(QDir::toNativeSeparators(path)));
+            tell(QStringLiteral("Cannot read the folder %1; no drawings are listed.")
+                     .arg(QDir::toNativeSeparators(path)));
             break;
     }
 }
@@ -359,10 +352,19 @@ void DirectorySearchForm::reportUndecodableNames(const QString& folder,
         what << (leftOut.folders == 1 ? QStringLiteral("1 folder")
                                       : QStringLiteral("%1 folders").arg(leftOut.folders));
     }
-    services_.messages.show(
-        QStringLiteral("%1 in %2 could not be listed: their names are not UTF-8 text, and such "
-                       "a name cannot be handed to Orvanta. Rename them to print them.")
-            .arg(what.join(QStringLiteral(" and ")), QDir::toNativeSeparators(folder)));
+    tell(QStringLiteral("%1 in %2 could not be listed: their names are not UTF-8 text, and such "
+                        "a name cannot be handed to Orvanta. Rename them to print them.")
+             .arg(what.join(QStringLiteral(" and ")), QDir::toNativeSeparators(folder)));
+}
+
+void DirectorySearchForm::tell(const QString& text)
+{
+    if (isVisible()) {
+        services_.messages.show(text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, text] { services_.messages.show(text); }, Qt::QueuedConnection);
 }
 
 void DirectorySearchForm::appendToPrintList(const QStringList& paths)
@@ -370,6 +372,29 @@ void DirectorySearchForm::appendToPrintList(const QStringList& paths)
     if (!printList_->append(paths)) {
         services_.messages.show(kListFull);
     }
+}
+
+void DirectorySearchForm::addFiles(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files << path;
+            continue;
+        }
+        const QString folder = QDir::cleanPath(path);
+        const platform::FolderListing listing = platform::listFolder(folder);
+        if (!listing.readable) {
+            services_.messages.show(QStringLiteral("Cannot read the folder %1; nothing was added "
+                                                   "from it.")
+                                        .arg(QDir::toNativeSeparators(folder)));
+        }
+        reportUndecodableNames(folder, listing.undecodable);
+        for (const QString& name : listing.drawings) {
+            files << folder + QDir::separator() + name;
+        }
+    }
+    appendToPrintList(files);
 }
 
 void DirectorySearchForm::FileList_DblClick(QListWidgetItem* item)

@@ -59,8 +59,9 @@ public:
     void setOuterWidth(int pixels);
 
     PrintListBox* printList() const { return printList_; }
-    // Appends files as "Add All" does: in order, duplicates kept, up to the list's limit.
-    void addFiles(const QStringList& paths) { appendToPrintList(paths); }
+    // Appends files as "Add All" does: in order, duplicates kept, up to the list's limit. A
+    // folder contributes its drawings, as Add All would add them from the file list.
+    void addFiles(const QStringList& paths);
     // The settings panel, built now if the window has not built it yet.
     SizeSettingsPanel* settingsPanel();
     // The progress window, once a submission has made it.
@@ -89,6 +90,9 @@ private:
     void fillDrives();
     void appendToPrintList(const QStringList& paths);
     void reportUndecodableNames(const QString& folder, const platform::UndecodableNames& leftOut);
+    // Tells the user something, once the window is up: what is found while the window is being
+    // built waits until it shows, so that no message stands alone before it.
+    void tell(const QString& text);
     int frameWidth() const;
     QPushButton* addButton(const char* name, const QString& caption, const QRect& geometry);
 

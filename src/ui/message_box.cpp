@@ -13,8 +13,11 @@ constexpr int kMaxLinesShown = 12;
 
 void QtMessageBox::show(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillset"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QWidget* parent = QApplication::activeWindow();
+    if (parent == nullptr && mainWindow_ != nullptr && mainWindow_->isVisible()) {
+        parent = mainWindow_;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillset"), text, QMessageBox::Ok, parent);
     const QStringList lines = text.split(u'\n');
     if (lines.size() > kMaxLinesShown) {
         // The first lines and how many more there are; the whole text scrolls in the details.

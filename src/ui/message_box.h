@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "engine/run_interfaces.h"
-
-class QWidget;
 
 namespace quillset::ui {
 
@@ -20,6 +20,12 @@ public:
 class QtMessageBox : public MessageBox {
 public:
     void show(const QString& text) override;
+    // The window a box stands over when none of the program's windows is active, as just after
+    // the main window first shows.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+
+private:
+    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace quillset::ui

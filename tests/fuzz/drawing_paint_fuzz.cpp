@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QString why;
             const bool written = orvanta::writePdfPage(
                 page, sheet, QStringLiteral("fuzz"),
-                {sheet.paperSize == 1 ? 1 : 17, sheet.paperSize == 1 ? 1 : 2, scale}, &why);
+                {sheet.sizeCode == SheetSizeCode::AnsiAPortrait ? PaperCode::Letter
+                                                                : PaperCode::Size11x17,
+                 sheet.sizeCode == SheetSizeCode::AnsiAPortrait ? OrientationCode::Portrait
+                                                                : OrientationCode::Landscape,
+                 scale},
+                &why);
             if (!written && why.isEmpty()) {
                 __builtin_trap();  // a refusal must always say why
             }

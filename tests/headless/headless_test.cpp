@@ -180,7 +180,7 @@ TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
     // Quiet: only the failures, the summary of failed files, and the closing line.
     EXPECT_FALSE(errors.contains("mounting-bracket.DRW: printed")) << errors.toStdString();
     EXPECT_TRUE(errors.contains(broken + ": could not be loaded: two sheets are named \"S\""));
-    EXPECT_TRUE(errors.endsWith("4 files: 1 printed, 1 not drawings, 2 failed\n"))
+    EXPECT_TRUE(errors.endsWith("4 files: 1 printed, 1 not a drawing, 2 failed\n"))
         << errors.toStdString();
 }
 
@@ -217,12 +217,51 @@ TEST_F(HeadlessPrint, AHostThatCannotStartOrNoBusAtAllExitsThree)
     start({"--print", kExamples + "/mounting-bracket.DRW"}, noHost);
     EXPECT_EQ(finish(), 3);
     EXPECT_TRUE(errors.contains("Error! Orvanta not running!")) << errors.toStdString();
+    // Nothing was interrupted: the file was never reached because there was no host.
+    EXPECT_TRUE(errors.endsWith("1 not printed (Orvanta not running)\n")) << errors.toStdString();
 
     QProcessEnvironment noBus = environment();
     noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
     start({"--print", kExamples + "/mounting-bracket.DRW"}, noBus);
     EXPECT_EQ(finish(), 3);
     EXPECT_TRUE(errors.contains("Error! Orvanta not running!")) << errors.toStdString();
+}
+
+// The processes whose environment holds this entry.
+QList<int> processesWith(const QByteArray& entry)
+{
+    QList<int> pids;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = name.toInt(&isPid);
+        QFile environ("/proc/" + name + "/environ");
+        if (isPid && environ.open(QIODevice::ReadOnly) &&
+            environ.readAll().split('\0').contains(entry)) {
+            pids << pid;
+        }
+    }
+    return pids;
+}
+
+TEST_F(HeadlessPrint, WithoutASessionBusTheRunBringsItsOwnAndSaysOnlyWhatItPrinted)
+{
+    // As from cron: no session bus, no runtime folder, no display.
+    QProcessEnvironment cron = environment();
+    cron.remove("DBUS_SESSION_BUS_ADDRESS");
+    cron.remove("XDG_RUNTIME_DIR");
+    const QByteArray marker = "QUILLSET_TEST_RUN=" + QFile::encodeName(dir.path());
+    cron.insert("QUILLSET_TEST_RUN", dir.path());
+    start({"--print", "--printer", "all=PDF", "--scale", "all=fit", "--",
+           kExamples + "/mounting-bracket.DRW"},
+          cron);
+    EXPECT_EQ(finish(), 0) << errors.toStdString();
+    EXPECT_EQ(errors, "[1/1] " + kExamples +
+                          "/mounting-bracket.DRW: printed (1 sheet)\n"
+                          "1 file: 1 printed, 0 not drawings, 0 failed\n");
+    EXPECT_EQ(printedPages().size(), 1);
+    // The bus and the host it started are taken down with the run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesWith(marker).isEmpty(); }, 30000))
+        << processesWith(marker).size() << " processes of the run are left";
 }
 
 TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
@@ -261,6 +300,7 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be a number"},
         {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be a number"},
         {{"--printer", "F=P", "a.drw"}, "--printer F=P: expected SIZE=VALUE"},
+        {{"--scale", "all=x", "a.drw"}, "--scale all=x: the scale must be a number"},
         {{"--printer"}, "--printer needs SIZE=VALUE"},
         {{"--report"}, "--report needs a file name"},
         {{"--frobnicate", "a.drw"}, "unknown option --frobnicate"},

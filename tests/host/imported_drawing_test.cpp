@@ -49,7 +49,7 @@ QList<SheetSummary> summarise(const Drawing& drawing)
 {
     QList<SheetSummary> sheets;
     for (const Sheet& sheet : drawing.sheets) {
-        sheets.append({sheet.name, sheet.paperSize, qRound(sheet.sizeMm.width()),
+        sheets.append({sheet.name, toInt(sheet.sizeCode), qRound(sheet.sizeMm.width()),
                        qRound(sheet.sizeMm.height())});
     }
     return sheets;
@@ -128,7 +128,7 @@ TEST_F(ImportedDrawingTest, PdfSheetsAreThePagesNamedByLabelsAndCodedBySize)
           {"Page 2", 2, 432, 279},
           {"Page 3", 4, 864, 559},
           {"Page 4", 13, 594, 841}}},
-        {turned, {{"Page 1", 0, 279, 216}, {"Page 2", kOtherSheetSizeCode, 203, 254}}},
+        {turned, {{"Page 1", 0, 279, 216}, {"Page 2", toInt(SheetSizeCode::Other), 203, 254}}},
     };
     for (const auto& c : cases) {
         // Told by content: the name says nothing.
@@ -275,8 +275,8 @@ TEST_F(ImportedDrawingTest, PrintedPagesKeepTheSourcesVectorsAndLookLikeIt)
     ASSERT_TRUE(load.drawing);
     // Drawn at its own size on its own paper: the printed page is the source page, within the
     // printer's unprintable edge.
-    const QString page =
-        printed(load.drawing->sheets.front(), "set.pdf", {kPaperLetter, kOrientationPortrait, 1.0});
+    const QString page = printed(load.drawing->sheets.front(), "set.pdf",
+                                 {PaperCode::Letter, OrientationCode::Portrait, 1.0});
 
     EXPECT_EQ(runTool("pdfimages", {"-list", page}).count('\n'), 2);  // the header only
     const QImage sourcePage = render(source);
@@ -299,7 +299,10 @@ TEST_F(ImportedDrawingTest, APageThatCrashesThePdfLibraryFailsAloneWithItsReason
         QBuffer page;
         page.open(QIODevice::WriteOnly);
         QString why;
-        outcomes << (writePdfPage(page, sheet, "crash.pdf", {17, 2, 0.0}, &why) ? "printed" : why);
+        outcomes << (writePdfPage(page, sheet, "crash.pdf",
+                                  {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why)
+                         ? "printed"
+                         : why);
     }
     // Both pages use the font; each fails on its own, and the host goes on.
     EXPECT_EQ(outcomes,
@@ -310,7 +313,8 @@ TEST_F(ImportedDrawingTest, APageThatCrashesThePdfLibraryFailsAloneWithItsReason
     page.open(QIODevice::WriteOnly);
     QString why;
     const DrawingLoad good = loadDrawing(writePdf("good.pdf", quillset::fakes::mixedDrawingSet()));
-    EXPECT_TRUE(writePdfPage(page, good.drawing->sheets.front(), "good.pdf", {1, 1, 0.0}, &why));
+    EXPECT_TRUE(writePdfPage(page, good.drawing->sheets.front(), "good.pdf",
+                             {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
 }
 
 TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)
@@ -323,7 +327,7 @@ TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)
     const DrawingLoad load = loadDrawing(svg);
     ASSERT_TRUE(load.drawing);
     const QString file = printed(load.drawing->sheets.front(), "frame.svg",
-                                 {kPaperLetter, kOrientationLandscape, 0.0});
+                                 {PaperCode::Letter, OrientationCode::Landscape, 0.0});
     EXPECT_EQ(runTool("pdfimages", {"-list", file}).count('\n'), 2);
     // The filled circle: a dark disc in the middle of the page.
     const QImage page = render(file);

@@ -50,7 +50,7 @@ void writeWithQPdfWriter(const QString& path, const Sheet& sheet, const QString&
 {
     QPdfWriter writer(path);
     writer.setPageLayout(QPageLayout(*pageSizeForPaperCode(setup.paperCode),
-                                     *orientationForCode(setup.orientationCode),
+                                     *pageOrientation(setup.orientationCode),
                                      QMarginsF(10, 10, 10, 10), QPageLayout::Point));
     const double dotsPerMm = writer.resolution() / 25.4;
     const QRectF target(QPointF(0, 0),
@@ -77,9 +77,9 @@ TEST(SheetPdfTest, PagesLookLikeQtsAndKeepTheirWordsAsText)
         PageSetup setup;
     };
     const QList<Case> cases = {
-        {"mounting-bracket.DRW", {kPaperLetter, kOrientationPortrait, 0.0}},
-        {"harbour-offices.orvdrw", {17, kOrientationLandscape, 0.0}},  // 11x17
-        {"gear-part.orvdrw", {kPaperLetter, kOrientationLandscape, 0.5}},
+        {"mounting-bracket.DRW", {PaperCode::Letter, OrientationCode::Portrait, 0.0}},
+        {"harbour-offices.orvdrw", {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}},
+        {"gear-part.orvdrw", {PaperCode::Letter, OrientationCode::Landscape, 0.5}},
     };
     for (const Case& c : cases) {
         const DrawingLoad load = loadDrawing(QStringLiteral(QUILLSET_EXAMPLES_DIR "/") + c.file);
@@ -118,7 +118,8 @@ TEST(SheetPdfTest, AnyScriptAndManyDistinctCharactersStayText)
         many += QChar(c);
     }
     many += QStringLiteral("ΑΒΓ");
-    Sheet sheet{QStringLiteral("Лист №1"), kPaperLetter, QSizeF(279.4, 215.9), {}, {}};
+    Sheet sheet{
+        QStringLiteral("Лист №1"), SheetSizeCode::AnsiALandscape, QSizeF(279.4, 215.9), {}, {}};
     sheet.items.append(TextItem{QPointF(20, 40), QStringLiteral("Чертёж: деталь 7 · Ø12")});
     // More distinct characters than one single-byte font holds, in lines that fit the page.
     QStringList lines;
@@ -130,7 +131,7 @@ TEST(SheetPdfTest, AnyScriptAndManyDistinctCharactersStayText)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.pdf"));
     ASSERT_TRUE(writeWithHost(path, sheet, QStringLiteral("детали.drw"),
-                              {kPaperLetter, kOrientationLandscape, 0.0}));
+                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}));
     const QString words = runTool(QStringLiteral("pdftotext"), {path, "-"});
     EXPECT_TRUE(words.contains(QStringLiteral("Чертёж: деталь 7 · Ø12")));
     EXPECT_TRUE(words.contains(QStringLiteral("Sheet: Лист №1")));

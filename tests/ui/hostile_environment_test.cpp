@@ -54,6 +54,21 @@ TEST_F(HostileEnvironment, NamesThatAreNotUtf8AreCountedNotDroppedSilently)
                           "cannot be handed to Orvanta. Rename them to print them."});
 }
 
+TEST_F(HostileEnvironment, WhatTheStartFolderHoldsIsToldOnceTheWindowIsUp)
+{
+    createRaw(dir.path(), "caf\xe9.drw", false);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    bool windowWasUp = false;
+    messages.onShow = [&](const QString&) { windowWasUp = window && window->isVisible(); };
+
+    createWindow();
+    QDir::setCurrent(before);
+    QTRY_COMPARE(messages.shown.size(), 1);
+    EXPECT_TRUE(windowWasUp);
+    EXPECT_TRUE(messages.shown.front().startsWith("1 drawing in " + dir.path()));
+}
+
 TEST_F(HostileEnvironment, AStartFolderThatIsGoneFallsBackToHomeAndSaysSoOnce)
 {
     const QString gone = dir.filePath("gone");

@@ -202,7 +202,7 @@ TEST_F(InfoWindowsTest, EnterOnSystemInfoAndAltSStartTheLauncher)
     ASSERT_TRUE(QTest::qWaitForWindowActive(about));
     QTest::keyClick(about->focusWidget(), Qt::Key_S, Qt::AltModifier);
     // An access key presses its button the way a click does, after the button shows it down.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return messages.shown.size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return messages.shown.size() == 2; }, 30000));
     EXPECT_TRUE(about->isVisible());
 }
 

@@ -2,6 +2,8 @@
 // a user can reach with the keyboard, files dropped onto the print list, and the window icon.
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -92,6 +94,29 @@ TEST_F(PeopleAndDesktop, FilesDroppedOntoThePrintListJoinItLikeAddAll)
     refused.ignore();
     QCoreApplication::sendEvent(list->viewport(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(PeopleAndDesktop, AFolderDroppedOntoThePrintListAddsItsDrawingsNotItself)
+{
+    createWindow();
+    const QString folder = dir.filePath("set");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    for (const char* name : {"b.DRW", "a.orvdrw", "notes.txt", "sub/c.drw"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto* list = window->findChild<ui::PrintListBox*>("PrintList");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile("/sets/harbour.pdf")});
+    const QPoint at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    // The folder's drawings in the file list's order, as Add All adds them; no subfolder.
+    EXPECT_EQ(list->entries(),
+              (QStringList{folder + "/a.orvdrw", folder + "/b.DRW", "/sets/harbour.pdf"}));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
 }
 
 TEST(WindowIcon, IsBuiltInAtEverySizeTheThemeHas)

@@ -231,12 +231,15 @@ TEST_F(SettingsPanel, ThePrinterListIsRebuiltAtEachOpening)
     EXPECT_EQ(stored(0, "Printer"), "Office");
 }
 
-TEST_F(SettingsPanel, ListsTheInstalledCupsPrinters)
+TEST_F(SettingsPanel, ListsTheHostsOwnPrintersFirstThenTheInstalledCupsPrinters)
 {
     if (qEnvironmentVariable("CUPS_SERVER").isEmpty()) {
         GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
     }
     const QStringList installed = platform::installedPrinters();
+    EXPECT_EQ(installed.first(platform::hostBuiltInPrinters().size()),
+              platform::hostBuiltInPrinters());
+    EXPECT_EQ(installed.front(), "PDF");
     EXPECT_TRUE(installed.contains("quillset-office"));
     EXPECT_TRUE(installed.contains("quillset-plotter"));
     printers = installed;

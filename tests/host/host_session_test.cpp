@@ -1,0 +1,113 @@
+// The host's session without the bus: what a file's content makes of it, who closes which
+// document by title, and how the PDF printer numbers its pages.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "drawing.h"
+#include "host_session.h"
+#include "pdf_folder.h"
+
+namespace {
+
+using namespace orvanta;
+
+QByteArray drawingJson(const QString& sheetName, const QJsonValue& sizeCode)
+{
+    const QJsonObject sheet{{"name", sheetName}, {"paperSize", sizeCode}};
+    return QJsonDocument(QJsonObject{{"format", "orvanta-drawing"},
+                                     {"version", 1},
+                                     {"sheets", QJsonArray{sheet}}})
+        .toJson();
+}
+
+TEST(DrawingContent, ADrawingThatMentionsAPdfVersionIsStillJson)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("notes.drw"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(drawingJson("Notes on %PDF-1.7 export", 2));
+    file.close();
+    const DrawingLoad load = loadDrawing(file.fileName());
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    EXPECT_EQ(load.drawing->sheets.front().name, "Notes on %PDF-1.7 export");
+    EXPECT_EQ(load.drawing->sheets.front().sizeCode, SheetSizeCode::AnsiB);
+}
+
+TEST(DrawingContent, SheetSizeCodesTakeEveryWholeNumberAndSayWhatIsWrongOtherwise)
+{
+    const struct {
+        QJsonValue code;
+        int loaded;  // the code GetProperties gives, where it loads
+        const char* why;
+    } cases[] = {
+        {-2147483648.0, -2147483648, nullptr},
+        {2147483647.0, 2147483647, nullptr},
+        {2147483648.0, 0, "it is outside the range of a 32-bit whole number"},
+        {1.5, 0, "it is not a whole number"},
+        {"4", 0, "it is not a number"},
+        {QJsonValue(), 0, "it is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{c.code}).toJson().toStdString());
+        const DrawingLoad load = parseDrawing(drawingJson("S", c.code));
+        if (c.why == nullptr) {
+            ASSERT_TRUE(load.drawing) << load.error.toStdString();
+            EXPECT_EQ(toInt(load.drawing->sheets.front().sizeCode), c.loaded);
+        } else {
+            EXPECT_FALSE(load.drawing);
+            EXPECT_EQ(load.error,
+                      QStringLiteral("sheet \"S\" needs a whole-number \"paperSize\": ") +
+                          QLatin1String(c.why));
+        }
+    }
+}
+
+TEST(HostSessionQuit, ACallerClosesItsOwnDocumentOfATitleBeforeAnyoneElses)
+{
+    QTemporaryDir dir;
+    for (const char* folder : {"north", "south"}) {
+        QDir(dir.path()).mkdir(folder);
+        QFile file(dir.filePath(QString(folder) + "/plan.drw"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(drawingJson(folder, 1));
+    }
+    HostSession session;
+    QString why;
+    const int first = session.open(dir.filePath("north/plan.drw"), ":1.10", &why);
+    const int second = session.open(dir.filePath("south/plan.drw"), ":1.20", &why);
+    ASSERT_GT(second, first);
+
+    // The second caller's QuitDoc("plan.drw") closes its own document, not the first caller's.
+    ASSERT_TRUE(session.quit("plan.drw", ":1.20"));
+    EXPECT_NE(session.document(first), nullptr);
+    EXPECT_EQ(session.document(second), nullptr);
+    // A caller with no document of that title (a one-call tool) closes the first of it.
+    ASSERT_TRUE(session.quit("plan.drw", ":1.30"));
+    EXPECT_EQ(session.document(first), nullptr);
+    EXPECT_FALSE(session.quit("plan.drw", ":1.10"));
+}
+
+TEST(PdfFolderNumbering, PagesCountOnFromTheHighestNumberAlreadyInTheFolder)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"0001-harbour-offices-Cover.pdf", "0012-harbour-offices-Plan.pdf",
+                             "0099x-not-a-page.pdf", "123-too-short.pdf", "notes.txt"}) {
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    }
+    PdfFolder folder(dir.path());
+    const auto page = [](QIODevice& device, QString*) { return device.write("%PDF-1.4\n") > 0; };
+    QString why;
+    ASSERT_TRUE(folder.writePage("single-letter", "Sheet", page, &why)) << why.toStdString();
+    ASSERT_TRUE(folder.writePage("single-letter", "Sheet", page, &why)) << why.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("0013-single-letter-Sheet.pdf")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("0014-single-letter-Sheet.pdf")));
+    EXPECT_EQ(folder.pagesWritten(), 2);
+}
+
+}  // namespace
