@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds Quillset in Release mode and starts it on the sample drawings.
 # "Submit Batch" starts orvanta-host, the stand-in for Orvanta, in the background.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A second start-up reference: the smallest Qt Widgets program that shows a main window with a
 // menu bar of one menu, as Quillset's window is. What it costs over bare_window is the floor of
 // any window of that design.

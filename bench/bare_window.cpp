@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up baseline: the smallest Qt Widgets program that shows a window.
 #include <QApplication>
 #include <QWidget>

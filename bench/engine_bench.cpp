@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's own cost per sheet: RunPrintJob over 1,000 five-sheet drawings against the
 // in-memory host, which answers every call at once and records nothing.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real client and orvanta-host printing to PDF. Run it on a session bus, pinned to one core,
 // for example
 //   ./scripts/with-test-services.sh taskset -c 1 build/release/bin/host_bench
@@ -38,7 +39,8 @@ void BM_HostPrinting(benchmark::State& state)
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (auto _ : state) {
         printer.printSheet(sheet, "mounting-bracket.DRW",
-                           {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why);
+                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+                           &why);
     }
     state.counters["per_sheet"] =
         benchmark::Counter(static_cast<double>(state.iterations()),
@@ -96,7 +98,8 @@ void BM_PrintImportedPdfPage(benchmark::State& state)
     QString why;
     printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     for (auto _ : state) {
-        printer.printSheet(sheet, "set.pdf", {PaperCode::Letter, OrientationCode::Portrait, 0.0},
+        printer.printSheet(sheet, "set.pdf",
+                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
                            &why);
     }
 }

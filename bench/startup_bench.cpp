@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Time from starting a program to its first window being mapped on the X display, for Quillset
 // and for a bare Qt window, alternating so that both see the same machine. Run it on a display,
 // with a session bus as a desktop has, pinned to one core, for example (on one line)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window's lists and a whole submission, the window shown. Run it on a session bus,
 // pinned to one core, for example
 //   ./scripts/with-test-services.sh taskset -c 1 build/release/bin/ui_bench

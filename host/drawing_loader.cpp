@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a drawing file: the checks every file passes, then the reader its content asks for.
 #include <QFile>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // orvanta-host: a headless stand-in for the Orvanta drawing application. It owns the name
 // Orvanta.Application on the session bus, loads drawing files, keeps them open until they are
 // closed, and prints their sheets to CUPS printers or to PDF files.

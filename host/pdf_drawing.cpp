@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf_drawing.h"
 
 #include <poppler-qt6.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf_sheet_device.h"
 
 #include <QDateTime>

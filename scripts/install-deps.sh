@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages Quillset needs, only those that are missing.
 #   scripts/install-deps.sh run    what building and running need (./run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and packaging need
@@ -19,7 +20,7 @@ if [ "$purpose" = test ]; then
         cups-daemon cups-client cups-bsd
         xvfb xauth
         poppler-utils qpdf
-        dpkg-dev file desktop-file-utils appstream
+        dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
     )
 elif [ "$purpose" != run ]; then
     echo "usage: $0 [run|test]" >&2

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a command with the services the tests need, each private to this run: its own D-Bus
 # session bus and its own CUPS scheduler (own configuration folder and socket) with two queues
 # that keep every job's file. The machine's own bus and printers are never touched.

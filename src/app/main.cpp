@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Quillset: prints many drawing files in one run through the Orvanta drawing application.
 // With --print it runs without a window; --help and --version need no display either.
 #include <QApplication>

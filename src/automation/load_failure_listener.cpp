@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "load_failure_listener.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sheet_setup.h"
 
 #include "engine/scale_text.h"

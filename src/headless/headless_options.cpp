@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "headless_options.h"
 
 #include <numeric>
@@ -140,7 +141,7 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
 QString headlessUsage()
 {
     return QStringLiteral(
-        "  quillset --print [options] PATH...\n"
+        "  quillset --print [options] [--] PATH...\n"
         "    Prints the drawings without a window and exits. A PATH that is a file is printed as\n"
         "    given; a folder contributes its .orvdrw and .drw files in name order.\n"
         "    -r, --recursive         also walk the subfolders, in name order\n"
@@ -148,6 +149,7 @@ QString headlessUsage()
         "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE (0 or fit: fit the page)\n"
         "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
+        "    --                      every argument after it is a path, even one starting with -\n"
         "    -q, --quiet             report only failures\n"
         "    Exit status: 0 all printed, 1 some failed, 2 usage or no file found,\n"
         "    3 Orvanta not running, 130 interrupted.\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "directory_search_form.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer_combo_box.h"
 
 namespace quillset::ui {

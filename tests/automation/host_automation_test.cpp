@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print run against a real orvanta-host on the session bus, through the D-Bus client.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // orvanta-host under a hostile environment: a file system that fills up, a planted link, names
 // too long for the file system, a print scheduler that never answers, a bus that goes away.
 // Every fault ends in a refused call with its reason, never in a lost page reported as printed.

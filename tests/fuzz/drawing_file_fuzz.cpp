@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any file handed to the host, whatever its format (its own JSON, PDF, SVG,
 // gzip-compressed SVG or anything else), is read and its first sheets printed to PDF, without
 // crashing, hanging or reaching undefined behaviour; every refusal says why.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: every drawing the parser accepts is painted onto a PDF page, fitted and at
 // the scale the input asks for (its "fuzzScale" field), without crashing or reaching undefined
 // behaviour; a scale the painter cannot draw is refused with a reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes given to the drawing parser load or fail with a reason, without
 // crashing or reaching undefined behaviour.
 #include <QByteArray>

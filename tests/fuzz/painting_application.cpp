@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The libFuzzer initialiser of the targets that paint: painting needs an application for its
 // fonts, for the whole run, and no display.
 #include <QGuiApplication>

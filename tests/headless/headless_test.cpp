@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quillset --print end to end: the real program, without a display, against a real orvanta-host
 // on the private bus, printing to PDF and to the private CUPS scheduler's queues.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's session without the bus: what a file's content makes of it, who closes which
 // document by title, and how the PDF printer numbers its pages.
 #include <gtest/gtest.h>

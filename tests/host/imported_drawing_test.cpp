@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF and SVG drawing sets as the host opens and prints them: sheets named and sized by their
 // pages, paper-size codes by size, formats told by content, damaged and hostile files refused
 // with a reason, and printed pages that keep the source's vectors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Work done in a copy of the host: its result comes back, and its crash or hang is a reason.
 #include <gtest/gtest.h>
 

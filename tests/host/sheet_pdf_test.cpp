@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's own PDF pages: they look like the same sheet drawn by Qt's general PDF writer,
 // keep their words as text, and leave to that writer what they cannot express.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package and an install tree from a finished build folder, checks that every
 # file lands where a desktop expects it and passes the desktop's own validators, and prints a
 # sample drawing with the packaged Quillset and the packaged host beside it.
@@ -23,7 +24,9 @@ check_installed() {
         share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
         share/icons/hicolor/scalable/apps/$app.svg \
         share/dbus-1/services/Orvanta.Application.service \
-        share/man/man1/quillset.1 share/man/man1/orvanta-host.1; do
+        share/man/man1/quillset.1.gz share/man/man1/orvanta-host.1.gz \
+        share/mime/packages/$app.xml \
+        share/doc/quillset/copyright share/doc/quillset/changelog.gz; do
         [ -f "$prefix/$file" ] || fail "$file is not installed under $prefix"
     done
     for size in 16 22 24 32 48 64 128 256; do
@@ -34,6 +37,15 @@ check_installed() {
         "$prefix/share/dbus-1/services/Orvanta.Application.service" ||
         fail "the D-Bus service does not start $bindir/orvanta-host --exit-when-idle"
     desktop-file-validate "$prefix/share/applications/$app.desktop"
+    # Quillset opens its own drawings by default, and nothing else.
+    grep -qx "MimeType=application/x-orvanta-drawing;" "$prefix/share/applications/$app.desktop" ||
+        fail "the desktop file claims types other than the Orvanta drawing"
+    # The drawing type is one the desktop's type database takes.
+    rm -rf "$work/mime" && mkdir -p "$work/mime/packages"
+    cp "$prefix/share/mime/packages/$app.xml" "$work/mime/packages/"
+    update-mime-database "$work/mime"
+    [ -f "$work/mime/application/x-orvanta-drawing.xml" ] ||
+        fail "the shared MIME database does not take the Orvanta drawing type"
     appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
         appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
     [ "$("$prefix/bin/quillset" --version)" = "quillset 1.0" ] || fail "quillset --version"
@@ -49,9 +61,20 @@ check_installed "$work/prefix" "$work/prefix/bin"
 (cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null)
 deb=$(ls "$work"/deb/quillset_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6dbus6 libcups2 libpoppler-qt6; do
+for library in libqt6widgets6 libqt6dbus6 libcups2 "default-dbus-session-bus | dbus-session-bus"; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
+# The X11 and offscreen platforms come with libqt6gui6; the system bus is not needed.
+for unwanted in qt6-qpa-plugins "dbus,"; do
+    [[ "$depends, " != *"$unwanted"* ]] || fail "the package depends on $unwanted: $depends"
+done
+# What a distribution would say of it: no error and no warning.
+if command -v lintian >/dev/null 2>&1; then
+    if ! said=$(lintian --fail-on error,warning "$deb" 2>&1); then
+        echo "$said" >&2
+        fail "lintian finds errors or warnings in the package"
+    fi
+fi
 dpkg-deb -x "$deb" "$work/root"
 check_installed "$work/root/usr" /usr/bin
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main() of every test program that needs Qt: the offscreen platform unless told otherwise,
 // and an application object. Nothing touches a bus before the tests run, so listing the tests
 // at build time works anywhere.

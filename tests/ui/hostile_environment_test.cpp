@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window when the folder, the start folder or the message is not what it expects:
 // names that are not UTF-8, a start folder that is gone, a summary longer than any screen.
 #include <QDialogButtonBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a screen reader, a file manager and a desktop see of the windows: a name for every control
 // a user can reach with the keyboard, files dropped onto the print list, and the window icon.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Submit Batch" end to end: the real main window, panel and progress window driving a real
 // orvanta-host on the session bus, printing to PDF.
 #include <QDir>
