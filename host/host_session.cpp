@@ -14,6 +14,13 @@ int HostSession::open(const QString& path, const QString& opener, QString* why)
         *why = load.error;
         return 0;
     }
+    // Refused now, before any page, rather than after printing as many as can be counted.
+    if (load.drawing->sheets.size() > kMaxPrintableSheets) {
+        *why = QStringLiteral("the drawing has %1 sheets, more than the %2 that can be printed")
+                   .arg(load.drawing->sheets.size())
+                   .arg(kMaxPrintableSheets);
+        return 0;
+    }
     const int number = ++lastNumber_;
     OpenDocument document;
     document.title = QFileInfo(path).fileName();

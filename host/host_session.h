@@ -11,6 +11,9 @@
 
 namespace orvanta {
 
+// A caller counts sheets with 16-bit numbers, as the automation interface does.
+inline constexpr int kMaxPrintableSheets = 32767;
+
 // One open document: the drawing, its current sheet and its print setup.
 struct OpenDocument {
     QString title;

@@ -12,8 +12,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "bus_object.h"
 #include "host_session.h"
@@ -91,6 +94,15 @@ int fail(const QString& why)
 int main(int argc, char* argv[])
 {
     const RuntimeFolder runtimeFolder;
+    // The caller's console may be a pipe whose reader goes away: a warning written there must
+    // never end the host.
+    ::signal(SIGPIPE, SIG_IGN);
+    // Every open document may hold a file; a long run keeps thousands open.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // The host has no windows; it paints pages only.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

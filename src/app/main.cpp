@@ -7,8 +7,12 @@
 #include <QFont>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "automation/host_launcher.h"
 #include "headless/headless_options.h"
@@ -47,6 +51,17 @@ Mode modeOf(int argc, char* argv[])
         }
     }
     return Mode::Window;
+}
+
+// A program started with standard descriptors closed (>&- 2>&-) would hand those numbers to the
+// first files it opens, and its console lines would land in them: they are taken by /dev/null.
+void fillClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
 }
 
 void setApplicationNames()
@@ -111,6 +126,7 @@ int runWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    fillClosedStandardDescriptors();
     const Mode mode = modeOf(argc, argv);
     if (mode == Mode::Window) {
         return runWindow(argc, argv);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/print_run.h"
+#include "headless/report_file.h"
 
 namespace quillset::headless {
 namespace {
@@ -46,8 +47,12 @@ ConsoleReport::ConsoleReport(int fileCount, bool quiet, std::FILE* out)
 
 bool ConsoleReport::openReport(const QString& path, QString* why)
 {
-    report_.setFileName(path);
-    if (!report_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const int fd = openReportFile(path, why);
+    if (fd < 0) {
+        return false;
+    }
+    if (!report_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *why = QStringLiteral("cannot write the report %1: %2").arg(path, report_.errorString());
         return false;
     }
@@ -69,7 +74,17 @@ void ConsoleReport::showLine(const QString& line, bool final)
     } else if (final) {
         std::fprintf(out_, "%s\n", qUtf8Printable(line));
     }
-    std::fflush(out_);
+    flush();
+}
+
+// A console that can no longer be written (a pipe whose reader has gone, as with | head -1)
+// stops the run between files, as an interrupt does.
+void ConsoleReport::flush()
+{
+    if (std::fflush(out_) != 0 || std::ferror(out_) != 0) {
+        outputLost_ = true;
+        std::clearerr(out_);
+    }
 }
 
 void ConsoleReport::setStatusText(const std::string& text)
@@ -119,15 +134,29 @@ void ConsoleReport::fileFinished(const FileResult& result)
         showLine(QStringLiteral("%1 %2: %3").arg(counter(), path, what), true);
     }
 
-    if (report_.isOpen()) {
-        QJsonObject line{
-            {QStringLiteral("path"), path},
-            {QStringLiteral("outcome"), QLatin1StringView(outcomeName(result.outcome))},
-            {QStringLiteral("sheets"), result.sheetsPrinted},
-            {QStringLiteral("reason"), QString::fromStdString(result.reason)}};
-        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-        reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
+    writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
+                    QString::fromStdString(result.reason));
+}
+
+void ConsoleReport::writeReportLine(const QString& path, const char* outcome, int sheets,
+                                    const QString& reason)
+{
+    if (!report_.isOpen()) {
+        return;
     }
+    const QJsonObject line{{QStringLiteral("path"), path},
+                           {QStringLiteral("outcome"), QLatin1StringView(outcome)},
+                           {QStringLiteral("sheets"), sheets},
+                           {QStringLiteral("reason"), reason}};
+    const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
+}
+
+void ConsoleReport::leftOut(const QString& path, const QString& reason)
+{
+    ++leftOut_;
+    showLine(QStringLiteral("%1: left out: %2").arg(path, reason), true);
+    writeReportLine(path, "left-out", 0, reason);
 }
 
 void ConsoleReport::showMessage(const std::string& text)
@@ -137,7 +166,7 @@ void ConsoleReport::showMessage(const std::string& text)
         lineOpen_ = false;
     }
     std::fprintf(out_, "%s\n", text.c_str());
-    std::fflush(out_);
+    flush();
 }
 
 QString ConsoleReport::summaryLine(RunEnd end) const
@@ -148,6 +177,9 @@ QString ConsoleReport::summaryLine(RunEnd end) const
                        .arg(notDrawings_ == 1 ? QStringLiteral("1 not a drawing")
                                               : QStringLiteral("%1 not drawings").arg(notDrawings_))
                        .arg(failed_);
+    if (leftOut_ > 0) {
+        line += QStringLiteral(", %1 left out").arg(leftOut_);
+    }
     if (interrupted_ > 0) {
         line += QStringLiteral(", %1 not printed (%2)")
                     .arg(interrupted_)

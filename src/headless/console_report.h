@@ -27,15 +27,23 @@ public:
     void setProgressValue(float) override {}
     void fileFinished(const FileResult& result) override;
     void showMessage(const std::string& text) override;
+    // An entry the run could not take, said at once and reported, with its reason.
+    void leftOut(const QString& path, const QString& reason);
 
     // "340 files: 331 printed, 6 not drawings, 3 failed", with the files never reached if any,
     // and why: a stop, or a host that was not running.
     QString summaryLine(RunEnd end) const;
     bool anyFailed() const { return failed_ > 0; }
+    bool anyLeftOut() const { return leftOut_ > 0; }
     bool reportFailed() const { return reportFailed_; }
+    // Whether the console could not be written, its reader gone.
+    bool outputLost() const { return outputLost_; }
 
 private:
     void showLine(const QString& line, bool final);
+    void flush();
+    void writeReportLine(const QString& path, const char* outcome, int sheets,
+                         const QString& reason);
     QString counter() const;
 
     int fileCount_;
@@ -47,10 +55,12 @@ private:
     QString itemName_;
     QFile report_;
     bool reportFailed_ = false;
+    bool outputLost_ = false;
     int printed_ = 0;
     int notDrawings_ = 0;
     int failed_ = 0;
     int interrupted_ = 0;
+    int leftOut_ = 0;
 };
 
 // The report's name of an outcome.

@@ -43,6 +43,9 @@ void installInterruptHandlers()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A console pipe whose reader has gone is noticed on the next write and ends the run as an
+    // interrupt does, rather than killing it with a document open and the report unfinished.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 class PathList : public PrintListSource {
@@ -109,22 +112,29 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     const HeadlessOptions& options = std::get<HeadlessOptions>(parsed);
 
     QString why;
-    const std::optional<QStringList> paths =
+    const std::optional<PrintPaths> paths =
         collectPrintPaths(options.paths, options.recursive, kMaxFiles, &why);
     if (!paths) {
         return usageError(why);
     }
-    if (paths->isEmpty()) {
-        return usageError(QStringLiteral("no drawings were found in %1")
-                              .arg(options.paths.join(QStringLiteral(", "))));
+    if (paths->files.isEmpty()) {
+        QString found = QStringLiteral("no drawings were found in %1")
+                            .arg(options.paths.join(QStringLiteral(", ")));
+        for (const PrintPaths::LeftOut& entry : paths->leftOut) {
+            found += QStringLiteral("\n  %1: %2").arg(entry.path, entry.reason);
+        }
+        return usageError(found);
     }
 
-    ConsoleReport console(static_cast<int>(paths->size()), options.quiet, stderr);
+    ConsoleReport console(static_cast<int>(paths->files.size()), options.quiet, stderr);
     if (!options.reportPath.isEmpty() && !console.openReport(options.reportPath, &why)) {
         return usageError(why);
     }
+    for (const PrintPaths::LeftOut& entry : paths->leftOut) {
+        console.leftOut(entry.path, entry.reason);
+    }
     const FixedSettings settings = settingsForRun(store, options);
-    const PathList list(*paths);
+    const PathList list(paths->files);
 
     // From cron or an SSH login there is often no session bus: the run brings its own.
     PrivateSessionBus privateBus;
@@ -133,8 +143,9 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     }
 
     installInterruptHandlers();
-    const RunEnd end = RunPrintJob(
-        {list, console, settings, console, obtainHost, &console, [] { return interruptions > 0; }});
+    const RunEnd end =
+        RunPrintJob({list, console, settings, console, obtainHost, &console,
+                     [&console] { return interruptions > 0 || console.outputLost(); }});
     std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine(end)));
     if (console.reportFailed()) {
         std::fprintf(stderr, "quillset: the report %s could not be written completely\n",
@@ -143,10 +154,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     if (end == RunEnd::HostNotRunning) {
         return kHostNotRunning;
     }
-    if (interruptions > 0) {
+    if (interruptions > 0 || console.outputLost()) {
         return kInterrupted;
     }
-    return console.anyFailed() || console.reportFailed() ? kSomeFailed : kAllPrinted;
+    return console.anyFailed() || console.anyLeftOut() || console.reportFailed() ? kSomeFailed
+                                                                                 : kAllPrinted;
 }
 
 }  // namespace quillset::headless

@@ -2,48 +2,112 @@
 #include "print_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "platform/folder_listing.h"
 
 namespace quillset::headless {
 namespace {
 
-// Appends the folder's drawings, joined as the window joins them, then its subfolders'.
-void addFolder(const QString& folder, bool recursive, QStringList& out)
+QString errnoText(int error)
 {
-    const platform::FolderListing listing = platform::listFolder(folder);
-    for (const QString& name : listing.drawings) {
-        out << folder + QDir::separator() + name;
-    }
-    if (recursive) {
-        for (const QString& name : listing.subfolders) {
-            addFolder(QDir(folder).filePath(name), recursive, out);
-        }
-    }
+    return QString::fromLocal8Bit(std::strerror(error));
 }
+
+QString undecodableText(const platform::UndecodableNames& names)
+{
+    QStringList what;
+    if (names.drawings > 0) {
+        what << (names.drawings == 1 ? QStringLiteral("1 drawing")
+                                     : QStringLiteral("%1 drawings").arg(names.drawings));
+    }
+    if (names.folders > 0) {
+        what << (names.folders == 1 ? QStringLiteral("1 folder")
+                                    : QStringLiteral("%1 folders").arg(names.folders));
+    }
+    return QStringLiteral("%1 whose names are not UTF-8 text, which cannot be handed to Orvanta")
+        .arg(what.join(QStringLiteral(" and ")));
+}
+
+class FolderWalk {
+public:
+    FolderWalk(bool recursive, int maxEntries) : recursive_(recursive), maxEntries_(maxEntries) {}
+
+    PrintPaths result;
+
+    // False once the list has passed its limit.
+    bool addFolder(const QString& folder)
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0) {
+            result.leftOut.append({folder, errnoText(errno)});
+            return true;
+        }
+        if (!entered_.insert({status.st_dev, status.st_ino}).second) {
+            return true;  // walked already: a link leads back to it
+        }
+        const platform::FolderListing listing = platform::listFolder(folder);
+        if (!listing.readable) {
+            result.leftOut.append({folder, errnoText(listing.error)});
+            return true;
+        }
+        if (!listing.undecodable.isEmpty()) {
+            result.leftOut.append({folder, undecodableText(listing.undecodable)});
+        }
+        for (const QString& name : listing.drawings) {
+            if (!addFile(folder + QDir::separator() + name)) {
+                return false;
+            }
+        }
+        if (recursive_) {
+            for (const QString& name : listing.subfolders) {
+                if (!addFolder(QDir(folder).filePath(name))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool addFile(const QString& path)
+    {
+        result.files << path;
+        return result.files.size() <= maxEntries_;
+    }
+
+private:
+    bool recursive_;
+    int maxEntries_;
+    std::set<std::pair<dev_t, ino_t>> entered_;
+};
 
 }  // namespace
 
-std::optional<QStringList> collectPrintPaths(const QStringList& paths, bool recursive,
-                                             int maxEntries, QString* why)
+std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recursive,
+                                            int maxEntries, QString* why)
 {
-    QStringList out;
+    FolderWalk walk(recursive, maxEntries);
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
-            addFolder(QDir::cleanPath(info.absoluteFilePath()), recursive, out);
-        } else {
-            // Any file, even one that is missing: the host says what is wrong with it.
-            out << info.absoluteFilePath();
-        }
-        if (out.size() > maxEntries) {
+        // Any file, even one that is missing: the host says what is wrong with it.
+        const bool withinLimit = info.isDir()
+                                     ? walk.addFolder(QDir::cleanPath(info.absoluteFilePath()))
+                                     : walk.addFile(info.absoluteFilePath());
+        if (!withinLimit) {
             *why =
                 QStringLiteral("more than %1 files to print; nothing was printed").arg(maxEntries);
             return std::nullopt;
         }
     }
-    return out;
+    return std::move(walk.result);
 }
 
 }  // namespace quillset::headless

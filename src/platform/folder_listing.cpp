@@ -6,6 +6,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <dirent.h>
@@ -69,6 +70,7 @@ FolderListing listFolder(const QString& folder)
     FolderListing listing;
     const std::unique_ptr<DIR, DirClose> dir(::opendir(QFile::encodeName(folder).constData()));
     if (!dir) {
+        listing.error = errno;
         return listing;
     }
     listing.readable = true;

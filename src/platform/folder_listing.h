@@ -20,6 +20,7 @@ struct UndecodableNames {
 // in case-insensitive name order, and the entries left out because their names are not UTF-8.
 struct FolderListing {
     bool readable = false;
+    int error = 0;  // why the folder could not be read, as an errno
     QStringList subfolders;
     QStringList drawings;
     UndecodableNames undecodable;

@@ -14,6 +14,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/host_process.h"
 #include "support/pdf_pages.h"
@@ -289,6 +294,147 @@ TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
     // Every document the run opened was closed again.
     EXPECT_EQ(traced("QuitDoc").size(), printed);
     EXPECT_TRUE(errors.contains(QString("40 files: %1 printed").arg(printed)));
+}
+
+TEST_F(HeadlessPrint, AFileNamedLikeAnOptionNeverOverwritesADrawing)
+{
+    startHost();
+    const QString important = dir.filePath("important.orvdrw");
+    const QString optionNamed = dir.filePath("--report=important.orvdrw");
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", important));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", optionNamed));
+    QFile original(important);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+
+    // What `cd dir && quillset --print *.orvdrw` hands over: the first name reads as an option.
+    quillset.setWorkingDirectory(dir.path());
+    EXPECT_EQ(print({"--report=important.orvdrw", "important.orvdrw"}), 2);
+    EXPECT_TRUE(errors.contains("is not a report of Quillset's")) << errors.toStdString();
+    original.seek(0);
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_TRUE(printedPages().isEmpty());
+
+    // After --, every argument is a path.
+    EXPECT_EQ(print({"--", "--report=important.orvdrw", "important.orvdrw"}), 0)
+        << errors.toStdString();
+    EXPECT_EQ(printedPages().size(), 2);
+}
+
+TEST_F(HeadlessPrint, WhatTheWalkLeavesOutIsReportedAndLoopsAreWalkedOnce)
+{
+    startHost();
+    const QString tree = dir.filePath("tree");
+    ASSERT_TRUE(QDir().mkpath(tree + "/sub"));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", tree + "/a.drw"));
+    // A link back to the folder itself, and two that point at each other's parents.
+    ASSERT_TRUE(QFile::link(tree, tree + "/again"));
+    ASSERT_TRUE(QFile::link(tree, tree + "/sub/up"));
+    const QByteArray latin1 = QFile::encodeName(tree) + "/caf\xe9.drw";
+    const int undecodable = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(undecodable, 0);
+    ::close(undecodable);
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        ASSERT_TRUE(QDir().mkpath(tree + "/locked"));
+        ::chmod(QFile::encodeName(tree + "/locked").constData(), 0);
+    }
+
+    EXPECT_EQ(print({"-r", "--report", reportPath(), "--", tree}), 1) << errors.toStdString();
+    EXPECT_EQ(printedPages().size(), 1) << "the one drawing is printed once";
+    QStringList leftOut;
+    for (const QJsonObject& line : report()) {
+        if (line.value("outcome") == "left-out") {
+            leftOut << line.value("path").toString() + ": " + line.value("reason").toString();
+        }
+    }
+    QStringList expected{tree +
+                         ": 1 drawing whose names are not UTF-8 text, which cannot be "
+                         "handed to Orvanta"};
+    if (!root) {
+        expected << tree + "/locked: Permission denied";
+        ::chmod(QFile::encodeName(tree + "/locked").constData(), 0755);
+    } else {
+        std::printf("running as root: the unreadable folder is not tried\n");
+    }
+    EXPECT_EQ(leftOut, expected);
+    EXPECT_TRUE(errors.endsWith("1 file: 1 printed, 0 not drawings, 0 failed, " +
+                                QString::number(expected.size()) + " left out\n"))
+        << errors.toStdString();
+}
+
+TEST_F(HeadlessPrint, ADrawingWithMoreSheetsThanCanBePrintedIsRefusedWhenOpened)
+{
+    startHost();
+    QJsonArray sheets;
+    for (int i = 0; i < 40000; ++i) {
+        sheets.append(QJsonObject{{"name", QString::number(i)}, {"paperSize", 1}});
+    }
+    QFile file(dir.filePath("huge.drw"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(
+                   QJsonObject{{"format", "orvanta-drawing"}, {"version", 1}, {"sheets", sheets}})
+                   .toJson(QJsonDocument::Compact));
+    file.close();
+    EXPECT_EQ(print({"--", file.fileName()}), 1);
+    EXPECT_TRUE(
+        errors.contains("the drawing has 40000 sheets, more than the 32767 that can be "
+                        "printed"))
+        << errors.toStdString();
+    EXPECT_TRUE(printedPages().isEmpty());
+}
+
+// Runs quillset through the shell, so that its streams can be closed or piped.
+int runInShell(const QString& script, const QProcessEnvironment& env)
+{
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    shell.start("/bin/bash", {"-c", script});
+    EXPECT_TRUE(shell.waitForFinished(120000));
+    return shell.exitCode();
+}
+
+TEST_F(HeadlessPrint, ClosedStreamsAndABrokenPipeLoseNothing)
+{
+    startHost();
+    const QString program = QUILLSET_PATH;
+    const QString bracket = kExamples + "/mounting-bracket.DRW";
+
+    // Standard output and error closed: the report gets JSON lines only.
+    EXPECT_EQ(runInShell(QString("'%1' --print --report '%2' -- '%3' >&- 2>&-")
+                             .arg(program, reportPath(), bracket),
+                         environment()),
+              0);
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report().front().value("outcome"), "printed");
+
+    // A console whose reader leaves after one line ends the run as an interrupt does.
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << "'" + bracket + "'";
+    }
+    EXPECT_EQ(runInShell(QString("'%1' --print --report '%2' -- %3 2>&1 | head -1 >/dev/null; "
+                                 "exit ${PIPESTATUS[0]}")
+                             .arg(program, reportPath(), files.join(' ')),
+                         environment()),
+              130);
+    const QList<QJsonObject> lines = report();
+    ASSERT_EQ(lines.size(), 40);
+    int printed = 0;
+    for (const QJsonObject& line : lines) {
+        printed += line.value("outcome") == "printed" ? 1 : 0;
+    }
+    EXPECT_GE(printed, 1);
+    EXPECT_EQ(lines.back().value("outcome"), "interrupted");
+    EXPECT_EQ(traced("QuitDoc").size(), printed + 1) << "every document opened was closed";
+}
+
+TEST_F(HeadlessPrint, AReportFifoWithoutAReaderIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath("report.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(print({"--report", fifo, "--", kExamples + "/mounting-bracket.DRW"}), 2);
+    EXPECT_TRUE(errors.contains("it is a FIFO that nobody reads")) << errors.toStdString();
 }
 
 TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
