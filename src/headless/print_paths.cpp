@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <utility>
 
@@ -14,13 +13,10 @@
 
 #include "platform/folder_listing.h"
 
+#include "platform/system_error.h"
+
 namespace quillset::headless {
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString undecodableText(const platform::UndecodableNames& names)
 {
@@ -48,7 +44,7 @@ public:
     {
         struct stat status {};
         if (::stat(QFile::encodeName(folder).constData(), &status) != 0) {
-            result.leftOut.append({folder, errnoText(errno)});
+            result.leftOut.append({folder, platform::systemErrorText(errno)});
             return true;
         }
         if (!entered_.insert({status.st_dev, status.st_ino}).second) {
@@ -56,7 +52,7 @@ public:
         }
         const platform::FolderListing listing = platform::listFolder(folder);
         if (!listing.readable) {
-            result.leftOut.append({folder, errnoText(listing.error)});
+            result.leftOut.append({folder, platform::systemErrorText(listing.error)});
             return true;
         }
         if (!listing.undecodable.isEmpty()) {

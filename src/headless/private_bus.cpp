@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +17,8 @@
 
 extern char** environ;
 
+#include "platform/system_error.h"
+
 namespace quillset::headless {
 namespace {
 
@@ -27,11 +28,6 @@ bool isSocket(const QByteArray& path)
 {
     struct stat status {};
     return ::stat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Reads the first line the daemon prints, its address, within the time limit.
@@ -72,7 +68,8 @@ bool PrivateSessionBus::start(QString* why)
     }
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
-        *why = QStringLiteral("cannot start a session bus: %1").arg(errnoText(errno));
+        *why =
+            QStringLiteral("cannot start a session bus: %1").arg(platform::systemErrorText(errno));
         return false;
     }
     // The daemon prints its address on the pipe and keeps nothing else of ours open.
@@ -101,7 +98,8 @@ bool PrivateSessionBus::start(QString* why)
     if (spawned != 0) {
         ::close(out[0]);
         pid_ = -1;
-        *why = QStringLiteral("cannot start a session bus: %1").arg(errnoText(spawned));
+        *why = QStringLiteral("cannot start a session bus: %1")
+                   .arg(platform::systemErrorText(spawned));
         return false;
     }
     const QByteArray address = readAddress(out[0]);

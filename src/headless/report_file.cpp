@@ -6,11 +6,12 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/system_error.h"
 
 namespace quillset::headless {
 namespace {
@@ -18,11 +19,6 @@ namespace {
 // A report's first line is one JSON object naming a path and its outcome; enough of it is read
 // to tell, however large the file.
 constexpr qsizetype kFirstLineLimit = 64 * 1024;
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool isQuillsetReport(int fd)
 {
@@ -67,7 +63,7 @@ int openReportFile(const QString& path, QString* why)
         fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     }
     if (fd < 0) {
-        return refuse(errnoText(errno));
+        return refuse(platform::systemErrorText(errno));
     }
     struct stat status {};
     ::fstat(fd, &status);
@@ -81,7 +77,7 @@ int openReportFile(const QString& path, QString* why)
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
-            return refuse(errnoText(error));
+            return refuse(platform::systemErrorText(error));
         }
     }
     // Writes wait for a slow reader as any output does; only the opening must not.
