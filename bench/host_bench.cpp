@@ -38,7 +38,7 @@ void BM_HostPrinting(benchmark::State& state)
     printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (auto _ : state) {
-        printer.printSheet(sheet, "mounting-bracket.DRW",
+        printer.printSheet(sheet, 1, "mounting-bracket.DRW",
                            {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
                            &why);
     }
@@ -98,7 +98,7 @@ void BM_PrintImportedPdfPage(benchmark::State& state)
     QString why;
     printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
     for (auto _ : state) {
-        printer.printSheet(sheet, "set.pdf",
+        printer.printSheet(sheet, 1, "set.pdf",
                            {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
                            &why);
     }

@@ -206,7 +206,7 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     } else {
         connection.send(message.createErrorReply(errorName, outcome.error));
     }
-    emit callHandled();
+    emit callHandled(message.service());
     return true;
 }
 
@@ -264,9 +264,11 @@ HostBusObject::Outcome HostBusObject::activePrinter(const Call& call)
 HostBusObject::Outcome HostBusObject::quitDoc(const Call& call)
 {
     const QString title = call.args[0].toString();
-    if (!session_.quit(title, call.message.service())) {
+    const int closed = session_.quit(title, call.message.service());
+    if (closed == 0) {
         return {{}, QStringLiteral("no open document is titled \"%1\"").arg(title)};
     }
+    printer_.documentClosed(closed);
     return {};
 }
 
@@ -341,13 +343,13 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
     const int value = call.args[1].toInt();
     if (selector == 0) {
         const auto paper = static_cast<PaperCode>(value);
-        if (!pageSizeForPaperCode(paper)) {
+        if (!paperSizePt(paper)) {
             return {{}, QStringLiteral("paper code %1 is not known").arg(value)};
         }
         document->paperCode = paper;
     } else if (selector == 1) {
         const auto orientation = static_cast<OrientationCode>(value);
-        if (!pageOrientation(orientation)) {
+        if (!isKnownOrientation(orientation)) {
             return {
                 {},
                 QStringLiteral("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
@@ -374,7 +376,7 @@ HostBusObject::Outcome HostBusObject::printOut2(const Call& call)
     }
     const Sheet& sheet = document->drawing.sheets[document->currentSheet];
     QString why;
-    if (!printer_.printSheet(sheet, document->title,
+    if (!printer_.printSheet(sheet, call.document, document->title,
                              {document->paperCode, document->orientationCode, scale}, &why)) {
         return {{}, why};
     }

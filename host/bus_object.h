@@ -37,7 +37,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 signals:
-    void callHandled();
+    // A call was answered; caller is the bus name it came from.
+    void callHandled(const QString& caller);
 
 private:
     struct Outcome {

@@ -11,9 +11,8 @@
 #include <optional>
 #include <variant>
 
+#include "page_frame.h"
 #include "sheet_size_codes.h"
-
-class QPainter;
 
 // A drawing as the stand-in host reads it: from its own JSON file, or imported from a PDF (one
 // sheet per page) or an SVG file (one sheet). Coordinates are sheet millimetres from the sheet's
@@ -38,14 +37,14 @@ struct TextItem {
 };
 using DrawingItem = std::variant<LineItem, RectItem, CircleItem, TextItem>;
 
-// The picture of an imported sheet, drawn in place of the host's frame, title block and items:
-// such a sheet carries its own. Sources are read only when the sheet is drawn.
+// The picture of an imported sheet, printed in place of the host's frame, title block and
+// items: such a sheet carries its own. Sources are read only when the sheet is printed.
 class SheetArtwork {
 public:
     virtual ~SheetArtwork() = default;
-    // Draws the sheet onto the rectangle from (0, 0) to sizeMm of the painter's coordinates.
-    // False, with the reason, when the source cannot be drawn.
-    virtual bool paint(QPainter& painter, const QSizeF& sizeMm, QString* why) const = 0;
+    // Writes the one-page PDF that shows the sheet where the frame places it. False, with the
+    // reason, when the source cannot be printed.
+    virtual bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const = 0;
 };
 
 struct Sheet {

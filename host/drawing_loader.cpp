@@ -132,7 +132,7 @@ DrawingLoad loadDrawing(const QString& path)
             if (status.st_size > kMaxPdfFileBytes) {
                 return DrawingLoad::failed(tooLarge(kMaxPdfFileBytes));
             }
-            return loadPdfDrawing(std::move(file));
+            return loadPdfDrawing(path, static_cast<int>(file->handle()));
         case Format::Gzip:
         case Format::Xml: {
             std::optional<QByteArray> xml = readWhole(kMaxSvgFileBytes);
@@ -155,7 +155,7 @@ DrawingLoad loadDrawing(const QString& path)
             if (name.isEmpty()) {
                 name = QStringLiteral("Sheet 1");
             }
-            return loadSvgDrawing(*xml, name);
+            return loadSvgDrawing(*xml, name, path);
         }
         case Format::Unknown:
             break;

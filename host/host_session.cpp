@@ -37,7 +37,7 @@ OpenDocument* HostSession::document(int number)
     return found == documents_.end() ? nullptr : &found->second;
 }
 
-bool HostSession::quit(const QString& title, const QString& caller)
+int HostSession::quit(const QString& title, const QString& caller)
 {
     const auto titled = [&title](const auto& entry) { return entry.second.title == title; };
     auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
@@ -47,10 +47,22 @@ bool HostSession::quit(const QString& title, const QString& caller)
         found = std::find_if(documents_.begin(), documents_.end(), titled);
     }
     if (found == documents_.end()) {
-        return false;
+        return 0;
     }
+    const int number = found->first;
     documents_.erase(found);
-    return true;
+    return number;
+}
+
+QList<int> HostSession::openedBy(const QString& caller) const
+{
+    QList<int> numbers;
+    for (const auto& [number, document] : documents_) {
+        if (document.opener == caller) {
+            numbers << number;
+        }
+    }
+    return numbers;
 }
 
 QSet<QString> HostSession::openers() const

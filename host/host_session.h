@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -33,7 +34,10 @@ public:
     // Closes the caller's own first document with this title when it has one, else the first
     // open document with this title, whoever opened it: callers that close by title over a
     // fresh connection each time still reach the documents they opened.
-    bool quit(const QString& title, const QString& caller);
+    // The number of the document closed, or 0 when none has that title.
+    int quit(const QString& title, const QString& caller);
+    // The numbers of the open documents that caller opened.
+    QList<int> openedBy(const QString& caller) const;
     bool isEmpty() const { return documents_.empty(); }
     // The bus names of the callers that opened the documents still open.
     QSet<QString> openers() const;

@@ -3,20 +3,23 @@
 // Orvanta.Application on the session bus, loads drawing files, keeps them open until they are
 // closed, and prints their sheets to CUPS printers or to PDF files.
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusServiceWatcher>
 #include <QDir>
-#include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bus_object.h"
 #include "host_session.h"
@@ -54,33 +57,31 @@ bool hasCallerOnTheBus(const QDBusConnection& bus, const HostSession& session)
     });
 }
 
-// Qt's platform start looks into the user's runtime folder, and warns on every start from cron
-// or SSH, where XDG_RUNTIME_DIR is not set. Such a host gets a private folder of its own for
-// its lifetime, as the desktop would give it one.
-class RuntimeFolder {
+// SIGTERM and SIGINT become a byte on a pipe that the event loop reads, so that the host ends
+// through its ordinary end, binding what it holds, rather than in the middle of a call.
+class StopSignals {
 public:
-    RuntimeFolder()
+    StopSignals()
     {
-        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
             return;
         }
-        QByteArray path = QDir::tempPath().toLocal8Bit() + "/orvanta-host-XXXXXX";
-        if (::mkdtemp(path.data()) != nullptr) {
-            path_ = path;
-            qputenv("XDG_RUNTIME_DIR", path_);
-        }
+        writeEnd_ = fds_[1];
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(writeEnd_, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
     }
-    ~RuntimeFolder()
-    {
-        if (!path_.isEmpty()) {
-            QDir(QString::fromLocal8Bit(path_)).removeRecursively();
-        }
-    }
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    int readEnd() const { return fds_[0]; }
 
 private:
-    QByteArray path_;
+    int fds_[2] = {-1, -1};
+    static inline volatile int writeEnd_ = -1;
 };
 
 int fail(const QString& why)
@@ -93,7 +94,7 @@ int fail(const QString& why)
 
 int main(int argc, char* argv[])
 {
-    const RuntimeFolder runtimeFolder;
+    const StopSignals stopSignals;
     // The caller's console may be a pipe whose reader goes away: a warning written there must
     // never end the host.
     ::signal(SIGPIPE, SIG_IGN);
@@ -103,20 +104,18 @@ int main(int argc, char* argv[])
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    // The host has no windows; it paints pages only.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("orvanta-host"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
+    // The host has no windows: cairo draws its pages.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A stand-in for the Orvanta drawing application. It owns the name Orvanta.Application on\n"
         "the session bus, loads drawing files, keeps them open until QuitDoc closes them, and\n"
-        "prints sheets to a CUPS printer or to the built-in PDF printer, which writes\n"
-        "NNNN-TITLE-SHEET.pdf into its folder.\n"
+        "prints sheets to a CUPS printer or to its own printers: PDF writes NNNN-TITLE-SHEET.pdf\n"
+        "into its folder, one file a page; PDF Set writes TITLE.pdf, one file a drawing, when\n"
+        "the drawing is closed.\n"
         "\n"
         "Formats, told by content whatever the file's extension: Orvanta JSON drawings; PDF\n"
         "drawing sets (one sheet per page); SVG sheets, also gzip-compressed."));
@@ -198,7 +197,7 @@ int main(int argc, char* argv[])
     QTimer busCheck;
     QObject::connect(&busCheck, &QTimer::timeout, &app, [&bus] {
         if (!bus.isConnected()) {
-            QGuiApplication::quit();
+            QCoreApplication::quit();
         }
     });
     busCheck.start(kBusCheckMs);
@@ -208,11 +207,33 @@ int main(int argc, char* argv[])
         idle.setInterval(idleSeconds * 1000);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
             if (!hasCallerOnTheBus(bus, session)) {
-                QGuiApplication::quit();
+                QCoreApplication::quit();
             }
         });
         QObject::connect(&object, &HostBusObject::callHandled, &idle, qOverload<>(&QTimer::start));
         idle.start();
     }
-    return QGuiApplication::exec();
+    // A caller that leaves the bus gets the PDF sets of its documents bound: it will close
+    // nothing more. Its documents stay open, as in the real application.
+    QDBusServiceWatcher callers(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&object, &HostBusObject::callHandled, &callers, [&](const QString& caller) {
+        if (!callers.watchedServices().contains(caller)) {
+            callers.addWatchedService(caller);
+        }
+    });
+    QObject::connect(&callers, &QDBusServiceWatcher::serviceUnregistered, &app,
+                     [&](const QString& caller) {
+                         callers.removeWatchedService(caller);
+                         for (const int document : session.openedBy(caller)) {
+                             printer.documentClosed(document);
+                         }
+                     });
+
+    // Asked to end, the host ends as it does by itself: what is pending is written first.
+    QSocketNotifier stopRequested(stopSignals.readEnd(), QSocketNotifier::Read);
+    QObject::connect(&stopRequested, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    const int status = QCoreApplication::exec();
+    printer.closeAll();
+    return status;
 }

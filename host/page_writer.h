@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include "drawing.h"
 #include "paper.h"
@@ -17,6 +20,12 @@ struct PageSetup {
     OrientationCode orientationCode = OrientationCode::Portrait;
     double scale = 0.0;
 };
+
+// The sheet as a one-page PDF: the page of the setup's paper and orientation, the sheet on its
+// printable area, drawn with cairo or, for a PDF page, placed as it is. Nullopt with the reason
+// when the setup is not known or the sheet cannot be printed at the scale.
+std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
+                                        const PageSetup& setup, QString* why);
 
 // Writes the sheet as a one-page PDF into device: the page of the setup's paper and orientation,
 // the sheet drawn on its printable area. False with the reason when the setup is not known or

@@ -2,40 +2,60 @@
 #include "paper.h"
 
 namespace orvanta {
+namespace {
 
-std::optional<QPageSize> pageSizeForPaperCode(PaperCode paperCode)
+constexpr double kPointsPerInch = 72.0;
+constexpr double kPointsPerMm = kPointsPerInch / 25.4;
+
+QSizeF inches(double width, double height)
+{
+    return {width * kPointsPerInch, height * kPointsPerInch};
+}
+
+QSizeF millimetres(double width, double height)
+{
+    return {width * kPointsPerMm, height * kPointsPerMm};
+}
+
+}  // namespace
+
+std::optional<QSizeF> paperSizePt(PaperCode paperCode)
 {
     switch (paperCode) {
         case PaperCode::Letter:
-            return QPageSize(QPageSize::Letter);
+            return inches(8.5, 11);
         case PaperCode::Tabloid:
         case PaperCode::Size11x17:
-            return QPageSize(QPageSize::Tabloid);
+            return inches(11, 17);
         case PaperCode::Legal:
-            return QPageSize(QPageSize::Legal);
+            return inches(8.5, 14);
         case PaperCode::A3:
-            return QPageSize(QPageSize::A3);
+            return millimetres(297, 420);
         case PaperCode::A4:
-            return QPageSize(QPageSize::A4);
+            return millimetres(210, 297);
         case PaperCode::AnsiC:
-            return QPageSize(QPageSize::AnsiC);
+            return inches(17, 22);
         case PaperCode::AnsiD:
-            return QPageSize(QPageSize::AnsiD);
+            return inches(22, 34);
         case PaperCode::AnsiE:
-            return QPageSize(QPageSize::AnsiE);
+            return inches(34, 44);
     }
     return std::nullopt;
 }
 
-std::optional<QPageLayout::Orientation> pageOrientation(OrientationCode orientationCode)
+bool isKnownOrientation(OrientationCode orientationCode)
 {
-    switch (orientationCode) {
-        case OrientationCode::Portrait:
-            return QPageLayout::Portrait;
-        case OrientationCode::Landscape:
-            return QPageLayout::Landscape;
+    return orientationCode == OrientationCode::Portrait ||
+           orientationCode == OrientationCode::Landscape;
+}
+
+std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientationCode)
+{
+    const std::optional<QSizeF> paper = paperSizePt(paperCode);
+    if (!paper || !isKnownOrientation(orientationCode)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return orientationCode == OrientationCode::Landscape ? paper->transposed() : *paper;
 }
 
 }  // namespace orvanta

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <QPageLayout>
-#include <QPageSize>
+#include <QSizeF>
 
 #include <optional>
 
@@ -29,8 +28,11 @@ enum class OrientationCode : int {
     Landscape = 2,
 };
 
-// None for a code this host does not know.
-std::optional<QPageSize> pageSizeForPaperCode(PaperCode paperCode);
-std::optional<QPageLayout::Orientation> pageOrientation(OrientationCode orientationCode);
+// The paper's size in points, upright; none for a code this host does not know.
+std::optional<QSizeF> paperSizePt(PaperCode paperCode);
+bool isKnownOrientation(OrientationCode orientationCode);
+
+// The page a document's setup prints on, in points: the paper turned by the orientation.
+std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientationCode);
 
 }  // namespace orvanta

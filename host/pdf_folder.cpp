@@ -141,26 +141,85 @@ QString pageFileName(int number, const QString& documentTitle, const QString& sh
     return QStringLiteral("%1-%2-%3.pdf").arg(count, title, sheet);
 }
 
+QString documentFileName(const QString& baseName, int copy, int maxBytes)
+{
+    const QString suffix =
+        copy > 1 ? QStringLiteral(" (%1).pdf").arg(copy) : QStringLiteral(".pdf");
+    QString name = fileNamePart(baseName);
+    if (name.isEmpty()) {
+        name = QStringLiteral("drawing");
+    }
+    return utf8Prefix(name, maxBytes - utf8Bytes(suffix)) + suffix;
+}
+
 PdfFolder::PdfFolder(QString path) : path_(std::move(path)), fileMode_(ordinaryFileMode()) {}
 
+// Why the folder cannot be made or used, in the system's words where it has them.
+QString PdfFolder::folderProblem() const
+{
+    const QByteArray path = QFile::encodeName(path_);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode) &&
+        ::stat(path.constData(), &status) != 0) {
+        return QStringLiteral("cannot create the PDF folder %1: it is a link to nothing (%2)")
+            .arg(path_, errnoText(errno));
+    }
+    if (::stat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        return QStringLiteral("cannot create the PDF folder %1: %2").arg(path_, errnoText(ENOTDIR));
+    }
+    return QStringLiteral("cannot create the PDF folder %1").arg(path_);
+}
+
 bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName,
-                          const PageProducer& produce, QString* why)
+                          const QByteArray& pdf, QString* why)
 {
     if (!QDir().mkpath(path_)) {
-        *why = QStringLiteral("cannot create the PDF folder %1").arg(path_);
+        *why = folderProblem();
         return false;
     }
     if (!counted_) {
         lastNumber_ = highestPageNumber(path_);
         counted_ = true;
     }
-    const QString firstName = pageFileName(lastNumber_ + 1, documentTitle, sheetName);
+    // The count goes on past every name that is taken, by an earlier session's page or by
+    // anything else, so that nothing is overwritten or written through.
+    const int first = lastNumber_ + 1;
+    const std::optional<int> taken = writeFile(
+        pdf, [&](int attempt) { return pageFileName(first + attempt, documentTitle, sheetName); },
+        why);
+    if (!taken) {
+        return false;
+    }
+    lastNumber_ = first + *taken;
+    ++pagesWritten_;
+    return true;
+}
 
+std::optional<QString> PdfFolder::writeDocument(const QString& baseName, const QByteArray& pdf,
+                                                QString* why)
+{
+    if (!QDir().mkpath(path_)) {
+        *why = folderProblem();
+        return std::nullopt;
+    }
+    const auto nameAt = [&](int attempt) { return documentFileName(baseName, attempt + 1); };
+    const std::optional<int> taken = writeFile(pdf, nameAt, why);
+    if (!taken) {
+        return std::nullopt;
+    }
+    return nameAt(*taken);
+}
+
+std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
+                                        const std::function<QString(int)>& nameAt, QString* why)
+{
+    const QString firstName = nameAt(0);
     QByteArray temporary = QFile::encodeName(QDir(path_).filePath(QStringLiteral(".page-XXXXXX")));
+    // The descriptor has one owner, this function: nothing else writes to or closes it.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *why = QStringLiteral("cannot write in the PDF folder %1: %2").arg(path_, errnoText(errno));
-        return false;
+        return std::nullopt;
     }
     ::fchmod(fd, fileMode_);
     // Whatever happens from here on, no temporary file is left behind.
@@ -175,50 +234,39 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
         }
     } cleanup{temporary};
 
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        ::close(fd);
-        *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, file.errorString());
-        return false;
-    }
-    if (!produce(file, why)) {
-        if (file.error() != QFileDevice::NoError) {
-            *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, file.errorString());
+    // A file counts only when every write and the close succeeded.
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+        } else if (written < 0 && errno != EINTR) {
+            error = errno;
         }
-        ::close(fd);
-        return false;
     }
-    // A page counts only when every write and the close succeeded.
-    const bool flushed = file.flush() && file.error() == QFileDevice::NoError;
-    const QString writeError = file.errorString();
-    file.close();
-    const int closeResult = ::close(fd);
-    const int closeErrno = errno;
-    if (!flushed || closeResult != 0) {
-        *why = QStringLiteral("cannot write \"%1\": %2")
-                   .arg(firstName, flushed ? errnoText(closeErrno) : writeError);
-        return false;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, errnoText(error));
+        return std::nullopt;
     }
 
-    // The count goes on past every name that is taken, by an earlier session's page or by
-    // anything else, so that nothing is overwritten or written through.
-    for (int attempt = 0, number = lastNumber_ + 1; attempt < kMaxNameAttempts;
-         ++attempt, ++number) {
-        const QString name = pageFileName(number, documentTitle, sheetName);
-        const int error = moveIfFree(temporary, QFile::encodeName(QDir(path_).filePath(name)));
-        if (error == 0) {
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const QString name = attempt == 0 ? firstName : nameAt(attempt);
+        const int moved = moveIfFree(temporary, QFile::encodeName(QDir(path_).filePath(name)));
+        if (moved == 0) {
             cleanup.keep = true;
-            lastNumber_ = number;
-            ++pagesWritten_;
-            return true;
+            return attempt;
         }
-        if (error != EEXIST) {
-            *why = QStringLiteral("cannot name the page \"%1\": %2").arg(name, errnoText(error));
-            return false;
+        if (moved != EEXIST) {
+            *why = QStringLiteral("cannot name the file \"%1\": %2").arg(name, errnoText(moved));
+            return std::nullopt;
         }
     }
-    *why = QStringLiteral("the PDF folder %1 has no free page name").arg(path_);
-    return false;
+    *why = QStringLiteral("the PDF folder %1 has no free name for \"%2\"").arg(path_, firstName);
+    return std::nullopt;
 }
 
 }  // namespace orvanta

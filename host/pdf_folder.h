@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <QIODevice>
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace orvanta {
 
@@ -17,16 +18,25 @@ class PdfFolder {
 public:
     explicit PdfFolder(QString path);
 
-    // Writes what the producer gives into the device as the next page. False with the reason
-    // when the producer fails or the page cannot be written completely; nothing is left behind.
-    using PageProducer = std::function<bool(QIODevice& device, QString* why)>;
-    bool writePage(const QString& documentTitle, const QString& sheetName,
-                   const PageProducer& produce, QString* why);
+    // Writes the PDF as the next page, NNNN-TITLE-SHEET.pdf. False with the reason when it
+    // cannot be written completely; nothing is left behind.
+    bool writePage(const QString& documentTitle, const QString& sheetName, const QByteArray& pdf,
+                   QString* why);
+    // Writes the PDF as BASENAME.pdf, or BASENAME (2).pdf and so on when that is taken. The name
+    // given, or nullopt with the reason; nothing is left behind.
+    std::optional<QString> writeDocument(const QString& baseName, const QByteArray& pdf,
+                                         QString* why);
 
     const QString& path() const { return path_; }
     int pagesWritten() const { return pagesWritten_; }
 
 private:
+    // Writes bytes into a temporary file in the folder and gives it the first free name of
+    // nameAt(0), nameAt(1), ...: the attempt that was free, or nullopt with the reason.
+    std::optional<int> writeFile(const QByteArray& bytes, const std::function<QString(int)>& nameAt,
+                                 QString* why);
+    QString folderProblem() const;
+
     QString path_;
     unsigned fileMode_;  // pages get the permissions of any file the user creates
     int pagesWritten_ = 0;
@@ -41,6 +51,10 @@ inline constexpr int kMaxFileNameBytes = 255;
 // character boundary so that the whole name fits in maxBytes of UTF-8.
 QString pageFileName(int number, const QString& documentTitle, const QString& sheetName,
                      int maxBytes = kMaxFileNameBytes);
+
+// BASENAME.pdf for the first copy, BASENAME (N).pdf for the Nth, made safe for a file name and
+// shortened on a character boundary to fit in maxBytes of UTF-8.
+QString documentFileName(const QString& baseName, int copy, int maxBytes = kMaxFileNameBytes);
 
 // Keeps a name safe to use as part of a file name: no separators, nothing hidden.
 QString fileNamePart(const QString& text);

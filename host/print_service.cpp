@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_service.h"
 
-#include <QBuffer>
-
 #include "cups_client.h"
 
 namespace orvanta {
@@ -11,7 +9,8 @@ PrintService::PrintService(QString pdfDir) : pdfFolder_(std::move(pdfDir)) {}
 
 bool PrintService::setActivePrinter(const QString& name, QString* why)
 {
-    if (name != pdfPrinterName() && !knownPrinters_.contains(name)) {
+    const bool builtIn = name == pdfPrinterName() || name == PdfSetPrinter::printerName();
+    if (!builtIn && !knownPrinters_.contains(name)) {
         const std::optional<bool> found = cups::hasPrinter(name, why);
         if (!found) {
             return false;
@@ -40,27 +39,33 @@ bool PrintService::resolveActivePrinter(QString* why)
     return true;
 }
 
-bool PrintService::printSheet(const Sheet& sheet, const QString& documentTitle,
+bool PrintService::printSheet(const Sheet& sheet, int document, const QString& documentTitle,
                               const PageSetup& setup, QString* why)
 {
     if (!resolveActivePrinter(why)) {
         return false;
     }
-    if (active_ == pdfPrinterName()) {
-        return pdfFolder_.writePage(
-            documentTitle, sheet.name,
-            [&](QIODevice& device, QString* failure) {
-                return writePdfPage(device, sheet, documentTitle, setup, failure);
-            },
-            why);
-    }
-    QBuffer page;
-    page.open(QIODevice::WriteOnly);
-    if (!writePdfPage(page, sheet, documentTitle, setup, why)) {
+    const std::optional<QByteArray> page = renderPdfPage(sheet, documentTitle, setup, why);
+    if (!page) {
         return false;
     }
-    return cups::printPdf(active_, QStringLiteral("%1 - %2").arg(documentTitle, sheet.name),
-                          page.data(), why);
+    if (active_ == pdfPrinterName()) {
+        return pdfFolder_.writePage(documentTitle, sheet.name, *page, why);
+    }
+    if (active_ == PdfSetPrinter::printerName()) {
+        return pdfSets_.addPage(document, documentTitle, sheet.name, *page, why);
+    }
+    return cups::printPdf(active_, QStringLiteral("%1 - %2").arg(documentTitle, sheet.name), *page,
+                          why);
+}
+
+void PrintService::documentClosed(int document)
+{
+    QString why;
+    if (!pdfSets_.close(document, &why)) {
+        qWarning("orvanta-host: the PDF set of document %d could not be written: %s", document,
+                 qUtf8Printable(why));
+    }
 }
 
 }  // namespace orvanta

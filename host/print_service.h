@@ -7,24 +7,32 @@
 #include "drawing.h"
 #include "page_writer.h"
 #include "pdf_folder.h"
+#include "pdf_set.h"
 
 namespace orvanta {
 
-// The session's active printer and the printing of one sheet as one page, either to a CUPS
-// printer or to the built-in PDF printer, which writes one file per page into its folder. The
-// PDF printer never talks to the print system; CUPS is asked only when a CUPS printer is named
-// or the default printer is first needed, and always with a time limit.
+// The session's active printer and the printing of one sheet as one page: to a CUPS printer, to
+// the built-in PDF printer, which writes one file per page into its folder, or to the built-in
+// PDF Set printer, which binds each document's pages into one file when it closes. The built-in
+// printers never talk to the print system; CUPS is asked only when a CUPS printer is named or the
+// default printer is first needed, and always with a time limit.
 class PrintService {
 public:
     static QString pdfPrinterName() { return QStringLiteral("PDF"); }
 
     explicit PrintService(QString pdfDir);
 
-    // Refuses a name that is neither an installed printer nor the PDF printer.
+    // Refuses a name that is neither an installed printer nor a built-in one.
     bool setActivePrinter(const QString& name, QString* why);
 
-    bool printSheet(const Sheet& sheet, const QString& documentTitle, const PageSetup& setup,
-                    QString* why);
+    // Prints the sheet of the document (its session number and title) as one page.
+    bool printSheet(const Sheet& sheet, int document, const QString& documentTitle,
+                    const PageSetup& setup, QString* why);
+
+    // The document is closed: its PDF set, if it printed one, is bound now.
+    void documentClosed(int document);
+    // The host ends: every PDF set still open is bound.
+    void closeAll() { pdfSets_.closeAll(); }
 
     int pagesPrinted() const { return pdfFolder_.pagesWritten(); }
 
@@ -33,6 +41,7 @@ private:
     bool resolveActivePrinter(QString* why);
 
     PdfFolder pdfFolder_;
+    PdfSetPrinter pdfSets_{pdfFolder_};
     QString active_;  // empty until set or looked up
     // CUPS printers already found in this session, so that naming one again asks nobody.
     QSet<QString> knownPrinters_;

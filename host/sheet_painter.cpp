@@ -1,143 +1,189 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sheet_painter.h"
 
-#include <QFont>
-#include <QPainter>
-#include <QPen>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "cairo_page.h"
 
 namespace orvanta {
 namespace {
 
 constexpr double kFrameInsetMm = 10.0;
-// Glyphs larger than this many pixels are drawn at this size: nothing on a page is that tall,
-// and the font's pixel size must stay a representable whole number.
-constexpr double kMaxGlyphPixels = 1 << 20;
+constexpr double kLineWidthMm = 0.25;
+
 // Text stays legible on large sheets printed small.
 double textHeightMm(const Sheet& sheet)
 {
     return std::max(5.0, sheet.sizeMm.height() / 60.0);
 }
 
-// Draws text at a sheet position with a height in sheet millimetres, unaffected by the painter's
-// scaling so that glyphs are rasterised at the device's own resolution.
-void drawText(QPainter& painter, const QPointF& at, const QString& words, double heightMm,
-              bool bold = false)
-{
-    // Device pixels per sheet millimetre, whichever way the sheet is turned.
-    const double pixelsPerMm = std::sqrt(std::abs(painter.transform().determinant()));
-    const double pixels = heightMm * pixelsPerMm;
-    if (!(pixels >= 1.0)) {
-        return;
-    }
-    painter.save();
-    painter.translate(at);
-    painter.scale(1 / pixelsPerMm, 1 / pixelsPerMm);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(static_cast<int>(std::lround(std::min(pixels, kMaxGlyphPixels))));
-    font.setBold(bold);
-    painter.setFont(font);
-    painter.drawText(QPointF(0, 0), words);
-    painter.restore();
-}
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct FontRelease {
+    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
 
-void paintTitleBlock(QPainter& painter, const Sheet& sheet, const QString& documentTitle)
+// Lays text out with pango in the sheet's millimetres: shaped, bidirectional, with fallback
+// fonts, its glyphs where the selectable text says they are. Metrics are not hinted, so that a
+// line is as long at every scale.
+class TextPainter {
+public:
+    explicit TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr))
+    {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context_.get(), options);
+        cairo_font_options_destroy(options);
+    }
+
+    // Draws words with their baseline starting at (x, y), heightMm tall.
+    void draw(double x, double y, const QString& words, double heightMm, bool bold = false)
+    {
+        pango_cairo_update_context(cr_, context_.get());
+        const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_.get()));
+        const std::unique_ptr<PangoFontDescription, FontRelease> font(
+            pango_font_description_from_string("DejaVu Sans"));
+        pango_font_description_set_absolute_size(font.get(), heightMm * PANGO_SCALE);
+        pango_font_description_set_weight(font.get(),
+                                          bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_layout_set_font_description(layout.get(), font.get());
+        const QByteArray text = words.toUtf8();
+        pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
+        const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+        cairo_move_to(cr_, x, y - baseline);
+        pango_cairo_show_layout(cr_, layout.get());
+        cairo_new_path(cr_);
+    }
+
+private:
+    cairo_t* cr_;
+    std::unique_ptr<PangoContext, GObjectRelease> context_;
+};
+
+bool outside(const QRectF& bounds, const QSizeF& sheetMm)
 {
-    const double width = std::min(170.0, sheet.sizeMm.width() - 2 * kFrameInsetMm);
-    const double height = std::min(30.0, (sheet.sizeMm.height() - 2 * kFrameInsetMm) / 3);
-    const QRectF block(sheet.sizeMm.width() - kFrameInsetMm - width,
-                       sheet.sizeMm.height() - kFrameInsetMm - height, width, height);
-    painter.drawRect(block);
-    painter.drawLine(QPointF(block.left(), block.center().y()),
-                     QPointF(block.right(), block.center().y()));
-    const double textHeight = height / 4;
-    const double margin = textHeight / 2;
-    drawText(painter, {block.left() + margin, block.top() + height / 2 - margin}, documentTitle,
-             textHeight);
-    drawText(painter, {block.left() + margin, block.bottom() - margin},
-             QStringLiteral("Sheet: %1").arg(sheet.name), textHeight, true);
+    return !bounds.normalized().adjusted(-1, -1, 1, 1).intersects(QRectF(QPointF(0, 0), sheetMm));
 }
 
 struct ItemPainter {
-    QPainter& painter;
+    cairo_t* cr;
+    TextPainter& text;
+    QSizeF sheetMm;
     double textHeight;
 
-    void operator()(const LineItem& line) const { painter.drawLine(line.from, line.to); }
-    void operator()(const RectItem& rect) const { painter.drawRect(rect.rect); }
+    void operator()(const LineItem& line) const
+    {
+        if (!outside(QRectF(line.from, line.to), sheetMm)) {
+            cairo_move_to(cr, line.from.x(), line.from.y());
+            cairo_line_to(cr, line.to.x(), line.to.y());
+        }
+    }
+    void operator()(const RectItem& rect) const
+    {
+        if (!outside(rect.rect, sheetMm)) {
+            cairo_rectangle(cr, rect.rect.x(), rect.rect.y(), rect.rect.width(),
+                            rect.rect.height());
+        }
+    }
     void operator()(const CircleItem& circle) const
     {
-        painter.drawEllipse(circle.centre, circle.radius, circle.radius);
+        const double r = std::abs(circle.radius);
+        if (!outside(QRectF(circle.centre - QPointF(r, r), QSizeF(2 * r, 2 * r)), sheetMm)) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, circle.centre.x(), circle.centre.y(), r, 0, 2 * M_PI);
+        }
     }
-    void operator()(const TextItem& text) const
+    void operator()(const TextItem& item) const
     {
-        drawText(painter, text.position, text.words, textHeight);
+        // Shapes gathered so far are stroked first, so that the text does not take them along.
+        cairo_stroke(cr);
+        text.draw(item.position.x(), item.position.y(), item.words, textHeight);
     }
 };
 
-}  // namespace
-
-std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
-                                         const QSizeF& sheetMm, double scale, QString* why)
+// Why the sheet holds more than a page may, or empty.
+QString overTheBounds(const Sheet& sheet)
 {
-    const QSizeF targetMm = target.size() / dotsPerMm;
-    auto fitting = [&](const QSizeF& sheet) {
-        return std::min(targetMm.width() / sheet.width(), targetMm.height() / sheet.height());
-    };
-    const bool quarterTurn = !(scale > 0.0) && fitting(sheetMm.transposed()) > fitting(sheetMm);
-    const QSizeF drawnMm = quarterTurn ? sheetMm.transposed() : sheetMm;
-    const double pageMmPerSheetMm = scale > 0.0 ? scale : fitting(drawnMm);
-    if (!std::isfinite(pageMmPerSheetMm) || !(pageMmPerSheetMm > 0.0) ||
-        pageMmPerSheetMm > kMaxDrawingScale) {
-        *why = scale > 0.0 ? QStringLiteral("the scale %1 is larger than the largest scale, %2")
-                                 .arg(scale)
-                                 .arg(kMaxDrawingScale)
-                           : QStringLiteral(
-                                 "the sheet is too small to fit to the page (it would "
-                                 "be drawn more than %1 times its size)")
-                                 .arg(kMaxDrawingScale);
-        return std::nullopt;
+    if (sheet.items.size() > kMaxItemsPerSheet) {
+        return QStringLiteral("sheet \"%1\" has %2 items, more than the %3 a page may hold")
+            .arg(sheet.name)
+            .arg(sheet.items.size())
+            .arg(kMaxItemsPerSheet);
     }
-    const double pixelsPerSheetMm = pageMmPerSheetMm * dotsPerMm;
-    const QSizeF drawnSize = drawnMm * pixelsPerSheetMm;
-    return SheetPlacement{target.center() - QPointF(drawnSize.width() / 2, drawnSize.height() / 2),
-                          pixelsPerSheetMm, quarterTurn};
+    qsizetype characters = 0;
+    for (const DrawingItem& item : sheet.items) {
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            if (text->words.size() > kMaxTextCharacters) {
+                return QStringLiteral(
+                           "sheet \"%1\" has a text of %2 characters, more than the %3 "
+                           "one text may hold")
+                    .arg(sheet.name)
+                    .arg(text->words.size())
+                    .arg(kMaxTextCharacters);
+            }
+            characters += text->words.size();
+        }
+    }
+    if (characters > kMaxSheetCharacters) {
+        return QStringLiteral(
+                   "sheet \"%1\" has texts of %2 characters in all, more than the %3 a "
+                   "page may hold")
+            .arg(sheet.name)
+            .arg(characters)
+            .arg(kMaxSheetCharacters);
+    }
+    return {};
 }
 
-bool paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
-                double dotsPerMm, const Sheet& sheet, const QString& documentTitle, QString* why)
+void paintTitleBlock(cairo_t* cr, TextPainter& text, const Sheet& sheet,
+                     const QString& documentTitle)
 {
+    const double width = std::min(170.0, sheet.sizeMm.width() - 2 * kFrameInsetMm);
+    const double height = std::min(30.0, (sheet.sizeMm.height() - 2 * kFrameInsetMm) / 3);
+    const double left = sheet.sizeMm.width() - kFrameInsetMm - width;
+    const double top = sheet.sizeMm.height() - kFrameInsetMm - height;
+    cairo_rectangle(cr, left, top, width, height);
+    cairo_move_to(cr, left, top + height / 2);
+    cairo_line_to(cr, left + width, top + height / 2);
+    cairo_stroke(cr);
+    const double textHeight = height / 4;
+    const double margin = textHeight / 2;
+    if (textHeight > 0) {
+        text.draw(left + margin, top + height / 2 - margin, documentTitle, textHeight);
+        text.draw(left + margin, top + height - margin, QStringLiteral("Sheet: %1").arg(sheet.name),
+                  textHeight, true);
+    }
+}
+
+}  // namespace
+
+bool paintOwnSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why)
+{
+    if (const QString problem = overTheBounds(sheet); !problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
     const QSizeF sheetMm = sheet.sizeMm;
-    painter.save();
-    painter.setClipRect(target);
-    painter.translate(placement.origin);
-    if (placement.quarterTurn) {
-        painter.translate(0, sheetMm.width() * placement.pixelsPerSheetMm);
-        painter.rotate(-90);
-    }
-    painter.scale(placement.pixelsPerSheetMm, placement.pixelsPerSheetMm);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (sheet.artwork) {
-        const bool drawn = sheet.artwork->paint(painter, sheetMm, why);
-        painter.restore();
-        return drawn;
-    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, paperLineWidth(cr, kLineWidthMm));
+    TextPainter text(cr);
 
-    QPen pen(Qt::black);
-    pen.setCosmetic(true);
-    pen.setWidthF(std::max(1.0, dotsPerMm * 0.25));
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-
-    painter.drawRect(QRectF(QPointF(0, 0), sheetMm));
-    painter.drawRect(QRectF(kFrameInsetMm, kFrameInsetMm, sheetMm.width() - 2 * kFrameInsetMm,
-                            sheetMm.height() - 2 * kFrameInsetMm));
-    paintTitleBlock(painter, sheet, documentTitle);
+    cairo_rectangle(cr, 0, 0, sheetMm.width(), sheetMm.height());
+    cairo_rectangle(cr, kFrameInsetMm, kFrameInsetMm, sheetMm.width() - 2 * kFrameInsetMm,
+                    sheetMm.height() - 2 * kFrameInsetMm);
+    cairo_stroke(cr);
+    paintTitleBlock(cr, text, sheet, documentTitle);
+    const ItemPainter painter{cr, text, sheetMm, textHeightMm(sheet)};
     for (const DrawingItem& item : sheet.items) {
-        std::visit(ItemPainter{painter, textHeightMm(sheet)}, item);
+        std::visit(painter, item);
     }
-    painter.restore();
+    cairo_stroke(cr);
     return true;
 }
 

@@ -1,41 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <QPointF>
-#include <QRectF>
 #include <QString>
-
-#include <optional>
 
 #include "drawing.h"
 
-class QPainter;
+typedef struct _cairo cairo_t;
 
 namespace orvanta {
 
-// The largest scale, in page millimetres per sheet millimetre, at which a sheet is drawn, fitted
-// or not: far beyond any plot scale, and small enough that every coordinate stays finite.
-inline constexpr double kMaxDrawingScale = 10000.0;
+// What one page of the host's own drawing may hold; a sheet over these is refused with the
+// reason, so that no drawing within the file limits costs a page more than a moment.
+inline constexpr qsizetype kMaxItemsPerSheet = 1000000;
+inline constexpr qsizetype kMaxTextCharacters = 10000;    // in one text
+inline constexpr qsizetype kMaxSheetCharacters = 200000;  // in all the texts of a sheet
 
-// Where a sheet lands in a target rectangle of device pixels.
-struct SheetPlacement {
-    QPointF origin;           // the top-left corner of the drawn sheet, in device pixels
-    double pixelsPerSheetMm;  // device pixels per sheet millimetre
-    // Turned a quarter turn anticlockwise: the sheet's top edge runs up the page's left side.
-    bool quarterTurn = false;
-};
-
-// Places the sheet centred in target. scale is page millimetres per sheet millimetre; 0 fits the
-// sheet to the target, turned a quarter turn when its orientation differs from the target's and
-// it then prints larger, as print dialogs do. Nullopt with the reason when the sheet cannot be
-// drawn at that scale.
-std::optional<SheetPlacement> placeSheet(const QRectF& target, double dotsPerMm,
-                                         const QSizeF& sheetMm, double scale, QString* why);
-
-// Draws a sheet where placement puts it, clipped to target: the host's own sheet with its frame,
-// a title block and its items, an imported sheet as its artwork alone. False, with the reason,
-// when imported artwork cannot be drawn.
-bool paintSheet(QPainter& painter, const QRectF& target, const SheetPlacement& placement,
-                double dotsPerMm, const Sheet& sheet, const QString& documentTitle, QString* why);
+// Draws the host's own sheet in its millimetres: its frame, a title block naming the document
+// and the sheet, and its items, lines 0.25 mm wide on paper. Text is laid out with pango and
+// stays text. What lies wholly outside the sheet is not drawn. False with the reason when the
+// sheet holds more than a page may.
+bool paintOwnSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why);
 
 }  // namespace orvanta

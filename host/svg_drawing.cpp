@@ -1,102 +1,181 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "svg_drawing.h"
 
-#include <QPainter>
-#include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+// GIO names a structure member "signals", which Qt defines as a keyword of its own.
+#undef signals
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <memory>
 #include <optional>
 
+#include "cairo_page.h"
 #include "sheet_size_codes.h"
+#include "svg_resources.h"
 
 namespace orvanta {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
+constexpr double kCssPixelsPerInch = 96.0;
 
-class SvgArtwork : public SheetArtwork {
-public:
-    explicit SvgArtwork(QByteArray xml) : xml_(std::move(xml)) {}
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Handle = std::unique_ptr<RsvgHandle, GObjectRelease>;
 
-    bool paint(QPainter& painter, const QSizeF& sizeMm, QString* why) const override
-    {
-        QSvgRenderer renderer(xml_);
-        if (!renderer.isValid()) {
-            *why = QStringLiteral("the SVG file cannot be drawn");
-            return false;
-        }
-        renderer.render(&painter, QRectF(QPointF(0, 0), sizeMm));
-        return true;
-    }
-
-private:
-    QByteArray xml_;
+struct ErrorRelease {
+    void operator()(GError* error) const { g_error_free(error); }
 };
 
-// A length in millimetres from an SVG width or height; none for a percentage or nonsense.
-std::optional<double> lengthMm(const QString& text)
+// Parses the SVG with references resolved against base (none when it is empty). Null with the
+// library's reason when the document is not one librsvg can draw.
+Handle parse(const QByteArray& xml, const QString& base, QString* why)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*([+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*(px|in|mm|cm|pt|pc)?\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
+    Handle handle(rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE));
+    rsvg_handle_set_dpi(handle.get(), kCssPixelsPerInch);
+    if (!base.isEmpty()) {
+        const std::unique_ptr<GFile, GObjectRelease> file(
+            g_file_new_for_path(base.toUtf8().constData()));
+        rsvg_handle_set_base_gfile(handle.get(), file.get());
     }
-    const double value = match.captured(1).toDouble();
-    const QString unit = match.captured(2);
-    const double mmPerUnit = unit == u"in"   ? kMmPerInch
-                             : unit == u"mm" ? 1.0
-                             : unit == u"cm" ? 10.0
-                             : unit == u"pt" ? kMmPerInch / 72
-                             : unit == u"pc" ? kMmPerInch / 6
-                                             : kMmPerInch / 96;  // px, or no unit
-    const double mm = value * mmPerUnit;
+    const std::unique_ptr<GInputStream, GObjectRelease> stream(
+        g_memory_input_stream_new_from_data(xml.constData(), xml.size(), nullptr));
+    GError* error = nullptr;
+    if (!rsvg_handle_read_stream_sync(handle.get(), stream.get(), nullptr, &error)) {
+        const std::unique_ptr<GError, ErrorRelease> owned(error);
+        *why = QStringLiteral("the SVG file is damaged: %1")
+                   .arg(owned ? QString::fromUtf8(owned->message) : QStringLiteral("unreadable"));
+        return nullptr;
+    }
+    return handle;
+}
+
+// A length in millimetres; none for a percentage, which says nothing of the size.
+std::optional<double> lengthMm(const RsvgLength& length)
+{
+    double mmPerUnit = 0.0;
+    switch (length.unit) {
+        case RSVG_UNIT_PX:
+            mmPerUnit = kMmPerInch / kCssPixelsPerInch;
+            break;
+        case RSVG_UNIT_IN:
+            mmPerUnit = kMmPerInch;
+            break;
+        case RSVG_UNIT_CM:
+            mmPerUnit = 10.0;
+            break;
+        case RSVG_UNIT_MM:
+            mmPerUnit = 1.0;
+            break;
+        case RSVG_UNIT_PT:
+            mmPerUnit = kMmPerInch / 72.0;
+            break;
+        case RSVG_UNIT_PC:
+            mmPerUnit = kMmPerInch / 6.0;
+            break;
+        case RSVG_UNIT_EM:  // of the default 16-pixel font
+            mmPerUnit = 16.0 * kMmPerInch / kCssPixelsPerInch;
+            break;
+        case RSVG_UNIT_EX:
+            mmPerUnit = 8.0 * kMmPerInch / kCssPixelsPerInch;
+            break;
+        default:
+            return std::nullopt;
+    }
+    const double mm = length.length * mmPerUnit;
     if (!std::isfinite(mm) || !(mm > 0.0)) {
         return std::nullopt;
     }
     return mm;
 }
 
-struct SvgHeader {
-    QString title;
-    std::optional<double> widthMm;
-    std::optional<double> heightMm;
-    std::optional<QSizeF> viewBoxMm;
-};
-
-// The root's size attributes and the title among its children, read without building a tree.
-std::optional<SvgHeader> readHeader(const QByteArray& xml)
+// The sheet's size: width and height (CSS units, 96 px to the inch), or without them the
+// viewBox in pixels; a missing width or height is the viewBox's, scaled as the other one is.
+std::optional<QSizeF> sizeMm(RsvgHandle* handle)
 {
-    QXmlStreamReader reader(xml);
-    if (!reader.readNextStartElement() || reader.name() != u"svg") {
+    gboolean hasWidth = FALSE;
+    gboolean hasHeight = FALSE;
+    gboolean hasViewBox = FALSE;
+    RsvgLength width{};
+    RsvgLength height{};
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height,
+                                         &hasViewBox, &viewBox);
+    const std::optional<double> widthMm = hasWidth ? lengthMm(width) : std::nullopt;
+    const std::optional<double> heightMm = hasHeight ? lengthMm(height) : std::nullopt;
+    if (widthMm && heightMm) {
+        return QSizeF(*widthMm, *heightMm);
+    }
+    if (!hasViewBox || !(viewBox.width > 0) || !(viewBox.height > 0)) {
         return std::nullopt;
     }
-    SvgHeader header;
-    const QXmlStreamAttributes attributes = reader.attributes();
-    header.widthMm = lengthMm(attributes.value(QStringLiteral("width")).toString());
-    header.heightMm = lengthMm(attributes.value(QStringLiteral("height")).toString());
-    const QStringList box =
-        attributes.value(QStringLiteral("viewBox"))
-            .toString()
-            .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-    if (box.size() == 4) {
-        const double width = box[2].toDouble() * kMmPerInch / 96;
-        const double height = box[3].toDouble() * kMmPerInch / 96;
-        if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) {
-            header.viewBoxMm = QSizeF(width, height);
-        }
+    const QSizeF box(viewBox.width * kMmPerInch / kCssPixelsPerInch,
+                     viewBox.height * kMmPerInch / kCssPixelsPerInch);
+    const double scale = widthMm    ? *widthMm / box.width()
+                         : heightMm ? *heightMm / box.height()
+                                    : 1.0;
+    const QSizeF size = box * scale;
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height())) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+// The document's own <title>, a child of its root.
+QString titleOf(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement()) {
+        return {};
     }
     while (reader.readNextStartElement()) {
         if (reader.name() == u"title") {
-            header.title =
-                reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-            break;
+            return reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
         }
         reader.skipCurrentElement();
     }
-    return header;
+    return {};
 }
+
+class SvgArtwork : public SheetArtwork {
+public:
+    SvgArtwork(QByteArray xml, QString path, QSizeF sizeMm)
+        : xml_(std::move(xml)), path_(std::move(path)), sizeMm_(sizeMm)
+    {}
+
+    bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
+    {
+        // What the drawing refers to is read now, from its folder as it is when printed.
+        const SvgResourceMirror resources(xml_, path_);
+        const Handle handle = parse(xml_, resources.basePath(), why);
+        if (!handle) {
+            return false;
+        }
+        return writeCairoPage(
+            frame, sizeMm_,
+            [&](cairo_t* cr, QString* failure) {
+                const RsvgRectangle viewport{0, 0, sizeMm_.width(), sizeMm_.height()};
+                GError* error = nullptr;
+                if (!rsvg_handle_render_document(handle.get(), cr, &viewport, &error)) {
+                    const std::unique_ptr<GError, ErrorRelease> owned(error);
+                    *failure =
+                        QStringLiteral("the SVG file cannot be drawn: %1")
+                            .arg(owned ? QString::fromUtf8(owned->message) : QStringLiteral("?"));
+                    return false;
+                }
+                return true;
+            },
+            pdf, why);
+    }
+
+private:
+    QByteArray xml_;
+    QString path_;
+    QSizeF sizeMm_;
+};
 
 }  // namespace
 
@@ -106,30 +185,25 @@ bool isSvgDocument(const QByteArray& xml)
     return reader.readNextStartElement() && reader.name() == u"svg";
 }
 
-DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName)
+DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName,
+                           const QString& sourcePath)
 {
-    const std::optional<SvgHeader> header = readHeader(xml);
-    if (!header || !QSvgRenderer(xml).isValid()) {
-        return DrawingLoad::failed(QStringLiteral("the SVG file is damaged"));
+    QString why;
+    // Opening reads nothing the document refers to; that is left to printing.
+    const Handle handle = parse(xml, QString(), &why);
+    if (!handle) {
+        return DrawingLoad::failed(why);
     }
-    QSizeF sizeMm;
-    if (header->widthMm && header->heightMm) {
-        sizeMm = QSizeF(*header->widthMm, *header->heightMm);
-    } else if (header->viewBoxMm) {
-        // A missing width or height is the viewBox's, scaled as the other one is.
-        const QSizeF box = *header->viewBoxMm;
-        const double scale = header->widthMm    ? *header->widthMm / box.width()
-                             : header->heightMm ? *header->heightMm / box.height()
-                                                : 1.0;
-        sizeMm = box * scale;
-    } else {
+    const std::optional<QSizeF> size = sizeMm(handle.get());
+    if (!size) {
         return DrawingLoad::failed(QStringLiteral("the SVG file gives no size"));
     }
+    const QString title = titleOf(xml);
     Sheet sheet;
-    sheet.name = header->title.isEmpty() ? fallbackName : header->title;
-    sheet.sizeMm = sizeMm;
-    sheet.sizeCode = sheetSizeCode(sizeMm);
-    sheet.artwork = std::make_shared<SvgArtwork>(xml);
+    sheet.name = title.isEmpty() ? fallbackName : title;
+    sheet.sizeMm = *size;
+    sheet.sizeCode = sheetSizeCode(*size);
+    sheet.artwork = std::make_shared<SvgArtwork>(xml, sourcePath, *size);
     Drawing drawing;
     drawing.sheets.append(std::move(sheet));
     return {std::move(drawing), {}};

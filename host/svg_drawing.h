@@ -13,8 +13,11 @@ inline constexpr qint64 kMaxSvgFileBytes = 64 * 1024 * 1024;
 // Whether text (already inflated when it was gzip-compressed) is XML whose root element is svg.
 bool isSvgDocument(const QByteArray& xml);
 
-// An SVG drawing: one sheet named by the document's <title>, else by fallbackName, as large as
-// its width and height (CSS units: 1 in = 25.4 mm = 96 px) or, without them, its viewBox.
-DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName);
+// An SVG drawing, drawn with librsvg: one sheet named by the document's <title>, else by
+// fallbackName, as large as its width and height (CSS units: 1 in = 25.4 mm = 96 px) or, without
+// them, its viewBox. Files it refers to are read from sourcePath's folder or below when it is
+// printed; an SVG with no sourcePath reaches no file at all.
+DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName,
+                           const QString& sourcePath = QString());
 
 }  // namespace orvanta

@@ -9,7 +9,8 @@ purpose=${1:-test}
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev libpoppler-qt6-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    libcairo2-dev libpango1.0-dev librsvg2-dev libqpdf-dev
     zlib1g-dev libcups2-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
     fonts-dejavu-core fonts-liberation2

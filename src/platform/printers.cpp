@@ -7,7 +7,7 @@ namespace quillset::platform {
 
 QStringList hostBuiltInPrinters()
 {
-    return {QStringLiteral("PDF")};
+    return {QStringLiteral("PDF"), QStringLiteral("PDF Set")};
 }
 
 QStringList installedPrinters()

@@ -10,7 +10,7 @@ namespace quillset::platform {
 // the system lists them.
 QStringList installedPrinters();
 
-// The printers built into the host: the PDF printer writes one file a page.
+// The printers built into the host: PDF writes one file a page, PDF Set one file a drawing.
 QStringList hostBuiltInPrinters();
 
 }  // namespace quillset::platform

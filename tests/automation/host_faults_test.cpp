@@ -88,19 +88,27 @@ TEST_F(HostFaultsTest, PagesThatCannotBeWrittenCompletelyAreRefusedAndLeaveNothi
     EXPECT_EQ(folderEntries(), QStringList{});
 }
 
-TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysSo)
+TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysWhy)
 {
     startHost();
-    // Something that is not a folder stands where the PDF folder should be.
+    // Something that is not a folder stands where the PDF folder should be: a file, then a link
+    // to nothing.
     QFile blocker(pdfDir());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     list.entries = {kBracket.toStdString()};
     run();
-    EXPECT_EQ(messages.shown, Strings{"These files were not printed:\n" + kBracket.toStdString() +
-                                      ": printing failed: PrintOut2: cannot create the PDF "
-                                      "folder " +
-                                      pdfDir().toStdString()});
+    const std::string start = "These files were not printed:\n" + kBracket.toStdString() +
+                              ": printing failed: PrintOut2: cannot create the PDF folder " +
+                              pdfDir().toStdString();
+    EXPECT_EQ(messages.shown, Strings{start + ": Not a directory"});
+
+    ASSERT_TRUE(QFile::remove(pdfDir()));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), pdfDir()));
+    messages.shown.clear();
+    run();
+    EXPECT_EQ(messages.shown,
+              Strings{start + ": it is a link to nothing (No such file or directory)"});
 }
 
 TEST_F(HostFaultsTest, ADanglingLinkAtThePageNameIsNeverWrittenThrough)

@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (++painted > kMaxSheetsPainted) {
             break;
         }
+        const bool portrait = sheet.sizeCode == orvanta::SheetSizeCode::AnsiAPortrait;
         for (const double scale : {0.0, askedScale}) {
             if (!(scale >= 0.0)) {
                 continue;  // the bus refuses negative and not-a-number scales before painting
@@ -42,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QString why;
             const bool written = orvanta::writePdfPage(
                 page, sheet, QStringLiteral("fuzz"),
-                {sheet.sizeCode == SheetSizeCode::AnsiAPortrait ? PaperCode::Letter
-                                                                : PaperCode::Size11x17,
-                 sheet.sizeCode == SheetSizeCode::AnsiAPortrait ? OrientationCode::Portrait
-                                                                : OrientationCode::Landscape,
+                {portrait ? orvanta::PaperCode::Letter : orvanta::PaperCode::Size11x17,
+                 portrait ? orvanta::OrientationCode::Portrait
+                          : orvanta::OrientationCode::Landscape,
                  scale},
                 &why);
             if (!written && why.isEmpty()) {

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The libFuzzer initialiser of the targets that paint: painting needs an application for its
 // fonts, for the whole run, and no display.
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static const std::unique_ptr<QGuiApplication> app =
-        std::make_unique<QGuiApplication>(*argc, *argv);
+    static const std::unique_ptr<QCoreApplication> app =
+        std::make_unique<QCoreApplication>(*argc, *argv);
     return 0;
 }

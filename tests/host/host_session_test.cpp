@@ -102,7 +102,7 @@ TEST(PdfFolderNumbering, PagesCountOnFromTheHighestNumberAlreadyInTheFolder)
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
     }
     PdfFolder folder(dir.path());
-    const auto page = [](QIODevice& device, QString*) { return device.write("%PDF-1.4\n") > 0; };
+    const QByteArray page = "%PDF-1.4\n";
     QString why;
     ASSERT_TRUE(folder.writePage("single-letter", "Sheet", page, &why)) << why.toStdString();
     ASSERT_TRUE(folder.writePage("single-letter", "Sheet", page, &why)) << why.toStdString();

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -16,7 +19,7 @@
 #include "host/pdf_rendering.h"
 #include "page_writer.h"
 #include "paper.h"
-#include "sheet_painter.h"
+#include "sheet_placement.h"
 #include "sheet_size_codes.h"
 #include "support/drawing_set_fixtures.h"
 
@@ -208,7 +211,9 @@ TEST_F(ImportedDrawingTest, FilesThatAreNotReadableDrawingsSayWhy)
     for (const auto& c : cases) {
         const DrawingLoad load = loadDrawing(c.path);
         EXPECT_FALSE(load.drawing) << c.path.toStdString();
-        EXPECT_EQ(load.error, c.reason) << c.path.toStdString();
+        // A library's own words may follow the reason.
+        EXPECT_TRUE(load.error.startsWith(c.reason))
+            << c.path.toStdString() << ": " << load.error.toStdString();
     }
 }
 
@@ -234,7 +239,7 @@ TEST_F(ImportedDrawingTest, SheetsAreTurnedWhenFittingOnlyWhereThatPrintsThemLar
             << c.sheetMm.width() << "x" << c.sheetMm.height();
         // Centred either way.
         const QSizeF drawn =
-            (c.turned ? c.sheetMm.transposed() : c.sheetMm) * placement->pixelsPerSheetMm;
+            (c.turned ? c.sheetMm.transposed() : c.sheetMm) * placement->unitsPerSheetMm;
         EXPECT_NEAR(placement->origin.x() + drawn.width() / 2, 400, 1e-6);
         EXPECT_NEAR(placement->origin.y() + drawn.height() / 2, 500, 1e-6);
     }
@@ -289,33 +294,91 @@ TEST_F(ImportedDrawingTest, PrintedPagesKeepTheSourcesVectorsAndLookLikeIt)
     EXPECT_LT(darkPixelsMissing(printedPage, sourcePage), dark / 50);
 }
 
-TEST_F(ImportedDrawingTest, APageThatCrashesThePdfLibraryFailsAloneWithItsReason)
+TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayNot)
 {
-    // Found by fuzzing: a font name that the library's painter back end dereferences as null.
-    const DrawingLoad load =
+    const QString source = writePdf("set.pdf", quillset::fakes::mixedDrawingSet());
+    const DrawingLoad load = loadDrawing(source);
+    ASSERT_TRUE(load.drawing);
+    // The 22x34 sheet fitted to a letter page: its words are still words, and the file is sound.
+    const QString page = printed(load.drawing->sheets[2], "set.pdf",
+                                 {PaperCode::Letter, OrientationCode::Portrait, 0.0});
+    EXPECT_TRUE(
+        runTool("pdftotext", {page, "-"}).contains(quillset::fakes::mixedDrawingSet()[2].words));
+    EXPECT_TRUE(runTool("qpdf", {"--check", page}).contains("No syntax or stream encoding errors"));
+
+    // A page whose crash once took down the renderer is never drawn now: it is placed.
+    const DrawingLoad crashing =
         loadDrawing(QStringLiteral(QUILLSET_TEST_DATA_DIR "/imported/crashes-the-renderer.pdf"));
-    ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QStringList outcomes;
-    for (const Sheet& sheet : load.drawing->sheets) {
-        QBuffer page;
-        page.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(crashing.drawing) << crashing.error.toStdString();
+    for (const Sheet& sheet : crashing.drawing->sheets) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
         QString why;
-        outcomes << (writePdfPage(page, sheet, "crash.pdf",
-                                  {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why)
-                         ? "printed"
-                         : why);
+        EXPECT_TRUE(writePdfPage(out, sheet, "crash.pdf",
+                                 {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
+            << why.toStdString();
     }
-    // Both pages use the font; each fails on its own, and the host goes on.
-    EXPECT_EQ(outcomes,
-              (QStringList{"page 1 of the PDF cannot be drawn: drawing failed (Segmentation fault)",
-                           "page 2 of the PDF cannot be drawn: drawing failed (Segmentation "
-                           "fault)"}));
-    QBuffer page;
-    page.open(QIODevice::WriteOnly);
+
+    // A file that forbids printing is refused with that reason.
+    const QString noPrint = dir.filePath("no-print.pdf");
+    QProcess qpdf;
+    qpdf.start("qpdf",
+               {"--encrypt", "", "owner-secret", "256", "--print=none", "--", source, noPrint});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
+    const DrawingLoad forbidden = loadDrawing(noPrint);
+    ASSERT_TRUE(forbidden.drawing) << forbidden.error.toStdString();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
     QString why;
-    const DrawingLoad good = loadDrawing(writePdf("good.pdf", quillset::fakes::mixedDrawingSet()));
-    EXPECT_TRUE(writePdfPage(page, good.drawing->sheets.front(), "good.pdf",
-                             {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
+    EXPECT_FALSE(writePdfPage(out, forbidden.drawing->sheets.front(), "no-print.pdf",
+                              {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
+    EXPECT_EQ(why, "the PDF file does not permit printing");
+
+    // A file replaced after it was opened is not printed in its place.
+    QFile::remove(source);
+    writePdf("set.pdf", quillset::fakes::mixedDrawingSet().mid(1));
+    EXPECT_FALSE(writePdfPage(out, load.drawing->sheets.front(), "set.pdf",
+                              {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
+    EXPECT_EQ(why, "the PDF file has changed since it was opened");
+}
+
+TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideItsFolder)
+{
+    // A private picture beside the drawing's folder, and one inside it.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("set/img"));
+    ASSERT_TRUE(picture.save(dir.filePath("private.png")));
+    QFile::setPermissions(dir.filePath("private.png"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(picture.save(dir.filePath("set/img/inside.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("set/img/pipe.png")).constData(), 0600), 0);
+    const QString svg = write(
+        "set/sheet.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"11in\" height=\"8.5in\" viewBox=\"0 0 1100 850\">"
+        "<style>.wall { fill: black; }</style>"
+        "<defs><marker id=\"arrow\" markerWidth=\"10\" markerHeight=\"10\" refX=\"5\" refY=\"5\">"
+        "<rect width=\"10\" height=\"10\" fill=\"black\"/></marker></defs>"
+        "<rect class=\"wall\" x=\"500\" y=\"375\" width=\"100\" height=\"100\"/>"
+        "<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"black\" "
+        "marker-end=\"url(#arrow)\"/>"
+        "<image xlink:href=\"" +
+            dir.filePath("private.png").toUtf8() +
+            "\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
+            "<image href=\"../private.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
+            "<image href=\"img/pipe.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
+            "<image href=\"img/inside.png\" x=\"900\" y=\"700\" width=\"50\" height=\"50\"/>"
+            "</svg>");
+    const DrawingLoad load = loadDrawing(svg);
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const QString file = printed(load.drawing->sheets.front(), "sheet.svg",
+                                 {PaperCode::Letter, OrientationCode::Landscape, 0.0});
+    // Only the picture inside the folder is on the page; the FIFO did not stall it.
+    EXPECT_EQ(runTool("pdfimages", {"-list", file}).count('\n'), 3);
+    const QImage page = render(file);
+    // The CSS class filled the square in the middle; the marker drew its box.
+    EXPECT_LT(qGray(page.pixel(page.width() / 2, page.height() / 2)), 64);
 }
 
 TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)

@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// The host's own PDF pages: they look like the same sheet drawn by Qt's general PDF writer,
-// keep their words as text, and leave to that writer what they cannot express.
+// The host's own sheets printed through cairo and pango: every word stays text and stands where
+// its glyphs are drawn, in any script, fonts embedded as subsets; what a page may hold is bounded.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "drawing.h"
 #include "host/pdf_rendering.h"
 #include "page_writer.h"
 #include "paper.h"
-#include "pdf_sheet_device.h"
 #include "sheet_painter.h"
 
 namespace {
@@ -23,81 +20,130 @@ namespace {
 using namespace orvanta;
 using orvanta::testing::runTool;
 
-// The share of pixels of a that clearly differ from every pixel around the same place in b.
-double differingShare(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull()) {
-        return 1.0;
-    }
-    qint64 differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const int gray = qGray(a.pixel(x, y));
-            differing += !orvanta::testing::anyNear(
-                b, {x, y}, [gray](int near) { return std::abs(gray - near) <= 96; });
-        }
-    }
-    return static_cast<double>(differing) / (a.width() * a.height());
-}
-
-QImage render(const QString& pdf)
-{
-    return orvanta::testing::renderFirstPage(pdf, 30);
-}
-
-// The sheet as Qt's general PDF writer draws it: the reference for how a page looks.
-void writeWithQPdfWriter(const QString& path, const Sheet& sheet, const QString& title,
-                         const PageSetup& setup)
-{
-    QPdfWriter writer(path);
-    writer.setPageLayout(QPageLayout(*pageSizeForPaperCode(setup.paperCode),
-                                     *pageOrientation(setup.orientationCode),
-                                     QMarginsF(10, 10, 10, 10), QPageLayout::Point));
-    const double dotsPerMm = writer.resolution() / 25.4;
-    const QRectF target(QPointF(0, 0),
-                        writer.pageLayout().paintRectPixels(writer.resolution()).size());
-    QString why;
-    const auto placement = placeSheet(target, dotsPerMm, sheet.sizeMm, setup.scale, &why);
-    QPainter painter(&writer);
-    paintSheet(painter, target, *placement, dotsPerMm, sheet, title, &why);
-}
+const PageSetup kLetterLandscape{PaperCode::Letter, OrientationCode::Landscape, 0.0};
 
 bool writeWithHost(const QString& path, const Sheet& sheet, const QString& title,
-                   const PageSetup& setup)
+                   const PageSetup& setup, QString* why = nullptr)
 {
     QFile file(path);
-    QString why;
-    return file.open(QIODevice::WriteOnly) && writePdfPage(file, sheet, title, setup, &why);
+    QString failure;
+    const bool written =
+        file.open(QIODevice::WriteOnly) && writePdfPage(file, sheet, title, setup, &failure);
+    if (why != nullptr) {
+        *why = failure;
+    }
+    return written;
 }
 
-TEST(SheetPdfTest, PagesLookLikeQtsAndKeepTheirWordsAsText)
+struct WordBox {
+    QString word;
+    QRectF box;  // in points
+};
+
+// The words pdftotext finds, each with its box.
+QList<WordBox> wordBoxes(const QString& pdf)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<WordBox> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// The share of a box's columns, at dpi, in which the rendered page has ink.
+double inkedColumns(const QImage& page, const QRectF& boxPt, double dpi)
+{
+    const double scale = dpi / 72.0;
+    const int left = static_cast<int>(boxPt.left() * scale);
+    const int right = static_cast<int>(boxPt.right() * scale);
+    const int top = static_cast<int>(boxPt.top() * scale);
+    const int bottom = static_cast<int>(boxPt.bottom() * scale);
+    int inked = 0;
+    for (int x = left; x <= right; ++x) {
+        for (int y = top; y <= bottom; ++y) {
+            if (page.valid(x, y) && qGray(page.pixel(x, y)) < 128) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    return right > left ? double(inked) / (right - left + 1) : 0.0;
+}
+
+TEST(SheetPdfTest, EveryWordIsTextStandingOverItsGlyphsInAnyScript)
+{
+    Sheet sheet{
+        QStringLiteral("Лист №1"), SheetSizeCode::AnsiALandscape, QSizeF(279.4, 215.9), {}, {}};
+    // A long kerned line (AV, To, Wa pairs), a right-to-left line and a Cyrillic one.
+    const QString kerned = QStringLiteral(
+        "AVATAR Wave To Yacht VAWATA AVOW Toyota WAVE LAYOUT TAVERN AVA To Wa Ye Yo");
+    const QString hebrew = QStringLiteral("תוכנית קומה שנייה");
+    const QString cyrillic = QStringLiteral("Чертёж: деталь 7 · Ø12");
+    sheet.items = {TextItem{QPointF(20, 40), kerned}, TextItem{QPointF(20, 70), hebrew},
+                   TextItem{QPointF(20, 100), cyrillic}};
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    ASSERT_TRUE(writeWithHost(path, sheet, QStringLiteral("детали.drw"), kLetterLandscape));
+
+    // In reading order, right-to-left included; the tool may split a word where a narrow glyph
+    // leaves a gap and marks the direction, so spaces and marks are set aside.
+    const auto letters = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{202A}-\\x{202E}]")));
+    };
+    const QString text = letters(runTool(QStringLiteral("pdftotext"), {path, "-"}));
+    for (const QString& line : {kerned, hebrew, cyrillic, QStringLiteral("Sheet: Лист №1"),
+                                QStringLiteral("детали.drw")}) {
+        EXPECT_TRUE(text.contains(letters(line))) << line.toStdString();
+    }
+    // Each word's box lies over ink: the selectable text ends where the drawn glyphs end.
+    const double dpi = 150;
+    const QImage page = orvanta::testing::renderFirstPage(path, static_cast<int>(dpi));
+    const QList<WordBox> words = wordBoxes(path);
+    ASSERT_GE(words.size(), 20);
+    for (const WordBox& word : words) {
+        // A narrow letter or a dot inks only part of its box, but never none of it.
+        EXPECT_GT(inkedColumns(page, word.box, dpi), word.word.size() >= 3 ? 0.6 : 0.0)
+            << word.word.toStdString();
+    }
+    // The kerned line's last word ends over ink too, not millimetres past it.
+    const auto last = std::find_if(words.crbegin(), words.crend(),
+                                   [](const WordBox& w) { return w.word == u"Yo"; });
+    ASSERT_NE(last, words.crend());
+    EXPECT_GT(inkedColumns(page, last->box.adjusted(last->box.width() * 0.7, 0, 0, 0), dpi), 0.5);
+
+    // Fonts are embedded subsets, no picture anywhere.
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("yes yes"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Type 3"))) << fonts.toStdString();
+    EXPECT_EQ(runTool(QStringLiteral("pdfimages"), {"-list", path}).count('\n'), 2);
+}
+
+TEST(SheetPdfTest, TheSamplesPrintTheirFramesTitleBlocksAndWords)
 {
     QTemporaryDir dir;
-    struct Case {
+    const struct {
         QString file;
         PageSetup setup;
-    };
-    const QList<Case> cases = {
+    } cases[] = {
         {"mounting-bracket.DRW", {PaperCode::Letter, OrientationCode::Portrait, 0.0}},
         {"harbour-offices.orvdrw", {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}},
         {"gear-part.orvdrw", {PaperCode::Letter, OrientationCode::Landscape, 0.5}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const DrawingLoad load = loadDrawing(QStringLiteral(QUILLSET_EXAMPLES_DIR "/") + c.file);
         ASSERT_TRUE(load.drawing) << c.file.toStdString();
         for (const Sheet& sheet : load.drawing->sheets) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.file, sheet.name).toStdString());
-            const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
-            const QString qts = dir.filePath(QStringLiteral("qts.pdf"));
-            ASSERT_TRUE(writeWithHost(ours, sheet, c.file, c.setup));
-            writeWithQPdfWriter(qts, sheet, c.file, c.setup);
-
-            const QImage ourPage = render(ours);
-            const QImage qtsPage = render(qts);
-            EXPECT_LT(differingShare(ourPage, qtsPage), 0.0005);
-            EXPECT_LT(differingShare(qtsPage, ourPage), 0.0005);
-            // Runs of spaces are one space in extracted text, in both writers' pages.
-            const QString words = runTool(QStringLiteral("pdftotext"), {ours, "-"}).simplified();
+            const QString path = dir.filePath(QStringLiteral("page.pdf"));
+            ASSERT_TRUE(writeWithHost(path, sheet, c.file, c.setup));
+            const QString words = runTool(QStringLiteral("pdftotext"), {path, "-"}).simplified();
             EXPECT_TRUE(words.contains(c.file));
             EXPECT_TRUE(words.contains(QStringLiteral("Sheet: ") + sheet.name));
             for (const DrawingItem& item : sheet.items) {
@@ -106,73 +152,46 @@ TEST(SheetPdfTest, PagesLookLikeQtsAndKeepTheirWordsAsText)
                         << text->words.toStdString();
                 }
             }
-            // Vectors and text only: no picture of the page.
-            EXPECT_EQ(runTool(QStringLiteral("pdfimages"), {"-list", ours}).count('\n'), 2);
+            EXPECT_TRUE(runTool(QStringLiteral("qpdf"), {"--check", path})
+                            .contains(QStringLiteral("No syntax or stream encoding errors")));
+            // Fitted, the sheet's frame is drawn: ink near the middle of the page's left edge.
+            if (c.setup.scale == 0.0) {
+                const QImage page = orvanta::testing::renderFirstPage(path, 20);
+                int inked = 0;
+                for (int x = 0; x < page.width() / 8; ++x) {
+                    inked += qGray(page.pixel(x, page.height() / 2)) < 160;
+                }
+                EXPECT_GE(inked, 1);
+            }
         }
     }
 }
 
-TEST(SheetPdfTest, AnyScriptAndManyDistinctCharactersStayText)
+TEST(SheetPdfTest, APageOverItsBoundsIsRefusedWithTheReason)
 {
-    QString many;
-    for (char16_t c = 0x0410; c < 0x0410 + 300 && c < 0x0530; ++c) {
-        many += QChar(c);
-    }
-    many += QStringLiteral("ΑΒΓ");
-    Sheet sheet{
-        QStringLiteral("Лист №1"), SheetSizeCode::AnsiALandscape, QSizeF(279.4, 215.9), {}, {}};
-    sheet.items.append(TextItem{QPointF(20, 40), QStringLiteral("Чертёж: деталь 7 · Ø12")});
-    // More distinct characters than one single-byte font holds, in lines that fit the page.
-    QStringList lines;
-    for (qsizetype from = 0; from < many.size(); from += 50) {
-        lines.append(many.mid(from, 50));
-        sheet.items.append(TextItem{QPointF(20, 60 + 10 * lines.size()), lines.back()});
-    }
-
+    Sheet sheet{QStringLiteral("S"), SheetSizeCode::AnsiALandscape, QSizeF(279.4, 215.9), {}, {}};
+    sheet.items.append(TextItem{QPointF(20, 40), QString(1000000, u'x')});
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    ASSERT_TRUE(writeWithHost(path, sheet, QStringLiteral("детали.drw"),
-                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}));
-    const QString words = runTool(QStringLiteral("pdftotext"), {path, "-"});
-    EXPECT_TRUE(words.contains(QStringLiteral("Чертёж: деталь 7 · Ø12")));
-    EXPECT_TRUE(words.contains(QStringLiteral("Sheet: Лист №1")));
-    EXPECT_TRUE(words.contains(QStringLiteral("детали.drw")));
-    for (const QString& line : lines) {
-        EXPECT_TRUE(words.contains(line)) << line.toStdString();
-    }
-}
+    QString why;
+    EXPECT_FALSE(writeWithHost(dir.filePath("long.pdf"), sheet, "t", kLetterLandscape, &why));
+    EXPECT_EQ(why,
+              "sheet \"S\" has a text of 1000000 characters, more than the 10000 one text "
+              "may hold");
 
-TEST(SheetPdfTest, WhatTheDirectWriterCannotExpressIsLeftToQt)
-{
-    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
-    const QList<std::function<void(QPainter&)>> unsupported = {
-        [](QPainter& p) {
-            p.setPen(QPen(Qt::black, 2, Qt::DashLine));
-            p.drawLine(0, 0, 100, 100);
-        },
-        [](QPainter& p) { p.drawImage(QPointF(0, 0), QImage(4, 4, QImage::Format_RGB32)); },
-        [](QPainter& p) { p.fillRect(QRect(0, 0, 9, 9), QBrush(Qt::black, Qt::Dense4Pattern)); },
-        [](QPainter& p) {
-            p.setOpacity(0.5);
-            p.drawLine(0, 0, 100, 100);
-        },
-    };
-    for (const auto& paint : unsupported) {
-        SheetPdfDevice page(layout, 1200);
-        QPainter painter(&page);
-        paint(painter);
-        painter.end();
-        EXPECT_FALSE(page.finish(QStringLiteral("t"), QStringLiteral("c")));
+    sheet.items.clear();
+    for (int i = 0; i < 30; ++i) {
+        sheet.items.append(TextItem{QPointF(20, 40), QString(9000, u'x')});
     }
-    SheetPdfDevice plain(layout, 1200);
-    QPainter painter(&plain);
-    painter.drawLine(0, 0, 100, 100);
-    painter.fillRect(QRect(0, 0, 9, 9), Qt::red);
-    painter.end();
-    const std::optional<QByteArray> file = plain.finish(QStringLiteral("t"), QStringLiteral("c"));
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(file->startsWith("%PDF-1.4"));
-    EXPECT_TRUE(file->endsWith("%%EOF\n"));
+    EXPECT_FALSE(writeWithHost(dir.filePath("many.pdf"), sheet, "t", kLetterLandscape, &why));
+    EXPECT_EQ(why,
+              "sheet \"S\" has texts of 270000 characters in all, more than the 200000 a "
+              "page may hold");
+
+    // Printed under a tenth of a millimetre, a sheet would be an empty page.
+    sheet.items.clear();
+    EXPECT_FALSE(writeWithHost(dir.filePath("tiny.pdf"), sheet, "t",
+                               {PaperCode::Letter, OrientationCode::Landscape, 1e-4}, &why));
+    EXPECT_TRUE(why.contains("less than the 0.1 mm")) << why.toStdString();
 }
 
 }  // namespace

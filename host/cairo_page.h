@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+
+#include "page_frame.h"
+
+typedef struct _cairo cairo_t;
+
+namespace orvanta {
+
+// Draws a sheet in its own millimetres onto a cairo context; false with the reason when it
+// cannot be drawn.
+using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
+
+// Writes a one-page PDF with cairo: the page of the frame, clipped to its printable part, with
+// the sheet's millimetres placed, scaled and turned where the frame puts them, and draw called to
+// draw the sheet of sheetMm there. Text drawn through pango stays text. False with the reason
+// when drawing or cairo fails.
+bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
+                    QByteArray* pdf, QString* why);
+
+// The width, in the context's current units, of a line that prints widthMm wide on paper.
+double paperLineWidth(cairo_t* cr, double widthMm);
+
+}  // namespace orvanta

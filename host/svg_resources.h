@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace orvanta {
+
+// The files an SVG refers to by href that it may use: regular files in its own folder or below,
+// read without blocking, copied into a private folder under the same relative names. The SVG is
+// then drawn as if it stood in that folder, so that nothing else on the disk (a private picture
+// elsewhere, a FIFO, a device, a link out of the folder) can reach the page.
+class SvgResourceMirror {
+public:
+    // svgPath is where the SVG was read from; empty for one with no folder, which gets none.
+    SvgResourceMirror(const QByteArray& xml, const QString& svgPath);
+
+    // Where the SVG stands in the private folder, as the base its references resolve against.
+    QString basePath() const { return base_; }
+
+private:
+    void copyIn(const QString& relativePath);
+
+    QTemporaryDir mirror_;
+    QString folder_;  // the SVG's own folder, canonical
+    QString base_;
+    qint64 copiedBytes_ = 0;
+};
+
+}  // namespace orvanta
