@@ -3,8 +3,11 @@
 // for example
 //   ./scripts/with-test-services.sh taskset -c 1 build/release/bin/host_bench
 // HostPrinting measures the host's own printing of a sheet in this process, BarePdfWriterPage
-// the same sheet drawn by a plain QPdfWriter program, its baseline; RoundTrips is the whole run
-// per sheet; the difference is what the bus and the engine cost.
+// the same sheet drawn by a plain QPdfWriter program, its baseline; PrintImportedPdfPage places
+// a PDF page, against the same baseline; PrintSvgSheet prints an SVG sheet beside a bare
+// librsvg-to-cairo program drawing the same file; ClosePdfSet binds a 500-page PDF Set beside
+// copying its bytes; RoundTrips is the whole run per sheet, the difference being what the bus and
+// the engine cost.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -14,12 +17,17 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <cairo-pdf.h>
+// GIO names a structure member "signals", which Qt defines as a keyword of its own.
+#undef signals
+#include <librsvg/rsvg.h>
+
 #include "automation/host_launcher.h"
 #include "drawing.h"
 #include "engine/print_run.h"
+#include "pdf_set.h"
 #include "print_service.h"
 #include "ratio_reporter.h"
-#include "sheet_painter.h"
 #include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"
 #include "support/recording_run_services.h"
@@ -48,7 +56,8 @@ void BM_HostPrinting(benchmark::State& state)
 }
 BENCHMARK(BM_HostPrinting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The baseline: the same sheet on the same page, written to a file by QPdfWriter.
+// The baseline: the same sheet on the same page, its frame, title block and items drawn by a
+// plain QPdfWriter program.
 void BM_BarePdfWriterPage(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -59,13 +68,31 @@ void BM_BarePdfWriterPage(benchmark::State& state)
     for (auto _ : state) {
         QPdfWriter writer(dir.filePath(QString("%1.pdf").arg(++count)));
         writer.setPageLayout(layout);
-        const double dotsPerMm = writer.resolution() / 25.4;
-        const QRectF target(QPointF(0, 0), layout.paintRectPixels(writer.resolution()).size());
-        QString why;
-        const auto placement = orvanta::placeSheet(target, dotsPerMm, sheet.sizeMm, 0.0, &why);
         QPainter painter(&writer);
-        orvanta::paintSheet(painter, target, *placement, dotsPerMm, sheet, "mounting-bracket.DRW",
-                            &why);
+        const QRectF target(QPointF(0, 0), layout.paintRectPixels(writer.resolution()).size());
+        const double scale = std::min(target.width() / sheet.sizeMm.width(),
+                                      target.height() / sheet.sizeMm.height());
+        painter.scale(scale, scale);
+        painter.setPen(QPen(Qt::black, 0.25));
+        painter.setFont(QFont("DejaVu Sans", 5));
+        painter.drawRect(QRectF(QPointF(0, 0), sheet.sizeMm));
+        painter.drawRect(QRectF(QPointF(10, 10), sheet.sizeMm - QSizeF(20, 20)));
+        painter.drawRect(QRectF(sheet.sizeMm.width() - 180, sheet.sizeMm.height() - 40, 170, 30));
+        painter.drawText(QPointF(sheet.sizeMm.width() - 175, sheet.sizeMm.height() - 28),
+                         "mounting-bracket.DRW");
+        painter.drawText(QPointF(sheet.sizeMm.width() - 175, sheet.sizeMm.height() - 14),
+                         "Sheet: " + sheet.name);
+        for (const orvanta::DrawingItem& item : sheet.items) {
+            if (const auto* line = std::get_if<orvanta::LineItem>(&item)) {
+                painter.drawLine(line->from, line->to);
+            } else if (const auto* rect = std::get_if<orvanta::RectItem>(&item)) {
+                painter.drawRect(rect->rect);
+            } else if (const auto* circle = std::get_if<orvanta::CircleItem>(&item)) {
+                painter.drawEllipse(circle->centre, circle->radius, circle->radius);
+            } else if (const auto* text = std::get_if<orvanta::TextItem>(&item)) {
+                painter.drawText(text->position, text->words);
+            }
+        }
     }
 }
 BENCHMARK(BM_BarePdfWriterPage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -104,6 +131,106 @@ void BM_PrintImportedPdfPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PrintImportedPdfPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const QByteArray kSvgSheet =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="17in" height="11in" viewBox="0 0 1700 1100">)"
+    R"(<style>.wall { fill: none; stroke: black; stroke-width: 4 } .note { font: 24px sans-serif }</style>)"
+    R"(<rect class="wall" x="50" y="50" width="1600" height="1000"/>)"
+    R"(<g class="wall"><path d="M100 100 L800 100 L800 600 L100 600 Z"/>)"
+    R"(<circle cx="1200" cy="400" r="200"/><line x1="100" y1="800" x2="1600" y2="800"/></g>)"
+    R"(<text class="note" x="120" y="900">Ground floor plan, scale 1:100</text></svg>)";
+
+// An SVG sheet printed to the PDF printer.
+void BM_PrintSvgSheet(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("plan.svg"));
+    file.open(QIODevice::WriteOnly);
+    file.write(kSvgSheet);
+    file.close();
+    const orvanta::Sheet sheet = orvanta::loadDrawing(file.fileName()).drawing->sheets.front();
+    orvanta::PrintService printer(dir.filePath("out"));
+    QString why;
+    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    for (auto _ : state) {
+        printer.printSheet(
+            sheet, 1, "plan.svg",
+            {orvanta::PaperCode::Size11x17, orvanta::OrientationCode::Landscape, 0.0}, &why);
+    }
+}
+BENCHMARK(BM_PrintSvgSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: a bare librsvg program drawing the same file onto a PDF page of its own size.
+void BM_BareRsvgToCairo(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    int count = 0;
+    for (auto _ : state) {
+        RsvgHandle* handle = rsvg_handle_new_from_data(
+            reinterpret_cast<const guint8*>(kSvgSheet.constData()), kSvgSheet.size(), nullptr);
+        cairo_surface_t* surface = cairo_pdf_surface_create(
+            dir.filePath(QString("%1.pdf").arg(++count)).toUtf8().constData(), 1224, 792);
+        cairo_t* cr = cairo_create(surface);
+        const RsvgRectangle viewport{0, 0, 1224, 792};
+        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        g_object_unref(handle);
+    }
+}
+BENCHMARK(BM_BareRsvgToCairo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pages of a 500-sheet PDF Set, as the host keeps them while they wait.
+std::vector<QByteArray> setPages(int count)
+{
+    const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
+    std::vector<QByteArray> pages;
+    QString why;
+    for (int i = 0; i < count; ++i) {
+        pages.push_back(*orvanta::renderPdfPage(
+            sheet, "mounting-bracket.DRW",
+            {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why));
+    }
+    return pages;
+}
+
+// Binding a 500-page PDF Set into its file when the document closes.
+void BM_ClosePdfSet(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    orvanta::PdfFolder folder(dir.path());
+    const std::vector<QByteArray> pages = setPages(500);
+    for (auto _ : state) {
+        orvanta::PdfSetPrinter sets(folder);
+        QString why;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            state.PauseTiming();
+            sets.addPage(1, "harbour-offices.orvdrw", QString("Sheet %1").arg(i + 1), pages[i],
+                         &why);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(sets.close(1, &why));
+    }
+}
+BENCHMARK(BM_ClosePdfSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: the same bytes read back and written into one file.
+void BM_CopyPdfSetBytes(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::vector<QByteArray> pages = setPages(500);
+    int count = 0;
+    for (auto _ : state) {
+        QByteArray all;
+        for (const QByteArray& page : pages) {
+            all += page;
+        }
+        QFile out(dir.filePath(QString("%1.pdf").arg(++count)));
+        out.open(QIODevice::WriteOnly);
+        out.write(all);
+    }
+}
+BENCHMARK(BM_CopyPdfSetBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoundTrips(benchmark::State& state)
 {
@@ -168,7 +295,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({{"BM_HostPrinting", "BM_BarePdfWriterPage", 0.7}});
+    RatioReporter reporter({{"BM_HostPrinting", "BM_BarePdfWriterPage", 0.2},
+                            {"BM_PrintImportedPdfPage", "BM_BarePdfWriterPage", 0.3},
+                            {"BM_PrintSvgSheet", "BM_BareRsvgToCairo", 1.2},
+                            {"BM_ClosePdfSet", "BM_CopyPdfSetBytes", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -36,9 +36,11 @@ QString objectPath(const QDBusMessage& reply, int index)
 
 DbusHostApplication::DbusHostApplication(std::shared_ptr<HostLink> link) : link_(std::move(link)) {}
 
-QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList& args)
+QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList& args,
+                                       int timeoutMs)
 {
-    return link_->call(QStringLiteral("/Application"), kApplicationInterface, member, args);
+    return link_->call(QStringLiteral("/Application"), kApplicationInterface, member, args,
+                       timeoutMs);
 }
 
 std::int32_t DbusHostApplication::DateCode()
@@ -50,8 +52,10 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::stri
                                                                  std::int32_t mode,
                                                                  std::int32_t& loadErrors)
 {
-    const QDBusMessage reply = call(QStringLiteral("OpenDocSilent"),
-                                    {QString::fromStdString(path), int(mode), int(loadErrors)});
+    // Opening a large drawing set takes as long as printing a page may.
+    const QDBusMessage reply =
+        call(QStringLiteral("OpenDocSilent"),
+             {QString::fromStdString(path), int(mode), int(loadErrors)}, kPrintTimeoutMs);
     const QString document = objectPath(reply, 0);
     loadErrors = replyValue<int>(reply, 1);
     if (document.isEmpty()) {
@@ -64,7 +68,9 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& pa
                                                            std::int32_t mode)
 {
     const QString document =
-        objectPath(call(QStringLiteral("OpenDoc"), {QString::fromStdString(path), int(mode)}), 0);
+        objectPath(call(QStringLiteral("OpenDoc"), {QString::fromStdString(path), int(mode)},
+                        kPrintTimeoutMs),
+                   0);
     if (document.isEmpty()) {
         return nullptr;
     }

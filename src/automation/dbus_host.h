@@ -24,7 +24,8 @@ public:
     std::string loadFailureReason(const std::string& path) override;
 
 private:
-    QDBusMessage call(const QString& member, const QVariantList& args = {});
+    QDBusMessage call(const QString& member, const QVariantList& args = {},
+                      int timeoutMs = kCallTimeoutMs);
 
     std::shared_ptr<HostLink> link_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "host_link.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -86,6 +87,16 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     const QDBusError error(reply);
     if (reply.type() == QDBusMessage::ErrorMessage && isRefusal(error.type())) {
         throw HostRefused(QStringLiteral("%1: %2").arg(member, error.message()).toStdString());
+    }
+    // A host still on the bus is alive, however long it takes: a busy host is not a dead one.
+    // The bus, not one call's time limit, tells the two apart.
+    if (error.type() == QDBusError::NoReply && bus_.isConnected() &&
+        bus_.interface()->isServiceRegistered(owner_).value()) {
+        throw HostRefused(QStringLiteral("%1: Orvanta did not answer within %2 s, though it is "
+                                         "still running")
+                              .arg(member)
+                              .arg(timeoutMs / 1000)
+                              .toStdString());
     }
     // No reply, no owner, a disconnected bus, or a time-out: the host is not there any more.
     gone_ = true;

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer page;
         page.open(QIODevice::WriteOnly);
         QString why;
-        if (!orvanta::writePdfPage(page, sheet, QStringLiteral("fuzz"), {17, 2, 0.0}, &why) &&
+        if (!orvanta::writePdfPage(
+                page, sheet, QStringLiteral("fuzz"),
+                {orvanta::PaperCode::Size11x17, orvanta::OrientationCode::Landscape, 0.0}, &why) &&
             why.isEmpty()) {
             __builtin_trap();
         }

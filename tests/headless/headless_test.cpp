@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"
 #include "support/pdf_pages.h"
 
@@ -427,6 +428,29 @@ TEST_F(HeadlessPrint, ClosedStreamsAndABrokenPipeLoseNothing)
     EXPECT_GE(printed, 1);
     EXPECT_EQ(lines.back().value("outcome"), "interrupted");
     EXPECT_EQ(traced("QuitDoc").size(), printed + 1) << "every document opened was closed";
+}
+
+TEST_F(HeadlessPrint, ThousandsOfOpenPdfDocumentsHoldNoFileAndAllPrint)
+{
+    // Every document stays open until the run ends; none may hold a descriptor meanwhile, or a
+    // low limit would refuse files late in the run.
+    const QString set = dir.filePath("set");
+    ASSERT_TRUE(QDir().mkpath(set));
+    for (int i = 0; i < 1200; ++i) {
+        ASSERT_TRUE(fakes::writeFixturePdf(QString("%1/%2.pdf").arg(set).arg(i, 4, 10, QChar('0')),
+                                           {{{612, 792}, QString(), "PLAN", 0}}));
+    }
+    EXPECT_EQ(runInShell(QString("ulimit -n 256 && '%1' --print -q --report '%2' -- '%3'/*.pdf")
+                             .arg(QString(QUILLSET_PATH), reportPath(), set),
+                         environment()),
+              0);
+    const QList<QJsonObject> lines = report();
+    ASSERT_EQ(lines.size(), 1200);
+    for (const QJsonObject& line : lines) {
+        ASSERT_EQ(line.value("outcome"), "printed")
+            << line.value("reason").toString().toStdString();
+    }
+    EXPECT_EQ(printedPages().size(), 1200);
 }
 
 TEST_F(HeadlessPrint, AReportFifoWithoutAReaderIsRefusedAtOnce)

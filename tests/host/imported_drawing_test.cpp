@@ -319,6 +319,25 @@ TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayN
             << why.toStdString();
     }
 
+    // A damaged object fails its own page with a reason; the next page prints.
+    QFile sound(source);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    QByteArray damagedBytes = sound.readAll();
+    damagedBytes.replace(damagedBytes.indexOf("stream\n"), 6, "strXam");
+    const DrawingLoad damaged = loadDrawing(write("damaged.pdf", damagedBytes));
+    ASSERT_TRUE(damaged.drawing) << damaged.error.toStdString();
+    QStringList outcomes;
+    for (const Sheet& sheet : damaged.drawing->sheets.mid(0, 2)) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString why;
+        outcomes << (writePdfPage(out, sheet, "damaged.pdf",
+                                  {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why)
+                         ? QStringLiteral("printed")
+                         : why.left(37));
+    }
+    EXPECT_EQ(outcomes, (QStringList{"page 1 of the PDF cannot be printed: ", "printed"}));
+
     // A file that forbids printing is refused with that reason.
     const QString noPrint = dir.filePath("no-print.pdf");
     QProcess qpdf;
