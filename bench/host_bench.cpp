@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -180,55 +181,53 @@ void BM_BareRsvgToCairo(benchmark::State& state)
 }
 BENCHMARK(BM_BareRsvgToCairo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Pages of a 500-sheet PDF Set, as the host keeps them while they wait.
-std::vector<QByteArray> setPages(int count)
-{
-    const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
-    std::vector<QByteArray> pages;
-    QString why;
-    for (int i = 0; i < count; ++i) {
-        pages.push_back(*orvanta::renderPdfPage(
-            sheet, "mounting-bracket.DRW",
-            {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why));
-    }
-    return pages;
-}
-
 // Binding a 500-page PDF Set into its file when the document closes.
 void BM_ClosePdfSet(benchmark::State& state)
 {
     QTemporaryDir dir;
     orvanta::PdfFolder folder(dir.path());
-    const std::vector<QByteArray> pages = setPages(500);
+    orvanta::PrintService printer(dir.path());
+    QString why;
+    printer.setActivePrinter("PDF Set", &why);
+    const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
+    int document = 0;
     for (auto _ : state) {
-        orvanta::PdfSetPrinter sets(folder);
-        QString why;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            state.PauseTiming();
-            sets.addPage(1, "harbour-offices.orvdrw", QString("Sheet %1").arg(i + 1), pages[i],
-                         &why);
-            state.ResumeTiming();
+        state.PauseTiming();
+        ++document;
+        for (int i = 0; i < 500; ++i) {
+            printer.printSheet(
+                sheet, document, "mounting-bracket.DRW",
+                {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why);
         }
-        benchmark::DoNotOptimize(sets.close(1, &why));
+        state.ResumeTiming();
+        printer.documentClosed(document);
     }
 }
 BENCHMARK(BM_ClosePdfSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The baseline: the same bytes read back and written into one file.
+// The baseline: the bound set's bytes read and written into another file, as a plain copy.
 void BM_CopyPdfSetBytes(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const std::vector<QByteArray> pages = setPages(500);
+    orvanta::PrintService printer(dir.path());
+    QString why;
+    printer.setActivePrinter("PDF Set", &why);
+    const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
+    for (int i = 0; i < 500; ++i) {
+        printer.printSheet(sheet, 1, "set.drw",
+                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+                           &why);
+    }
+    printer.documentClosed(1);
     int count = 0;
     for (auto _ : state) {
-        QByteArray all;
-        for (const QByteArray& page : pages) {
-            all += page;
-        }
-        QFile out(dir.filePath(QString("%1.pdf").arg(++count)));
+        QFile in(dir.filePath("set.pdf"));
+        in.open(QIODevice::ReadOnly);
+        QFile out(dir.filePath(QString("copy-%1.pdf").arg(++count)));
         out.open(QIODevice::WriteOnly);
-        out.write(all);
+        out.write(in.readAll());
     }
+    state.counters["bytes"] = static_cast<double>(QFileInfo(dir.filePath("set.pdf")).size());
 }
 BENCHMARK(BM_CopyPdfSetBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

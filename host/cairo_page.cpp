@@ -24,13 +24,13 @@ struct ContextRelease {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
-QString cairoFailure(cairo_status_t status)
+}  // namespace
+
+QString cairoFailure(int status)
 {
     return QStringLiteral("the page cannot be drawn: %1")
-        .arg(QString::fromUtf8(cairo_status_to_string(status)));
+        .arg(QString::fromUtf8(cairo_status_to_string(static_cast<cairo_status_t>(status))));
 }
-
-}  // namespace
 
 double paperLineWidth(cairo_t* cr, double widthMm)
 {
@@ -39,6 +39,66 @@ double paperLineWidth(cairo_t* cr, double widthMm)
     cairo_user_to_device_distance(cr, &dx, &dy);
     const double pointsPerUnit = std::hypot(dx, dy);
     return widthMm * kPointsPerMm / pointsPerUnit;
+}
+
+namespace {
+
+// Draws the sheet where the frame places it on a surface of any kind, without ending the page.
+bool drawPlaced(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
+                const SheetDrawing& draw, QString* why)
+{
+    const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface));
+    const QRectF& clip = frame.printablePt;
+    cairo_rectangle(cr.get(), clip.x(), clip.y(), clip.width(), clip.height());
+    cairo_clip(cr.get());
+    const SheetPlacement& placement = frame.placement;
+    cairo_translate(cr.get(), placement.origin.x(), placement.origin.y());
+    if (placement.quarterTurn) {
+        cairo_translate(cr.get(), 0, sheetMm.width() * placement.unitsPerSheetMm);
+        cairo_rotate(cr.get(), -M_PI / 2);
+    }
+    cairo_scale(cr.get(), placement.unitsPerSheetMm, placement.unitsPerSheetMm);
+    bool drawn = draw(cr.get(), why);
+    if (drawn && cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+        *why = cairoFailure(cairo_status(cr.get()));
+        drawn = false;
+    }
+    return drawn;
+}
+
+}  // namespace
+
+bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
+                   const SheetDrawing& draw, QString* why)
+{
+    cairo_pdf_surface_set_size(surface, frame.pagePt.width(), frame.pagePt.height());
+    const bool drawn = drawPlaced(surface, frame, sheetMm, draw, why);
+    const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface));
+    cairo_show_page(cr.get());
+    return drawn;
+}
+
+bool addCairoPage(cairo_surface_t* document, const PageFrame& frame, const QSizeF& sheetMm,
+                  const QString& label, const SheetDrawing& draw, QString* why)
+{
+    // Recorded first, as vectors and text, and played onto the document only once it is whole.
+    const cairo_rectangle_t page{0, 0, frame.pagePt.width(), frame.pagePt.height()};
+    const std::unique_ptr<cairo_surface_t, SurfaceRelease> recording(
+        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page));
+    if (!drawPlaced(recording.get(), frame, sheetMm, draw, why)) {
+        return false;
+    }
+    cairo_pdf_surface_set_size(document, frame.pagePt.width(), frame.pagePt.height());
+    cairo_pdf_surface_set_page_label(document, label.toUtf8().constData());
+    const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(document));
+    cairo_set_source_surface(cr.get(), recording.get(), 0, 0);
+    cairo_paint(cr.get());
+    cairo_show_page(cr.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+        *why = cairoFailure(cairo_status(cr.get()));
+        return false;
+    }
+    return true;
 }
 
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
@@ -51,26 +111,7 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                    frame.title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "orvanta-host");
-    bool drawn = true;
-    {
-        const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface.get()));
-        const QRectF& clip = frame.printablePt;
-        cairo_rectangle(cr.get(), clip.x(), clip.y(), clip.width(), clip.height());
-        cairo_clip(cr.get());
-        const SheetPlacement& placement = frame.placement;
-        cairo_translate(cr.get(), placement.origin.x(), placement.origin.y());
-        if (placement.quarterTurn) {
-            cairo_translate(cr.get(), 0, sheetMm.width() * placement.unitsPerSheetMm);
-            cairo_rotate(cr.get(), -M_PI / 2);
-        }
-        cairo_scale(cr.get(), placement.unitsPerSheetMm, placement.unitsPerSheetMm);
-        drawn = draw(cr.get(), why);
-        cairo_show_page(cr.get());
-        if (drawn && cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-            *why = cairoFailure(cairo_status(cr.get()));
-            drawn = false;
-        }
-    }
+    bool drawn = drawCairoPage(surface.get(), frame, sheetMm, draw, why);
     cairo_surface_finish(surface.get());
     if (drawn && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         *why = cairoFailure(cairo_surface_status(surface.get()));

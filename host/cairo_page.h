@@ -10,6 +10,7 @@
 #include "page_frame.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace orvanta {
 
@@ -17,14 +18,26 @@ namespace orvanta {
 // cannot be drawn.
 using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
 
-// Writes a one-page PDF with cairo: the page of the frame, clipped to its printable part, with
-// the sheet's millimetres placed, scaled and turned where the frame puts them, and draw called to
-// draw the sheet of sheetMm there. Text drawn through pango stays text. False with the reason
-// when drawing or cairo fails.
+// Draws one page onto a cairo PDF surface, which may hold pages already: the page of the frame,
+// clipped to its printable part, with the sheet's millimetres placed, scaled and turned where the
+// frame puts them, and draw called to draw the sheet of sheetMm there. Text drawn through pango
+// stays text. False with the reason when drawing or cairo fails.
+bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
+                   const SheetDrawing& draw, QString* why);
+
+// Adds a page to a cairo PDF document as drawCairoPage draws it, labelled label, but only once it
+// has been drawn: a page that fails leaves the document as it was.
+bool addCairoPage(cairo_surface_t* document, const PageFrame& frame, const QSizeF& sheetMm,
+                  const QString& label, const SheetDrawing& draw, QString* why);
+
+// Writes a one-page PDF with cairo, drawn as drawCairoPage draws it, titled by the frame.
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
                     QByteArray* pdf, QString* why);
 
 // The width, in the context's current units, of a line that prints widthMm wide on paper.
 double paperLineWidth(cairo_t* cr, double widthMm);
+
+// Why cairo failed, in words for a refused page.
+QString cairoFailure(int status);
 
 }  // namespace orvanta

@@ -120,6 +120,12 @@ std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
 
 }  // namespace
 
+bool SheetArtwork::writePage(const PageFrame&, QByteArray*, QString* why) const
+{
+    *why = QStringLiteral("this sheet is drawn, not placed");
+    return false;
+}
+
 QSizeF defaultSheetSize(SheetSizeCode sizeCode)
 {
     switch (sizeCode) {

@@ -12,6 +12,8 @@
 #include <variant>
 
 #include "page_frame.h"
+
+typedef struct _cairo cairo_t;
 #include "sheet_size_codes.h"
 
 // A drawing as the stand-in host reads it: from its own JSON file, or imported from a PDF (one
@@ -38,13 +40,17 @@ struct TextItem {
 using DrawingItem = std::variant<LineItem, RectItem, CircleItem, TextItem>;
 
 // The picture of an imported sheet, printed in place of the host's frame, title block and
-// items: such a sheet carries its own. Sources are read only when the sheet is printed.
+// items: such a sheet carries its own. Sources are read only when the sheet is printed. Most
+// artwork is drawn with cairo; a PDF page is placed as it is instead, and writes its page itself.
 class SheetArtwork {
 public:
     virtual ~SheetArtwork() = default;
-    // Writes the one-page PDF that shows the sheet where the frame places it. False, with the
-    // reason, when the source cannot be printed.
-    virtual bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const = 0;
+    // Draws the sheet in its millimetres. False, with the reason, when it cannot be drawn.
+    virtual bool draw(cairo_t* cr, QString* why) const = 0;
+    // Whether the sheet is placed, as writePage places it, rather than drawn.
+    virtual bool isPlaced() const { return false; }
+    // For placed artwork: the one-page PDF that shows the sheet where the frame places it.
+    virtual bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const;
 };
 
 struct Sheet {

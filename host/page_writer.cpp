@@ -4,7 +4,6 @@
 #include <QIODevice>
 
 #include "cairo_page.h"
-#include "page_frame.h"
 #include "sheet_painter.h"
 
 namespace orvanta {
@@ -29,8 +28,8 @@ bool writeAll(QIODevice& device, const QByteArray& bytes, QString* why)
 
 }  // namespace
 
-std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
-                                        const PageSetup& setup, QString* why)
+std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
+                                   const PageSetup& setup, QString* why)
 {
     const std::optional<QSizeF> page = pageSizePt(setup.paperCode, setup.orientationCode);
     if (!page) {
@@ -44,15 +43,30 @@ std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& docum
     if (!placement) {
         return std::nullopt;
     }
-    const PageFrame frame{*page, printable, *placement,
-                          QStringLiteral("%1 - %2").arg(documentTitle, sheet.name)};
+    return PageFrame{*page, printable, *placement,
+                     QStringLiteral("%1 - %2").arg(documentTitle, sheet.name)};
+}
+
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why)
+{
+    return sheet.artwork ? sheet.artwork->draw(cr, why)
+                         : paintOwnSheet(cr, sheet, documentTitle, why);
+}
+
+std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
+                                        const PageSetup& setup, QString* why)
+{
+    const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
+    if (!frame) {
+        return std::nullopt;
+    }
     QByteArray pdf;
-    const bool written = sheet.artwork
-                             ? sheet.artwork->writePage(frame, &pdf, why)
+    const bool written = sheet.artwork && sheet.artwork->isPlaced()
+                             ? sheet.artwork->writePage(*frame, &pdf, why)
                              : writeCairoPage(
-                                   frame, sheet.sizeMm,
+                                   *frame, sheet.sizeMm,
                                    [&](cairo_t* cr, QString* failure) {
-                                       return paintOwnSheet(cr, sheet, documentTitle, failure);
+                                       return drawSheet(cr, sheet, documentTitle, failure);
                                    },
                                    &pdf, why);
     if (!written) {

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "drawing.h"
+#include "page_frame.h"
 #include "paper.h"
 
 class QIODevice;
+typedef struct _cairo cairo_t;
 
 namespace orvanta {
 
@@ -20,6 +22,14 @@ struct PageSetup {
     OrientationCode orientationCode = OrientationCode::Portrait;
     double scale = 0.0;
 };
+
+// Where the sheet goes on the page of the setup; nullopt with the reason when the setup is not
+// known or the sheet cannot be printed at its scale.
+std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
+                                   const PageSetup& setup, QString* why);
+
+// Draws a sheet that cairo draws (the host's own, or drawn artwork) in its millimetres.
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why);
 
 // The sheet as a one-page PDF: the page of the setup's paper and orientation, the sheet on its
 // printable area, drawn with cairo or, for a PDF page, placed as it is. Nullopt with the reason

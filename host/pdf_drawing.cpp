@@ -47,11 +47,36 @@ struct FileIdentity {
     }
 };
 
-// Reads the open file with libqpdf, which takes over a duplicate of the descriptor. The library's
-// own warnings are not the host's to print.
-void processOpenFile(QPDF& pdf, const QString& path, int fd)
+// Files up to this size are read whole, so that libqpdf parses them in memory rather than by a
+// seek and a read for every object; larger ones are read from the file as it goes.
+constexpr qint64 kReadWholeBytes = 32 * 1024 * 1024;
+
+// Reads the open file with libqpdf. What it returns holds the file's bytes that pdf reads from:
+// it must outlive pdf. The library's own warnings are not the host's to print.
+QByteArray processOpenFile(QPDF& pdf, const QString& path, int fd)
 {
     pdf.setSuppressWarnings(true);
+    const QByteArray description = QFile::encodeName(path);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size <= kReadWholeBytes) {
+        QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got =
+                ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            done += got;
+        }
+        bytes.truncate(done);
+        pdf.processMemoryFile(description.constData(), bytes.constData(),
+                              static_cast<size_t>(bytes.size()));
+        return bytes;
+    }
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     FILE* file = own < 0 ? nullptr : ::fdopen(own, "rb");
     if (file == nullptr) {
@@ -61,7 +86,8 @@ void processOpenFile(QPDF& pdf, const QString& path, int fd)
         throw std::runtime_error(std::strerror(errno));
     }
     ::lseek(own, 0, SEEK_SET);
-    pdf.processFile(QFile::encodeName(path).constData(), file, true);
+    pdf.processFile(description.constData(), file, true);
+    return {};
 }
 
 QString qpdfReason(const std::exception& failure)
@@ -206,6 +232,13 @@ public:
         : source_(std::move(source)), index_(index), sizeMm_(sizeMm)
     {}
 
+    bool draw(cairo_t*, QString* why) const override
+    {
+        *why = QStringLiteral("a PDF page is placed as it is, not drawn");
+        return false;
+    }
+    bool isPlaced() const override { return true; }
+
     bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
     {
         const int fd = ::open(QFile::encodeName(source_->path).constData(),
@@ -224,8 +257,9 @@ public:
             return false;
         }
         try {
+            QByteArray held;
             QPDF in;
-            processOpenFile(in, source_->path, fd);
+            held = processOpenFile(in, source_->path, fd);
             ::close(fd);
             if (!in.allowPrintLowRes()) {
                 *why = QStringLiteral("the PDF file does not permit printing");
@@ -381,8 +415,9 @@ DrawingLoad loadPdfDrawing(const QString& path, int fd)
     auto source = std::make_shared<PdfSource>(PdfSource{path, FileIdentity::of(status)});
     Drawing drawing;
     try {
+        QByteArray held;
         QPDF pdf;
-        processOpenFile(pdf, path, fd);
+        held = processOpenFile(pdf, path, fd);
         QPDFPageDocumentHelper pages(pdf);
         QPDFPageLabelDocumentHelper labelTree(pdf);
         const bool labelled = labelTree.hasPageLabels();

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -80,8 +83,7 @@ void addPageLabels(QPDF& out, const std::vector<QString>& sheetNames)
 
 }  // namespace
 
-std::optional<QByteArray> bindPdfSet(const std::vector<QByteArray>& pages,
-                                     const std::vector<QString>& sheetNames, const QString& title,
+std::optional<QByteArray> bindPdfSet(const std::vector<SetPage>& pages, const QString& title,
                                      QString* why)
 {
     try {
@@ -89,25 +91,26 @@ std::optional<QByteArray> bindPdfSet(const std::vector<QByteArray>& pages,
         out.setSuppressWarnings(true);
         out.emptyPDF();
         QPDFPageDocumentHelper outPages(out);
-        // The pages' own files are read until the bound file is written.
-        std::vector<std::unique_ptr<QPDF>> sources;
-        for (const QByteArray& page : pages) {
-            sources.push_back(std::make_unique<QPDF>());
-            sources.back()->setSuppressWarnings(true);
-            sources.back()->processMemoryFile("page", page.constData(),
-                                              static_cast<size_t>(page.size()));
-            for (QPDFPageObjectHelper& each :
-                 QPDFPageDocumentHelper(*sources.back()).getAllPages()) {
-                outPages.addPage(each, false);
+        // Each file is read once, and kept until the bound file is written.
+        std::map<const QByteArray*,
+                 std::pair<std::unique_ptr<QPDF>, std::vector<QPDFPageObjectHelper>>>
+            sources;
+        std::vector<QString> names;
+        for (const SetPage& page : pages) {
+            auto& [pdf, filePages] = sources[page.file];
+            if (!pdf) {
+                pdf = std::make_unique<QPDF>();
+                pdf->setSuppressWarnings(true);
+                pdf->processMemoryFile("page", page.file->constData(),
+                                       static_cast<size_t>(page.file->size()));
+                filePages = QPDFPageDocumentHelper(*pdf).getAllPages();
             }
+            outPages.addPage(filePages.at(static_cast<std::size_t>(page.pageIndex)), false);
+            names.push_back(page.sheetName);
         }
         const std::vector<QPDFPageObjectHelper> bound = outPages.getAllPages();
-        if (bound.size() != sheetNames.size()) {
-            *why = QStringLiteral("the pages of the set do not match its sheets");
-            return std::nullopt;
-        }
-        addPageLabels(out, sheetNames);
-        addOutline(out, bound, sheetNames);
+        addPageLabels(out, names);
+        addOutline(out, bound, names);
         out.getRoot().replaceKey("/PageMode", name("/UseOutlines"));
         QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
         info.replaceKey("/Title", unicode(title));
@@ -128,46 +131,163 @@ std::optional<QByteArray> bindPdfSet(const std::vector<QByteArray>& pages,
     }
 }
 
-PdfSetPrinter::~PdfSetPrinter()
-{
-    for (auto& [document, set] : sets_) {
-        ::close(set.fd);
-    }
-}
+namespace {
 
-bool PdfSetPrinter::addPage(int document, const QString& documentTitle, const QString& sheetName,
-                            const QByteArray& pdf, QString* why)
-{
-    auto found = sets_.find(document);
-    if (found == sets_.end()) {
-        if (!QDir().mkpath(folder_.path())) {
-            *why = QStringLiteral("cannot create the PDF folder %1").arg(folder_.path());
-            return false;
+// A file that has no name from the moment it is made: what it holds is gone with the host.
+class UnnamedFile {
+public:
+    UnnamedFile() = default;
+    ~UnnamedFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
-        // Unnamed at once: the pages are nowhere to be seen until the set is bound.
-        QByteArray name =
-            QFile::encodeName(QDir(folder_.path()).filePath(QStringLiteral(".set-XXXXXX")));
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
+    }
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    bool create(const QString& folder, QString* why)
+    {
+        QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".set-XXXXXX")));
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) {
             *why = QStringLiteral("cannot write in the PDF folder %1: %2")
-                       .arg(folder_.path(), errnoText(errno));
+                       .arg(folder, errnoText(errno));
             return false;
         }
         ::unlink(name.constData());
-        found = sets_.emplace(document, PendingSet{documentTitle, fd, 0, {}}).first;
+        return true;
     }
-    PendingSet& set = found->second;
-    for (qsizetype done = 0; done < pdf.size();) {
-        const ssize_t written = ::pwrite(set.fd, pdf.constData() + done,
-                                         static_cast<size_t>(pdf.size() - done), set.end + done);
-        if (written <= 0 && errno != EINTR) {
-            *why = QStringLiteral("cannot keep the page for the PDF set: %1").arg(errnoText(errno));
-            return false;
+
+    bool append(const char* data, qint64 size)
+    {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t written =
+                ::pwrite(fd_, data + done, static_cast<size_t>(size - done), size_ + done);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                error_ = errno;
+                return false;
+            }
+            done += written;
         }
-        done += std::max<ssize_t>(written, 0);
+        size_ += size;
+        return true;
     }
-    set.pages.push_back({set.end, pdf.size(), sheetName});
-    set.end += pdf.size();
+
+    std::optional<QByteArray> read(qint64 offset, qint64 size) const
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        return ::pread(fd_, bytes.data(), static_cast<size_t>(size), offset) == size
+                   ? std::optional<QByteArray>(std::move(bytes))
+                   : std::nullopt;
+    }
+
+    qint64 size() const { return size_; }
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+    int error_ = 0;
+};
+
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+cairo_status_t appendToFile(void* closure, const unsigned char* data, unsigned int length)
+{
+    return static_cast<UnnamedFile*>(closure)->append(reinterpret_cast<const char*>(data), length)
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+struct PdfSetPrinter::PendingSet {
+    struct Page {
+        bool placed;
+        qint64 offset;  // placed: where its PDF starts in placedPages; drawn: its page index
+        qint64 size;
+        QString sheetName;
+    };
+
+    QString title;
+    UnnamedFile drawnDocument;  // the cairo document, as cairo writes it
+    UnnamedFile placedPages;    // the placed pages' PDFs, one after another
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface;
+    int drawnPages = 0;
+    std::vector<Page> pages;
+};
+
+PdfSetPrinter::PdfSetPrinter(PdfFolder& folder) : folder_(folder) {}
+
+PdfSetPrinter::~PdfSetPrinter() = default;
+
+PdfSetPrinter::PendingSet* PdfSetPrinter::setFor(int document, const QString& documentTitle,
+                                                 QString* why)
+{
+    const auto found = sets_.find(document);
+    if (found != sets_.end()) {
+        return found->second.get();
+    }
+    if (!QDir().mkpath(folder_.path())) {
+        *why = QStringLiteral("cannot create the PDF folder %1").arg(folder_.path());
+        return nullptr;
+    }
+    auto set = std::make_unique<PendingSet>();
+    set->title = documentTitle;
+    if (!set->drawnDocument.create(folder_.path(), why) ||
+        !set->placedPages.create(folder_.path(), why)) {
+        return nullptr;
+    }
+    set->surface.reset(
+        cairo_pdf_surface_create_for_stream(appendToFile, &set->drawnDocument, 612, 792));
+    cairo_pdf_surface_set_metadata(set->surface.get(), CAIRO_PDF_METADATA_TITLE,
+                                   documentTitle.toUtf8().constData());
+    cairo_pdf_surface_set_metadata(set->surface.get(), CAIRO_PDF_METADATA_CREATOR, "orvanta-host");
+    return sets_.emplace(document, std::move(set)).first->second.get();
+}
+
+bool PdfSetPrinter::addDrawnPage(int document, const QString& documentTitle,
+                                 const QString& sheetName, const PageFrame& frame,
+                                 const QSizeF& sheetMm, const SheetDrawing& draw, QString* why)
+{
+    PendingSet* set = setFor(document, documentTitle, why);
+    if (set == nullptr || !addCairoPage(set->surface.get(), frame, sheetMm, sheetName, draw, why)) {
+        return false;
+    }
+    if (set->drawnDocument.error() != 0) {
+        *why = QStringLiteral("cannot keep the page for the PDF set: %1")
+                   .arg(errnoText(set->drawnDocument.error()));
+        return false;
+    }
+    ++set->drawnPages;
+    const QByteArray link = "page=" + QByteArray::number(set->drawnPages);
+    cairo_pdf_surface_add_outline(set->surface.get(), CAIRO_PDF_OUTLINE_ROOT,
+                                  sheetName.toUtf8().constData(), link.constData(),
+                                  static_cast<cairo_pdf_outline_flags_t>(0));
+    set->pages.push_back({false, set->drawnPages - 1, 0, sheetName});
+    return true;
+}
+
+bool PdfSetPrinter::addPlacedPage(int document, const QString& documentTitle,
+                                  const QString& sheetName, const QByteArray& pdf, QString* why)
+{
+    PendingSet* set = setFor(document, documentTitle, why);
+    if (set == nullptr) {
+        return false;
+    }
+    const qint64 offset = set->placedPages.size();
+    if (!set->placedPages.append(pdf.constData(), pdf.size())) {
+        *why = QStringLiteral("cannot keep the page for the PDF set: %1")
+                   .arg(errnoText(set->placedPages.error()));
+        return false;
+    }
+    set->pages.push_back({true, offset, pdf.size(), sheetName});
     return true;
 }
 
@@ -177,28 +297,51 @@ std::optional<QString> PdfSetPrinter::close(int document, QString* why)
     if (found == sets_.end()) {
         return QString();
     }
-    PendingSet set = std::move(found->second);
+    const std::unique_ptr<PendingSet> set = std::move(found->second);
     sets_.erase(found);
-    std::vector<QByteArray> pages;
-    std::vector<QString> names;
-    for (const Page& page : set.pages) {
-        QByteArray bytes(page.size, Qt::Uninitialized);
-        if (::pread(set.fd, bytes.data(), static_cast<size_t>(page.size), page.offset) !=
-            page.size) {
-            ::close(set.fd);
+    if (set->pages.empty()) {
+        return QString();
+    }
+    cairo_surface_finish(set->surface.get());
+    if (cairo_surface_status(set->surface.get()) != CAIRO_STATUS_SUCCESS) {
+        *why = QStringLiteral("cannot finish the PDF set: %1")
+                   .arg(cairoFailure(cairo_surface_status(set->surface.get())));
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> drawn = set->drawnDocument.read(0, set->drawnDocument.size());
+    if (!drawn) {
+        *why =
+            QStringLiteral("cannot read back the pages of the PDF set: %1").arg(errnoText(errno));
+        return std::nullopt;
+    }
+    const QString baseName = QFileInfo(set->title).completeBaseName();
+    if (set->drawnPages == static_cast<int>(set->pages.size())) {
+        // Drawn pages only: cairo's document is the set, labels and outline included.
+        return folder_.writeDocument(baseName, *drawn, why);
+    }
+    // Placed pages among them: every page is bound in print order.
+    std::vector<QByteArray> placed;
+    placed.reserve(set->pages.size());
+    std::vector<SetPage> pages;
+    for (const PendingSet::Page& page : set->pages) {
+        if (!page.placed) {
+            pages.push_back({&*drawn, static_cast<int>(page.offset), page.sheetName});
+            continue;
+        }
+        std::optional<QByteArray> bytes = set->placedPages.read(page.offset, page.size);
+        if (!bytes) {
             *why = QStringLiteral("cannot read back the pages of the PDF set: %1")
                        .arg(errnoText(errno));
             return std::nullopt;
         }
-        pages.push_back(std::move(bytes));
-        names.push_back(page.sheetName);
+        placed.push_back(std::move(*bytes));
+        pages.push_back({&placed.back(), 0, page.sheetName});
     }
-    ::close(set.fd);
-    const std::optional<QByteArray> bound = bindPdfSet(pages, names, set.title, why);
+    const std::optional<QByteArray> bound = bindPdfSet(pages, set->title, why);
     if (!bound) {
         return std::nullopt;
     }
-    return folder_.writeDocument(QFileInfo(set.title).completeBaseName(), *bound, why);
+    return folder_.writeDocument(baseName, *bound, why);
 }
 
 void PdfSetPrinter::closeAll()

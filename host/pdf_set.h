@@ -2,11 +2,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "cairo_page.h"
+#include "page_frame.h"
 #include "pdf_folder.h"
 
 namespace orvanta {
@@ -14,20 +19,27 @@ namespace orvanta {
 // The "PDF Set" printer: every page a document prints to it goes, in print order, into one file
 // of the PDF folder named after the document, TITLE.pdf, bound when the document closes. Each
 // page is labelled with its sheet's name and has an outline entry of that name. Until then the
-// pages wait in an unnamed temporary file, so that a host that is killed leaves nothing behind,
+// pages wait in unnamed temporary files, so that a host that is killed leaves nothing behind,
 // and a document that printed no page makes no file.
+//
+// Drawn pages go straight into one cairo document per set, which closing only finishes; placed
+// PDF pages are kept as they are and bound in with libqpdf.
 class PdfSetPrinter {
 public:
-    explicit PdfSetPrinter(PdfFolder& folder) : folder_(folder) {}
+    explicit PdfSetPrinter(PdfFolder& folder);
     ~PdfSetPrinter();
     PdfSetPrinter(const PdfSetPrinter&) = delete;
     PdfSetPrinter& operator=(const PdfSetPrinter&) = delete;
 
     static QString printerName() { return QStringLiteral("PDF Set"); }
 
-    // Keeps a one-page PDF as the document's next page.
-    bool addPage(int document, const QString& documentTitle, const QString& sheetName,
-                 const QByteArray& pdf, QString* why);
+    // Draws the sheet as the document's next page; a page that fails is left out.
+    bool addDrawnPage(int document, const QString& documentTitle, const QString& sheetName,
+                      const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
+                      QString* why);
+    // Keeps a placed page's one-page PDF as the document's next page.
+    bool addPlacedPage(int document, const QString& documentTitle, const QString& sheetName,
+                       const QByteArray& pdf, QString* why);
     // Binds the document's pages into its file; nothing when it printed none. The file's name,
     // empty when there was nothing to bind, or nullopt with the reason.
     std::optional<QString> close(int document, QString* why);
@@ -35,27 +47,24 @@ public:
     void closeAll();
 
 private:
-    struct Page {
-        qint64 offset;
-        qint64 size;
-        QString sheetName;
-    };
-    struct PendingSet {
-        QString title;
-        int fd = -1;  // unnamed
-        qint64 end = 0;
-        std::vector<Page> pages;
-    };
+    struct PendingSet;
+    PendingSet* setFor(int document, const QString& documentTitle, QString* why);
 
     PdfFolder& folder_;
-    std::map<int, PendingSet> sets_;
+    std::map<int, std::unique_ptr<PendingSet>> sets_;
+};
+
+// A page of a set as it is bound: page pageIndex of the PDF file.
+struct SetPage {
+    const QByteArray* file;
+    int pageIndex;
+    QString sheetName;
 };
 
 // One PDF of the pages, in order: each labelled with its sheet's name and given an outline entry
 // of it, the document information naming the title and the creator. Nullopt with the reason
 // when a page cannot be read.
-std::optional<QByteArray> bindPdfSet(const std::vector<QByteArray>& pages,
-                                     const std::vector<QString>& sheetNames, const QString& title,
+std::optional<QByteArray> bindPdfSet(const std::vector<SetPage>& pages, const QString& title,
                                      QString* why);
 
 }  // namespace orvanta

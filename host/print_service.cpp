@@ -45,6 +45,16 @@ bool PrintService::printSheet(const Sheet& sheet, int document, const QString& d
     if (!resolveActivePrinter(why)) {
         return false;
     }
+    if (active_ == PdfSetPrinter::printerName() && !(sheet.artwork && sheet.artwork->isPlaced())) {
+        // Drawn straight into the set's own document.
+        const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
+        return frame && pdfSets_.addDrawnPage(
+                            document, documentTitle, sheet.name, *frame, sheet.sizeMm,
+                            [&](cairo_t* cr, QString* failure) {
+                                return drawSheet(cr, sheet, documentTitle, failure);
+                            },
+                            why);
+    }
     const std::optional<QByteArray> page = renderPdfPage(sheet, documentTitle, setup, why);
     if (!page) {
         return false;
@@ -53,7 +63,7 @@ bool PrintService::printSheet(const Sheet& sheet, int document, const QString& d
         return pdfFolder_.writePage(documentTitle, sheet.name, *page, why);
     }
     if (active_ == PdfSetPrinter::printerName()) {
-        return pdfSets_.addPage(document, documentTitle, sheet.name, *page, why);
+        return pdfSets_.addPlacedPage(document, documentTitle, sheet.name, *page, why);
     }
     return cups::printPdf(active_, QStringLiteral("%1 - %2").arg(documentTitle, sheet.name), *page,
                           why);

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "cairo_page.h"
 #include "sheet_size_codes.h"
 #include "svg_resources.h"
 
@@ -143,38 +142,40 @@ QString titleOf(const QByteArray& xml)
 class SvgArtwork : public SheetArtwork {
 public:
     SvgArtwork(QByteArray xml, QString path, QSizeF sizeMm)
-        : xml_(std::move(xml)), path_(std::move(path)), sizeMm_(sizeMm)
+        : xml_(std::move(xml)),
+          path_(std::move(path)),
+          sizeMm_(sizeMm),
+          refersToFiles_(!path_.isEmpty() && SvgResourceMirror::refersToFiles(xml_))
     {}
 
-    bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
+    bool draw(cairo_t* cr, QString* why) const override
     {
-        // What the drawing refers to is read now, from its folder as it is when printed.
-        const SvgResourceMirror resources(xml_, path_);
-        const Handle handle = parse(xml_, resources.basePath(), why);
+        // What the drawing refers to is read now, from its folder as it is when printed; a
+        // drawing that refers to no file needs no private folder.
+        std::optional<SvgResourceMirror> resources;
+        if (refersToFiles_) {
+            resources.emplace(xml_, path_);
+        }
+        const Handle handle = parse(xml_, resources ? resources->basePath() : QString(), why);
         if (!handle) {
             return false;
         }
-        return writeCairoPage(
-            frame, sizeMm_,
-            [&](cairo_t* cr, QString* failure) {
-                const RsvgRectangle viewport{0, 0, sizeMm_.width(), sizeMm_.height()};
-                GError* error = nullptr;
-                if (!rsvg_handle_render_document(handle.get(), cr, &viewport, &error)) {
-                    const std::unique_ptr<GError, ErrorRelease> owned(error);
-                    *failure =
-                        QStringLiteral("the SVG file cannot be drawn: %1")
-                            .arg(owned ? QString::fromUtf8(owned->message) : QStringLiteral("?"));
-                    return false;
-                }
-                return true;
-            },
-            pdf, why);
+        const RsvgRectangle viewport{0, 0, sizeMm_.width(), sizeMm_.height()};
+        GError* error = nullptr;
+        if (!rsvg_handle_render_document(handle.get(), cr, &viewport, &error)) {
+            const std::unique_ptr<GError, ErrorRelease> owned(error);
+            *why = QStringLiteral("the SVG file cannot be drawn: %1")
+                       .arg(owned ? QString::fromUtf8(owned->message) : QStringLiteral("?"));
+            return false;
+        }
+        return true;
     }
 
 private:
     QByteArray xml_;
     QString path_;
     QSizeF sizeMm_;
+    bool refersToFiles_;
 };
 
 }  // namespace

@@ -34,7 +34,37 @@ QString referencedFile(const QString& href)
     return QUrl::fromPercentEncoding(target.toUtf8());
 }
 
+// Calls found with the file each href of the document names, relative or absolute.
+template <typename Found>
+void forEachReferencedFile(const QByteArray& xml, Found found)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+            if (attribute.name() == u"href") {
+                const QString file = referencedFile(attribute.value().toString());
+                if (!file.isEmpty()) {
+                    found(file);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
+
+bool SvgResourceMirror::refersToFiles(const QByteArray& xml)
+{
+    if (!xml.contains("href")) {
+        return false;
+    }
+    bool any = false;
+    forEachReferencedFile(xml, [&any](const QString&) { any = true; });
+    return any;
+}
 
 SvgResourceMirror::SvgResourceMirror(const QByteArray& xml, const QString& svgPath)
 {
@@ -46,28 +76,14 @@ SvgResourceMirror::SvgResourceMirror(const QByteArray& xml, const QString& svgPa
     if (folder_.isEmpty()) {
         return;
     }
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
+    forEachReferencedFile(xml, [this](const QString& file) {
+        const QString absolute = QDir::isAbsolutePath(file) ? file : QDir(folder_).filePath(file);
+        // Links are followed to where they lead: that must be inside the folder too.
+        const QString canonical = QFileInfo(absolute).canonicalFilePath();
+        if (canonical.startsWith(folder_ + u'/')) {
+            copyIn(canonical.mid(folder_.size() + 1));
         }
-        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-            if (attribute.name() != u"href") {
-                continue;
-            }
-            const QString file = referencedFile(attribute.value().toString());
-            if (file.isEmpty()) {
-                continue;
-            }
-            const QString absolute =
-                QDir::isAbsolutePath(file) ? file : QDir(folder_).filePath(file);
-            // Links are followed to where they lead: that must be inside the folder too.
-            const QString canonical = QFileInfo(absolute).canonicalFilePath();
-            if (canonical.startsWith(folder_ + u'/')) {
-                copyIn(canonical.mid(folder_.size() + 1));
-            }
-        }
-    }
+    });
 }
 
 void SvgResourceMirror::copyIn(const QString& relativePath)

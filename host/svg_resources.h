@@ -16,6 +16,9 @@ public:
     // svgPath is where the SVG was read from; empty for one with no folder, which gets none.
     SvgResourceMirror(const QByteArray& xml, const QString& svgPath);
 
+    // Whether the SVG names any file by href at all, so that drawing it needs a folder.
+    static bool refersToFiles(const QByteArray& xml);
+
     // Where the SVG stands in the private folder, as the base its references resolve against.
     QString basePath() const { return base_; }
 
