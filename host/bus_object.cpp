@@ -3,10 +3,14 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "paper.h"
 
@@ -69,8 +73,8 @@ QJsonValue traceResult(const QVariantList& outs)
 
 const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "DateCode", "", "i", &HostBusObject::dateCode},
-    {"Orvanta.Application", "OpenDoc", "si", "o", &HostBusObject::openDoc},
-    {"Orvanta.Application", "OpenDocSilent", "sii", "oi", &HostBusObject::openDocSilent},
+    {"Orvanta.Application", "OpenDoc", "si", "o", nullptr, &HostBusObject::openDoc},
+    {"Orvanta.Application", "OpenDocSilent", "sii", "oi", nullptr, &HostBusObject::openDocSilent},
     {"Orvanta.Application", "ActivePrinter", "s", "", &HostBusObject::activePrinter},
     {"Orvanta.Application", "QuitDoc", "s", "", &HostBusObject::quitDoc},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
@@ -79,7 +83,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Document", "SheetPrevious", "", "", &HostBusObject::sheetPrevious},
     {"Orvanta.Document", "SheetNext", "", "", &HostBusObject::sheetNext},
     {"Orvanta.Document", "PrintSetup", "ni", "", &HostBusObject::printSetup},
-    {"Orvanta.Document", "PrintOut2", "nnnbsdbs", "", &HostBusObject::printOut2},
+    {"Orvanta.Document", "PrintOut2", "nnnbsdbs", "", nullptr, &HostBusObject::printOut2},
     {"Orvanta.Sheet", "GetName", "", "s", &HostBusObject::getName},
     {"Orvanta.Sheet", "GetProperties", "", "av", &HostBusObject::getProperties},
 };
@@ -91,7 +95,21 @@ HostBusObject::HostBusObject(int dateCode, HostSession& session, PrintService& p
       session_(session),
       printer_(printer),
       trace_(trace)
-{}
+{
+    // Reading and drawing run beside the bus, on threads that stay: each keeps its fonts.
+    pool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    pool_.setExpiryTimeout(-1);
+}
+
+template <typename Result>
+void HostBusObject::inBackground(std::function<Result()> work, std::function<void(Result)> then)
+{
+    pool_.start([this, work = std::move(work), then = std::move(then)] {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            this, [then, result] { then(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
 
 const HostBusObject::Member* HostBusObject::findMember(const QString& interface,
                                                        const QString& name)
@@ -164,7 +182,6 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     }
     const QString path = message.path();
     const QString name = message.member();
-    const QVariantList args = message.arguments();
     if (name == QLatin1String("Introspect") &&
         (message.interface().isEmpty() ||
          message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
@@ -173,6 +190,20 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         return true;
     }
 
+    const QString caller = message.service();
+    if (busyCallers_.contains(caller)) {
+        waitingCalls_[caller].append({message, connection});
+        return true;
+    }
+    dispatch(message, connection);
+    return true;
+}
+
+void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QString path = message.path();
+    const QString name = message.member();
+    const QVariantList args = message.arguments();
     int document = 0;
     int sheet = 0;
     const char* expectedInterface = interfaceAt(path, &document, &sheet);
@@ -192,13 +223,30 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
         outcome.error = QStringLiteral("%1 takes arguments (%2), not (%3)")
                             .arg(name, QLatin1String(member->in), message.signature());
+    } else if (member->longHandler != nullptr) {
+        // The caller's later calls wait until this one is answered.
+        const QString caller = message.service();
+        busyCallers_.insert(caller);
+        const Call call{document, sheet, args, message, connection};
+        (this->*member->longHandler)(call, [this, message, connection, caller](Outcome done) {
+            answer(message, connection, kErrorRefused, done);
+            busyCallers_.remove(caller);
+            resume(caller);
+        });
+        return;
     } else {
         const Call call{document, sheet, args, message, connection};
         outcome = (this->*member->handler)(call);
         errorName = kErrorRefused;
     }
+    answer(message, connection, errorName, outcome);
+}
 
-    trace_.record(path, name, args, traceResult(outcome.outs), outcome.error);
+void HostBusObject::answer(const QDBusMessage& message, const QDBusConnection& connection,
+                           const QString& errorName, const Outcome& outcome)
+{
+    trace_.record(message.path(), message.member(), message.arguments(), traceResult(outcome.outs),
+                  outcome.error);
     if (!message.isReplyRequired()) {
         // Nothing to answer.
     } else if (outcome.error.isEmpty()) {
@@ -207,7 +255,19 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         connection.send(message.createErrorReply(errorName, outcome.error));
     }
     emit callHandled(message.service());
-    return true;
+}
+
+void HostBusObject::resume(const QString& caller)
+{
+    while (!busyCallers_.contains(caller)) {
+        const auto waiting = waitingCalls_.find(caller);
+        if (waiting == waitingCalls_.end() || waiting->isEmpty()) {
+            waitingCalls_.remove(caller);
+            return;
+        }
+        const WaitingCall next = waiting->takeFirst();
+        dispatch(next.message, next.connection);
+    }
 }
 
 // The application.
@@ -217,39 +277,65 @@ HostBusObject::Outcome HostBusObject::dateCode(const Call&)
     return {{dateCode_}, {}};
 }
 
-int HostBusObject::open(const Call& call)
+// Holds every opening while the file a test names exists, so that a test can show the host
+// answering other callers meanwhile; unset, as always outside the tests, it holds nothing.
+void holdWhileTestAsks()
+{
+    const QString flag = qEnvironmentVariable("ORVANTA_TEST_HOLD_OPENS_WHILE");
+    for (int waited = 0; !flag.isEmpty() && QFileInfo::exists(flag) && waited < 120000;
+         waited += 10) {
+        QThread::msleep(10);
+    }
+}
+
+void HostBusObject::open(const Call& call, std::function<void(int number)> done)
 {
     const QString path = call.args[0].toString();
-    QString why;
-    const int number = session_.open(path, call.message.service(), &why);
-    if (number == 0) {
-        qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path), qUtf8Printable(why));
-        // The reason reaches the caller ahead of the null reference, without another call.
-        QDBusMessage failed = QDBusMessage::createTargetedSignal(
-            call.message.service(), QLatin1String(kApplicationPath),
-            QLatin1String(kApplicationInterface), QStringLiteral("LoadFailed"));
-        failed << path << why;
-        call.connection.send(failed);
-    }
-    return number;
+    const QString caller = call.message.service();
+    const QDBusConnection connection = call.connection;
+    inBackground<DrawingLoad>(
+        [path] {
+            holdWhileTestAsks();
+            return loadDrawing(path);
+        },
+        [this, path, caller, connection, done](DrawingLoad load) {
+            QString why;
+            const int number = session_.adopt(std::move(load), path, caller, &why);
+            if (number == 0) {
+                qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path),
+                         qUtf8Printable(why));
+                // The reason reaches the caller ahead of the null reference, without another
+                // call.
+                QDBusMessage failed = QDBusMessage::createTargetedSignal(
+                    caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface),
+                    QStringLiteral("LoadFailed"));
+                failed << path << why;
+                connection.send(failed);
+            }
+            done(number);
+        });
 }
 
-HostBusObject::Outcome HostBusObject::openDoc(const Call& call)
+void HostBusObject::openDoc(const Call& call, Done done)
 {
-    const int number = open(call);
-    return {{QVariant::fromValue(number == 0 ? nullPath() : documentPath(number))}, {}};
+    open(call, [done](int number) {
+        done({{QVariant::fromValue(number == 0 ? nullPath() : documentPath(number))}, {}});
+    });
 }
 
-HostBusObject::Outcome HostBusObject::openDocSilent(const Call& call)
+void HostBusObject::openDocSilent(const Call& call, Done done)
 {
-    const int number = open(call);
-    if (number == 0) {
-        // The caller's variable keeps its value unless a loaded drawing reports errors.
-        return {{QVariant::fromValue(nullPath()), call.args[2].toInt()}, {}};
-    }
-    return {
-        {QVariant::fromValue(documentPath(number)), session_.document(number)->drawing.loadErrors},
-        {}};
+    // The caller's variable keeps its value unless a loaded drawing reports errors.
+    const int errorsBefore = call.args[2].toInt();
+    open(call, [this, done, errorsBefore](int number) {
+        if (number == 0) {
+            done({{QVariant::fromValue(nullPath()), errorsBefore}, {}});
+            return;
+        }
+        done({{QVariant::fromValue(documentPath(number)),
+               session_.document(number)->drawing.loadErrors},
+              {}});
+    });
 }
 
 HostBusObject::Outcome HostBusObject::activePrinter(const Call& call)
@@ -363,24 +449,43 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
     return {};
 }
 
-HostBusObject::Outcome HostBusObject::printOut2(const Call& call)
+void HostBusObject::printOut2(const Call& call, Done done)
 {
-    Outcome outcome;
-    const OpenDocument* document = documentOf(call, &outcome);
+    Outcome refusal;
+    const OpenDocument* document = documentOf(call, &refusal);
     if (document == nullptr) {
-        return outcome;
+        done(refusal);
+        return;
     }
     const double scale = call.args[5].toDouble();
     if (!std::isfinite(scale) || scale < 0.0) {
-        return {{}, QStringLiteral("the scale must be 0 (fit) or a positive number")};
+        done({{}, QStringLiteral("the scale must be 0 (fit) or a positive number")});
+        return;
     }
-    const Sheet& sheet = document->drawing.sheets[document->currentSheet];
     QString why;
-    if (!printer_.printSheet(sheet, call.document, document->title,
-                             {document->paperCode, document->orientationCode, scale}, &why)) {
-        return {{}, why};
+    const std::optional<PrintService::PageJob> job = printer_.beginPage(
+        document->drawing.sheets[document->currentSheet], call.document, document->title,
+        {document->paperCode, document->orientationCode, scale}, &why);
+    if (!job) {
+        done({{}, why});
+        return;
     }
-    return {};
+    struct Rendered {
+        std::optional<PrintService::RenderedPage> page;
+        QString why;
+    };
+    inBackground<Rendered>(
+        [job = *job] {
+            Rendered rendered;
+            rendered.page = PrintService::renderPage(job, &rendered.why);
+            return rendered;
+        },
+        [this, job = *job, done](Rendered rendered) {
+            QString failure = rendered.why;
+            const bool printed =
+                rendered.page && printer_.deliverPage(job, *rendered.page, &failure);
+            done(printed ? Outcome{} : Outcome{{}, failure});
+        });
 }
 
 // Sheets.

@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QThreadPool>
 #include <QVariantList>
+
+#include <functional>
 
 #include "host_session.h"
 #include "print_service.h"
@@ -20,6 +28,10 @@ inline constexpr QLatin1StringView kApplicationInterface("Orvanta.Application");
 // Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M from one table of
 // members, each with its signatures and its handler; a caller's mistake gets an error reply and
 // never reaches the session.
+//
+// Reading a drawing and drawing a page may take long, so they go on off the bus's thread while
+// the host answers other callers; each caller's calls are still answered in the order it made
+// them, a call waiting while an earlier one of the same caller is in progress.
 //
 // A virtual object rather than an exported QObject per interface: documents and sheets are
 // addressed by paths computed from the session, and a document that is closed or was never
@@ -54,12 +66,20 @@ private:
         const QDBusConnection& connection;
     };
     using Handler = Outcome (HostBusObject::*)(const Call&);
+    // A handler whose outcome comes later: it calls done with it, on the bus's thread.
+    using Done = std::function<void(Outcome)>;
+    using LongHandler = void (HostBusObject::*)(const Call&, Done);
     struct Member {
         const char* interface;
         const char* name;
         const char* in;   // argument signature
         const char* out;  // reply signature
         Handler handler;
+        LongHandler longHandler = nullptr;  // set, in place of handler, for long work
+    };
+    struct WaitingCall {
+        QDBusMessage message;
+        QDBusConnection connection;
     };
     static const Member kMembers[];
 
@@ -70,8 +90,8 @@ private:
     static const char* interfaceAt(const QString& path, int* document, int* sheet);
 
     Outcome dateCode(const Call& call);
-    Outcome openDoc(const Call& call);
-    Outcome openDocSilent(const Call& call);
+    void openDoc(const Call& call, Done done);
+    void openDocSilent(const Call& call, Done done);
     Outcome activePrinter(const Call& call);
     Outcome quitDoc(const Call& call);
     Outcome getType(const Call& call);
@@ -80,7 +100,7 @@ private:
     Outcome sheetPrevious(const Call& call);
     Outcome sheetNext(const Call& call);
     Outcome printSetup(const Call& call);
-    Outcome printOut2(const Call& call);
+    void printOut2(const Call& call, Done done);
     Outcome getName(const Call& call);
     Outcome getProperties(const Call& call);
 
@@ -88,13 +108,27 @@ private:
     OpenDocument* documentOf(const Call& call, Outcome* refusal);
     // The sheet the call's path names, or null with the refusal.
     const Sheet* sheetOf(const Call& call, Outcome* refusal);
-    // Loads the file: the document's number, or 0 after telling the caller why.
-    int open(const Call& call);
+    // Loads the file off the bus's thread, then gives done the document's number, or 0 after
+    // telling the caller why.
+    void open(const Call& call, std::function<void(int number)> done);
+    // Runs work on the pool and then, with its result, on the bus's thread.
+    template <typename Result>
+    void inBackground(std::function<Result()> work, std::function<void(Result)> then);
+    // Handles one call, now: answers it, or starts its long work.
+    void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
+    void answer(const QDBusMessage& message, const QDBusConnection& connection,
+                const QString& errorName, const Outcome& outcome);
+    // Takes the caller's next waiting calls while none of its calls is in progress.
+    void resume(const QString& caller);
 
     int dateCode_;
     HostSession& session_;
     PrintService& printer_;
     TraceLog& trace_;
+    QSet<QString> busyCallers_;                        // with a call in progress
+    QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order
+    // Last, so that it is destroyed first: its destructor waits for the work it runs.
+    QThreadPool pool_;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "page_frame.h"
 
@@ -25,10 +26,15 @@ using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
 bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
                    const SheetDrawing& draw, QString* why);
 
-// Adds a page to a cairo PDF document as drawCairoPage draws it, labelled label, but only once it
-// has been drawn: a page that fails leaves the document as it was.
-bool addCairoPage(cairo_surface_t* document, const PageFrame& frame, const QSizeF& sheetMm,
-                  const QString& label, const SheetDrawing& draw, QString* why);
+// A page drawn as drawCairoPage draws it, recorded as vectors and text to be added to a document
+// later, from any thread; null with the reason when it cannot be drawn.
+using RecordedPage = std::shared_ptr<cairo_surface_t>;
+RecordedPage recordCairoPage(const PageFrame& frame, const QSizeF& sheetMm,
+                             const SheetDrawing& draw, QString* why);
+
+// Adds a recorded page to a cairo PDF document, labelled label.
+bool addRecordedPage(cairo_surface_t* document, const PageFrame& frame, const QString& label,
+                     const RecordedPage& page, QString* why);
 
 // Writes a one-page PDF with cairo, drawn as drawCairoPage draws it, titled by the frame.
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,

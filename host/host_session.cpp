@@ -9,7 +9,11 @@ namespace orvanta {
 
 int HostSession::open(const QString& path, const QString& opener, QString* why)
 {
-    DrawingLoad load = loadDrawing(path);
+    return adopt(loadDrawing(path), path, opener, why);
+}
+
+int HostSession::adopt(DrawingLoad load, const QString& path, const QString& opener, QString* why)
+{
     if (!load.drawing) {
         *why = load.error;
         return 0;

@@ -30,6 +30,9 @@ class HostSession {
 public:
     // Returns the new document's number, or 0 with the reason when the file does not load.
     int open(const QString& path, const QString& opener, QString* why);
+    // Keeps a drawing read from path (on any thread) as a new open document: its number, or 0
+    // with the reason when it did not load or holds more sheets than can be printed.
+    int adopt(DrawingLoad load, const QString& path, const QString& opener, QString* why);
     OpenDocument* document(int number);
     // Closes the caller's own first document with this title when it has one, else the first
     // open document with this title, whoever opened it: callers that close by title over a

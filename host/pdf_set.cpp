@@ -254,10 +254,10 @@ PdfSetPrinter::PendingSet* PdfSetPrinter::setFor(int document, const QString& do
 
 bool PdfSetPrinter::addDrawnPage(int document, const QString& documentTitle,
                                  const QString& sheetName, const PageFrame& frame,
-                                 const QSizeF& sheetMm, const SheetDrawing& draw, QString* why)
+                                 const RecordedPage& page, QString* why)
 {
     PendingSet* set = setFor(document, documentTitle, why);
-    if (set == nullptr || !addCairoPage(set->surface.get(), frame, sheetMm, sheetName, draw, why)) {
+    if (set == nullptr || !addRecordedPage(set->surface.get(), frame, sheetName, page, why)) {
         return false;
     }
     if (set->drawnDocument.error() != 0) {

@@ -33,10 +33,9 @@ public:
 
     static QString printerName() { return QStringLiteral("PDF Set"); }
 
-    // Draws the sheet as the document's next page; a page that fails is left out.
+    // Adds a drawn page, recorded, as the document's next page.
     bool addDrawnPage(int document, const QString& documentTitle, const QString& sheetName,
-                      const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
-                      QString* why);
+                      const PageFrame& frame, const RecordedPage& page, QString* why);
     // Keeps a placed page's one-page PDF as the document's next page.
     bool addPlacedPage(int document, const QString& documentTitle, const QString& sheetName,
                        const QByteArray& pdf, QString* why);

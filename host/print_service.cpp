@@ -39,34 +39,69 @@ bool PrintService::resolveActivePrinter(QString* why)
     return true;
 }
 
+std::optional<PrintService::PageJob> PrintService::beginPage(const Sheet& sheet, int document,
+                                                             const QString& documentTitle,
+                                                             const PageSetup& setup, QString* why)
+{
+    if (!resolveActivePrinter(why)) {
+        return std::nullopt;
+    }
+    return PageJob{sheet, document, documentTitle, setup, active_};
+}
+
+std::optional<PrintService::RenderedPage> PrintService::renderPage(const PageJob& job, QString* why)
+{
+    const Sheet& sheet = job.sheet;
+    if (job.printer == PdfSetPrinter::printerName() &&
+        !(sheet.artwork && sheet.artwork->isPlaced())) {
+        // Recorded to be drawn straight into the set's own document.
+        const std::optional<PageFrame> frame = framePage(sheet, job.documentTitle, job.setup, why);
+        if (!frame) {
+            return std::nullopt;
+        }
+        RecordedPage recording = recordCairoPage(
+            *frame, sheet.sizeMm,
+            [&](cairo_t* cr, QString* failure) {
+                return drawSheet(cr, sheet, job.documentTitle, failure);
+            },
+            why);
+        if (!recording) {
+            return std::nullopt;
+        }
+        return RenderedPage{{}, std::move(recording), *frame};
+    }
+    std::optional<QByteArray> pdf = renderPdfPage(sheet, job.documentTitle, job.setup, why);
+    if (!pdf) {
+        return std::nullopt;
+    }
+    return RenderedPage{std::move(*pdf), nullptr, {}};
+}
+
+bool PrintService::deliverPage(const PageJob& job, const RenderedPage& page, QString* why)
+{
+    const QString& sheetName = job.sheet.name;
+    if (job.printer == pdfPrinterName()) {
+        return pdfFolder_.writePage(job.documentTitle, sheetName, page.pdf, why);
+    }
+    if (job.printer == PdfSetPrinter::printerName()) {
+        return page.recording ? pdfSets_.addDrawnPage(job.document, job.documentTitle, sheetName,
+                                                      page.frame, page.recording, why)
+                              : pdfSets_.addPlacedPage(job.document, job.documentTitle, sheetName,
+                                                       page.pdf, why);
+    }
+    return cups::printPdf(job.printer, QStringLiteral("%1 - %2").arg(job.documentTitle, sheetName),
+                          page.pdf, why);
+}
+
 bool PrintService::printSheet(const Sheet& sheet, int document, const QString& documentTitle,
                               const PageSetup& setup, QString* why)
 {
-    if (!resolveActivePrinter(why)) {
+    const std::optional<PageJob> job = beginPage(sheet, document, documentTitle, setup, why);
+    if (!job) {
         return false;
     }
-    if (active_ == PdfSetPrinter::printerName() && !(sheet.artwork && sheet.artwork->isPlaced())) {
-        // Drawn straight into the set's own document.
-        const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
-        return frame && pdfSets_.addDrawnPage(
-                            document, documentTitle, sheet.name, *frame, sheet.sizeMm,
-                            [&](cairo_t* cr, QString* failure) {
-                                return drawSheet(cr, sheet, documentTitle, failure);
-                            },
-                            why);
-    }
-    const std::optional<QByteArray> page = renderPdfPage(sheet, documentTitle, setup, why);
-    if (!page) {
-        return false;
-    }
-    if (active_ == pdfPrinterName()) {
-        return pdfFolder_.writePage(documentTitle, sheet.name, *page, why);
-    }
-    if (active_ == PdfSetPrinter::printerName()) {
-        return pdfSets_.addPlacedPage(document, documentTitle, sheet.name, *page, why);
-    }
-    return cups::printPdf(active_, QStringLiteral("%1 - %2").arg(documentTitle, sheet.name), *page,
-                          why);
+    const std::optional<RenderedPage> page = renderPage(*job, why);
+    return page && deliverPage(*job, *page, why);
 }
 
 void PrintService::documentClosed(int document)

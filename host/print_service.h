@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
+#include "cairo_page.h"
 #include "drawing.h"
 #include "page_writer.h"
 #include "pdf_folder.h"
@@ -25,7 +28,32 @@ public:
     // Refuses a name that is neither an installed printer nor a built-in one.
     bool setActivePrinter(const QString& name, QString* why);
 
-    // Prints the sheet of the document (its session number and title) as one page.
+    // One page to print: the sheet of the document (its session number and title), and the
+    // printer that was active when it was asked for.
+    struct PageJob {
+        Sheet sheet;
+        int document = 0;
+        QString documentTitle;
+        PageSetup setup;
+        QString printer;
+    };
+    // A page drawn for its printer: a one-page PDF, or for the PDF Set printer a drawn page
+    // recorded to join its set.
+    struct RenderedPage {
+        QByteArray pdf;
+        RecordedPage recording;
+        PageFrame frame;
+    };
+
+    // Printing one page in three steps, so that the drawing can go on off the bus's thread: the
+    // printer is settled first, then the page is drawn (from any thread, touching nothing of the
+    // service), then delivered to the printer.
+    std::optional<PageJob> beginPage(const Sheet& sheet, int document, const QString& documentTitle,
+                                     const PageSetup& setup, QString* why);
+    static std::optional<RenderedPage> renderPage(const PageJob& job, QString* why);
+    bool deliverPage(const PageJob& job, const RenderedPage& page, QString* why);
+
+    // The three steps in one: the sheet of the document printed as one page.
     bool printSheet(const Sheet& sheet, int document, const QString& documentTitle,
                     const PageSetup& setup, QString* why);
 

@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 #include "automation/host_launcher.h"
+#include "automation/host_link.h"
 #include "engine/print_run.h"
 #include "support/host_process.h"
 #include "support/real_host_run.h"
@@ -349,6 +352,70 @@ TEST_F(HostFaultsTest, AHostThatGoesAwayDuringACallEndsTheWaitAtOnce)
     const int ticksBefore = ticks;
     EXPECT_THROW(app->DateCode(), HostGone);
     EXPECT_EQ(ticks, ticksBefore);
+}
+
+TEST_F(HostFaultsTest, ALongOpenKeepsItsCallerWaitingAndAnswersEveryoneElse)
+{
+    // Every opening is held while the flag file exists: a drawing that takes long to read.
+    const QString flag = dir.filePath("hold");
+    QFile(flag).open(QIODevice::WriteOnly);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TEST_HOLD_OPENS_WHILE", flag);
+    host.setEnvironment(environment);
+    startHost();
+
+    QDBusConnection slow = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "slow");
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
+    const auto message = [](const QString& member) {
+        return QDBusMessage::createMethodCall("Orvanta.Application", "/Application",
+                                              "Orvanta.Application", member);
+    };
+    QDBusMessage open = message("OpenDoc");
+    open << kBracket << 3;
+    QDBusPendingCall opening = slow.asyncCall(open, 300000);
+    // The same caller's next call waits behind its open, to be answered in order.
+    QDBusPendingCall after = slow.asyncCall(message("DateCode"), 300000);
+
+    // Another caller is answered while the open is in progress.
+    const QDBusMessage answered = other.call(message("DateCode"), QDBus::Block, 30000);
+    ASSERT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
+    QDBusMessage printer = message("ActivePrinter");
+    printer << "PDF";
+    EXPECT_EQ(other.call(printer, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opening.isFinished());
+    EXPECT_FALSE(after.isFinished());
+
+    QFile::remove(flag);
+    QDBusPendingCallWatcher(opening).waitForFinished();
+    QDBusPendingCallWatcher(after).waitForFinished();
+    ASSERT_FALSE(opening.isError()) << opening.error().message().toStdString();
+    EXPECT_EQ(opening.reply().arguments().front().value<QDBusObjectPath>().path(), "/Documents/1");
+    EXPECT_FALSE(after.isError());
+    QDBusConnection::disconnectFromBus("slow");
+    QDBusConnection::disconnectFromBus("other");
+}
+
+TEST_F(HostFaultsTest, AHostThatIsSlowToAnswerIsStillRunning)
+{
+    startHost();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString owner = bus.interface()->serviceOwner("Orvanta.Application");
+    automation::HostLink link(bus, owner);
+    // Stopped, the host answers nothing, but it is still on the bus: busy, not gone.
+    ::kill(static_cast<pid_t>(host.processId()), SIGSTOP);
+    try {
+        link.call("/Application", "Orvanta.Application", "DateCode", {}, 500);
+        ADD_FAILURE() << "a stopped host answered";
+    } catch (const HostRefused& refused) {
+        EXPECT_NE(std::string(refused.what()).find("still running"), std::string::npos)
+            << refused.what();
+    } catch (const HostGone& gone) {
+        ADD_FAILURE() << "a host still on the bus was taken for gone: " << gone.what();
+    }
+    ::kill(static_cast<pid_t>(host.processId()), SIGCONT);
+    EXPECT_EQ(link.call("/Application", "Orvanta.Application", "DateCode").arguments().front(),
+              2004100);
 }
 
 TEST_F(HostFaultsTest, ABrokenDrawingsReasonReachesTheSummary)
