@@ -294,6 +294,91 @@ TEST_F(ImportedDrawingTest, PrintedPagesKeepTheSourcesVectorsAndLookLikeIt)
     EXPECT_LT(darkPixelsMissing(printedPage, sourcePage), dark / 50);
 }
 
+QByteArray deflated(const QByteArray& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()));
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+// A page as other programs write them: words, a losslessly compressed picture with a soft mask
+// of its own, drawn half transparent, on a rotated page with a crop box off its media box.
+QByteArray pageWithPictureAndMask()
+{
+    const QByteArray pixels = deflated(QByteArray(16 * 16 * 3, '\x40'));
+    const QByteArray mask = deflated(QByteArray(16 * 16, '\x80'));
+    const QByteArray content =
+        "BT /F1 24 Tf 100 600 Td (PLACED WORDS) Tj ET\n"
+        "q /Half gs 200 0 0 200 100 300 cm /Im0 Do Q\n";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [36 72 576 756] "
+        "/Rotate 90 /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> "
+        "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Filter /FlateDecode /SMask 7 0 R /Length " +
+            QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
+            QByteArray::number(mask.size()) + " >>\nstream\n" + mask + "\nendstream",
+    };
+    QByteArray file = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
+}
+
+// pdfimages' list of a file's pictures: each one's type, size, colour and encoding.
+QStringList pictures(const QString& pdf)
+{
+    QStringList rows;
+    for (const QString& line : runTool("pdfimages", {"-list", pdf}).split('\n').mid(2)) {
+        const QStringList columns = line.simplified().split(' ');
+        if (columns.size() > 9) {
+            rows << columns.mid(2, 7).join(' ');
+        }
+    }
+    return rows;
+}
+
+TEST_F(ImportedDrawingTest, APlacedPageKeepsItsWordsPicturesMaskAndCropBoxAsTheyWere)
+{
+    const QString source = write("picture.pdf", pageWithPictureAndMask());
+    const DrawingLoad load = loadDrawing(source);
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    // The crop box, turned a quarter: 684 x 540 points.
+    EXPECT_EQ(summarise(*load.drawing),
+              (QList<SheetSummary>{{"Page 1", toInt(SheetSizeCode::Other), 241, 190}}));
+    const QString page = printed(load.drawing->sheets.front(), "picture.pdf",
+                                 {PaperCode::Letter, OrientationCode::Landscape, 0.0});
+    EXPECT_TRUE(runTool("pdftotext", {page, "-"}).contains("PLACED WORDS"));
+    const QStringList before = pictures(source);
+    ASSERT_EQ(before.size(), 2);  // the picture and its soft mask
+    EXPECT_EQ(pictures(page), before);
+    EXPECT_TRUE(runTool("qpdf", {"--check", page}).contains("No syntax or stream encoding errors"));
+    // Rendered, the placed page looks like its source: the words and the half-grey picture.
+    const QImage sourcePage = render(source);
+    const QImage printedPage = render(page);
+    EXPECT_GT(darkPixels(printedPage), darkPixels(sourcePage) / 2);
+}
+
 TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayNot)
 {
     const QString source = writePdf("set.pdf", quillset::fakes::mixedDrawingSet());
