@@ -20,17 +20,8 @@ namespace {
 
 QString undecodableText(const platform::UndecodableNames& names)
 {
-    QStringList what;
-    if (names.drawings > 0) {
-        what << (names.drawings == 1 ? QStringLiteral("1 drawing")
-                                     : QStringLiteral("%1 drawings").arg(names.drawings));
-    }
-    if (names.folders > 0) {
-        what << (names.folders == 1 ? QStringLiteral("1 folder")
-                                    : QStringLiteral("%1 folders").arg(names.folders));
-    }
     return QStringLiteral("%1 whose names are not UTF-8 text, which cannot be handed to Orvanta")
-        .arg(what.join(QStringLiteral(" and ")));
+        .arg(names.counted());
 }
 
 class FolderWalk {

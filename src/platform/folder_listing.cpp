@@ -65,6 +65,20 @@ void sortCaseInsensitively(QStringList& names)
 
 }  // namespace
 
+QString UndecodableNames::counted() const
+{
+    QStringList what;
+    if (drawings > 0) {
+        what << (drawings == 1 ? QStringLiteral("1 drawing")
+                               : QStringLiteral("%1 drawings").arg(drawings));
+    }
+    if (folders > 0) {
+        what << (folders == 1 ? QStringLiteral("1 folder")
+                              : QStringLiteral("%1 folders").arg(folders));
+    }
+    return what.join(QStringLiteral(" and "));
+}
+
 FolderListing listFolder(const QString& folder)
 {
     FolderListing listing;

@@ -13,6 +13,8 @@ struct UndecodableNames {
     int folders = 0;   // non-hidden subfolders
 
     bool isEmpty() const { return drawings == 0 && folders == 0; }
+    // "2 drawings and 1 folder", as a message names them.
+    QString counted() const;
 };
 
 // What the folder lists show of a folder, from one reading of it: its non-hidden subfolders,

@@ -344,18 +344,9 @@ void DirectorySearchForm::reportUndecodableNames(const QString& folder,
     if (leftOut.isEmpty()) {
         return;
     }
-    QStringList what;
-    if (leftOut.drawings > 0) {
-        what << (leftOut.drawings == 1 ? QStringLiteral("1 drawing")
-                                       : QStringLiteral("%1 drawings").arg(leftOut.drawings));
-    }
-    if (leftOut.folders > 0) {
-        what << (leftOut.folders == 1 ? QStringLiteral("1 folder")
-                                      : QStringLiteral("%1 folders").arg(leftOut.folders));
-    }
-    tell(QStringLiteral("%1 in %2 could not be listed: their names are not UTF-8 text, and such "
-                        "a name cannot be handed to Orvanta. Rename them to print them.")
-             .arg(what.join(QStringLiteral(" and ")), QDir::toNativeSeparators(folder)));
+    tell(QStringLiteral("%1 in %2 could not be listed: their names are not UTF-8 text, and such a "
+                        "name cannot be handed to Orvanta. Rename them to print them.")
+             .arg(leftOut.counted(), QDir::toNativeSeparators(folder)));
 }
 
 void DirectorySearchForm::tell(const QString& text)

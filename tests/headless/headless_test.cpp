@@ -109,6 +109,15 @@ protected:
         return lines;
     }
 
+    // How many of the report's lines have this outcome.
+    qsizetype reportedAs(const QString& outcome) const
+    {
+        const QList<QJsonObject> lines = report();
+        return std::count_if(lines.cbegin(), lines.cend(), [&](const QJsonObject& line) {
+            return line.value("outcome").toString() == outcome;
+        });
+    }
+
     QStringList printedPages() const
     {
         return QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
@@ -285,10 +294,7 @@ TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
 
     const QList<QJsonObject> lines = report();
     ASSERT_EQ(lines.size(), 40);
-    int printed = 0;
-    for (const QJsonObject& line : lines) {
-        printed += line.value("outcome") == "printed" ? 1 : 0;
-    }
+    const qsizetype printed = reportedAs("printed");
     EXPECT_GE(printed, 1);
     EXPECT_LT(printed, 40);
     EXPECT_EQ(lines.back().value("outcome"), "interrupted");
@@ -421,10 +427,7 @@ TEST_F(HeadlessPrint, ClosedStreamsAndABrokenPipeLoseNothing)
               130);
     const QList<QJsonObject> lines = report();
     ASSERT_EQ(lines.size(), 40);
-    int printed = 0;
-    for (const QJsonObject& line : lines) {
-        printed += line.value("outcome") == "printed" ? 1 : 0;
-    }
+    const qsizetype printed = reportedAs("printed");
     EXPECT_GE(printed, 1);
     EXPECT_EQ(lines.back().value("outcome"), "interrupted");
     EXPECT_EQ(traced("QuitDoc").size(), printed + 1) << "every document opened was closed";

@@ -329,20 +329,7 @@ QByteArray pageWithPictureAndMask()
         "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
             QByteArray::number(mask.size()) + " >>\nstream\n" + mask + "\nendstream",
     };
-    QByteArray file = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets) {
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
+    return quillset::fakes::assemblePdf(objects, 1);
 }
 
 // pdfimages' list of a file's pictures: each one's type, size, colour and encoding.

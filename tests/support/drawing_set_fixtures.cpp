@@ -28,6 +28,25 @@ QByteArray pageContent(const FixturePage& page)
 
 }  // namespace
 
+QByteArray assemblePdf(const QList<QByteArray>& objects, int rootObject)
+{
+    QByteArray file = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root " +
+            QByteArray::number(rootObject) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+            "\n%%EOF\n";
+    return file;
+}
+
 bool writeFixturePdf(const QString& path, const QList<FixturePage>& pages)
 {
     QList<QByteArray> objects;  // object n + 1
@@ -63,20 +82,7 @@ bool writeFixturePdf(const QString& path, const QList<FixturePage>& pages)
         "<< /Type /Catalog /Pages " + ref(pagesObject) +
         (labels.isEmpty() ? QByteArray() : " /PageLabels << /Nums [" + labels + "] >>") + " >>");
 
-    QByteArray file = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets) {
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root " +
-            ref(catalog) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-
+    const QByteArray file = assemblePdf(objects, catalog);
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -19,6 +20,10 @@ struct FixturePage {
 
 // False when the file cannot be written. Page labels are written only when a page has one.
 bool writeFixturePdf(const QString& path, const QList<FixturePage>& pages);
+
+// A PDF file of these objects, numbered from 1 in order, with its cross-reference table and the
+// catalog at rootObject.
+QByteArray assemblePdf(const QList<QByteArray>& objects, int rootObject);
 
 // Letter portrait, 11x17 landscape, 22x34 landscape and ISO A1, labelled, S-201, D-1.
 QList<FixturePage> mixedDrawingSet();
