@@ -8,7 +8,7 @@ set -euo pipefail
 purpose=${1:-test}
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libcairo2-dev libpango1.0-dev librsvg2-dev libqpdf-dev
     zlib1g-dev libcups2-dev
