@@ -54,6 +54,8 @@ protected:
     {
         host.kill();
         fakes::stopAnyHostOnTheBus();
+        // Names that are not text cannot be removed through QDir; rm takes any bytes.
+        QProcess::execute("rm", {"-rf", "--", dir.path()});
     }
 
     QString pdfDir() const { return dir.filePath("pdf"); }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,7 +21,15 @@
 namespace quillset {
 namespace {
 
-class HostileEnvironment : public fakes::MainWindowTest {};
+class HostileEnvironment : public fakes::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        fakes::MainWindowTest::TearDown();
+        // Names that are not text cannot be removed through QDir; rm takes any bytes.
+        QProcess::execute("rm", {"-rf", "--", dir.path()});
+    }
+};
 
 // Creates an empty file or folder whose name is the given bytes, not text.
 void createRaw(const QString& folder, const QByteArray& name, bool asFolder)
