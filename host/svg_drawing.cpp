@@ -186,9 +186,28 @@ bool isSvgDocument(const QByteArray& xml)
     return reader.readNextStartElement() && reader.name() == u"svg";
 }
 
+// Start tags, counted from the bytes without parsing: every '<' that opens an element.
+static qsizetype elementCount(const QByteArray& xml)
+{
+    qsizetype count = 0;
+    for (qsizetype at = xml.indexOf('<'); at >= 0 && at + 1 < xml.size();
+         at = xml.indexOf('<', at + 1)) {
+        const char next = xml[at + 1];
+        count += (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_' ||
+                 (static_cast<unsigned char>(next) >= 0x80);
+    }
+    return count;
+}
+
 DrawingLoad loadSvgDrawing(const QByteArray& xml, const QString& fallbackName,
                            const QString& sourcePath)
 {
+    if (const qsizetype elements = elementCount(xml); elements > kMaxSvgElements) {
+        return DrawingLoad::failed(
+            QStringLiteral("the SVG file has %1 elements, more than the %2 a sheet may hold")
+                .arg(elements)
+                .arg(kMaxSvgElements));
+    }
     QString why;
     // Opening reads nothing the document refers to; that is left to printing.
     const Handle handle = parse(xml, QString(), &why);

@@ -9,6 +9,9 @@
 namespace orvanta {
 
 inline constexpr qint64 kMaxSvgFileBytes = 64 * 1024 * 1024;
+// librsvg keeps every element in memory, about 1.5 KiB each: a sheet of more is refused, so that
+// a page never costs the host more than a few hundred MiB.
+inline constexpr qsizetype kMaxSvgElements = 150000;
 
 // Whether text (already inflated when it was gzip-compressed) is XML whose root element is svg.
 bool isSvgDocument(const QByteArray& xml);

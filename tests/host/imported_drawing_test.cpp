@@ -202,6 +202,11 @@ TEST_F(ImportedDrawingTest, FilesThatAreNotReadableDrawingsSayWhy)
          "the SVG file is damaged"},
         {write("sizeless.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g/></svg>"),
          "the SVG file gives no size"},
+        // Within the file limits, but more elements than a page may cost.
+        {write("crowded.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"1in\">" +
+                   QByteArray("<g/>").repeated(200000) + "</svg>"),
+         "the SVG file has 200001 elements, more than the 150000 a sheet may hold"},
         // Small on the disk, far too large unpacked.
         {write("bomb.svgz", gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" "
                                     "height=\"1in\"><desc>" +
