@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -220,6 +221,29 @@ std::string number(double value)
     return text;
 }
 
+// Collects unpacked stream data up to a limit, and gives up past it: a few kilobytes that unpack
+// to gigabytes never reach memory.
+class BoundedCollector : public Pipeline {
+public:
+    explicit BoundedCollector(std::string* out) : Pipeline("bounded", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        exceeded_ =
+            exceeded_ || out_->size() + length > static_cast<std::size_t>(kMaxPdfPageContentBytes);
+        if (exceeded_) {
+            throw std::length_error("more content than a page may hold");
+        }
+        out_->append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+    // libqpdf catches what a pipeline throws; whether the bound was passed is kept here.
+    bool exceeded() const { return exceeded_; }
+
+private:
+    std::string* out_;
+    bool exceeded_ = false;
+};
+
 // The drawing's pages, shared by its sheets.
 struct PdfSource {
     QString path;
@@ -345,7 +369,8 @@ private:
     }
 
     // The page as a form XObject in out. A page with one content stream lends it as it is, still
-    // compressed, so that placing never unpacks it; several streams are joined.
+    // compressed, so that placing never unpacks it; several streams are unpacked and joined,
+    // within a bound.
     static QPDFObjectHandle formFor(QPDF& in, QPDFPageObjectHelper& page, QPDF& out)
     {
         // Only indirect objects cross between files; a direct one is made indirect first.
@@ -354,10 +379,30 @@ private:
                                                              : in.makeIndirectObject(object));
         };
         QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
-        if (!contents.isStream()) {
-            return copy(page.getFormXObjectForPage(false));
+        QPDFObjectHandle form;
+        if (contents.isStream()) {
+            form = copy(contents);
+        } else {
+            // Several streams make one content when joined; they are unpacked, within a bound.
+            std::string joined;
+            BoundedCollector collector(&joined);
+            const std::vector<QPDFObjectHandle> parts =
+                contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>();
+            for (QPDFObjectHandle part : parts) {
+                if (!part.isStream()) {
+                    continue;
+                }
+                const bool read = part.pipeStreamData(&collector, 0, qpdf_dl_generalized, true);
+                if (collector.exceeded()) {
+                    throw std::length_error("more content than a page may hold");
+                }
+                if (!read) {
+                    throw std::runtime_error("a content stream cannot be unpacked");
+                }
+                collector.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+            }
+            form = QPDFObjectHandle::newStream(&out, joined);
         }
-        QPDFObjectHandle form = copy(contents);
         QPDFObjectHandle dict = form.getDict();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));

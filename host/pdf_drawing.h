@@ -11,6 +11,9 @@ inline constexpr qint64 kMaxPdfFileBytes = qint64(1) << 30;
 // What printing one page may pull in from its file.
 inline constexpr int kMaxPdfPageObjects = 200000;
 inline constexpr qint64 kMaxPdfPageStreamBytes = qint64(256) << 20;
+// A page whose content comes in several streams is joined unpacked, up to this size; a page of one
+// stream lends it still packed, whatever it unpacks to.
+inline constexpr qint64 kMaxPdfPageContentBytes = qint64(64) << 20;
 
 // A PDF drawing set, read with libqpdf: one sheet per page, named by the pages' labels when the
 // file gives every page a distinct one, else "Page N"; each sheet as large as its page's crop

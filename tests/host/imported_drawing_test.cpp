@@ -371,6 +371,47 @@ TEST_F(ImportedDrawingTest, APlacedPageKeepsItsWordsPicturesMaskAndCropBoxAsThey
     EXPECT_GT(darkPixels(printedPage), darkPixels(sourcePage) / 2);
 }
 
+// A page whose content comes in the given streams, each compressed.
+QByteArray pageInStreams(const QList<QByteArray>& parts)
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", QByteArray(),
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray references;
+    for (const QByteArray& part : parts) {
+        const QByteArray packed = deflated(part);
+        objects.append("<< /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+                       " >>\nstream\n" + packed + "\nendstream");
+        references += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [" + references +
+                 "] /Resources << /Font << /F1 4 0 R >> >> >>";
+    return quillset::fakes::assemblePdf(objects, 1);
+}
+
+TEST_F(ImportedDrawingTest, AContentInSeveralStreamsIsJoinedWithinItsBound)
+{
+    // A text object split between two streams at a token: joined, it shows.
+    const DrawingLoad split = loadDrawing(
+        write("split.pdf", pageInStreams({"BT /F1 24 Tf 100 600 Td", "(JOINED WORDS) Tj ET"})));
+    ASSERT_TRUE(split.drawing) << split.error.toStdString();
+    const QString page = printed(split.drawing->sheets.front(), "split.pdf",
+                                 {PaperCode::Letter, OrientationCode::Portrait, 0.0});
+    EXPECT_TRUE(runTool("pdftotext", {page, "-"}).contains("JOINED WORDS"));
+
+    // Small packed, too large unpacked: refused with the reason, never unpacked whole.
+    const QByteArray spaces(40 * 1024 * 1024, ' ');
+    const DrawingLoad bomb = loadDrawing(write("bomb.pdf", pageInStreams({spaces, spaces})));
+    ASSERT_TRUE(bomb.drawing) << bomb.error.toStdString();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString why;
+    EXPECT_FALSE(writePdfPage(out, bomb.drawing->sheets.front(), "bomb.pdf",
+                              {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
+    EXPECT_EQ(why, "page 1 of the PDF cannot be printed: more content than a page may hold")
+        << out.size() << " bytes written";
+}
+
 TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayNot)
 {
     const QString source = writePdf("set.pdf", quillset::fakes::mixedDrawingSet());
