@@ -201,6 +201,10 @@ void BM_ClosePdfSet(benchmark::State& state)
         }
         state.ResumeTiming();
         printer.documentClosed(document);
+        // Each set is named afresh, not after the sets before it.
+        state.PauseTiming();
+        QFile::remove(dir.filePath("mounting-bracket.pdf"));
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ClosePdfSet)->Unit(benchmark::kMillisecond)->UseRealTime();

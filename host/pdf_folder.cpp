@@ -210,6 +210,29 @@ std::optional<QString> PdfFolder::writeDocument(const QString& baseName, const Q
     return nameAt(*taken);
 }
 
+std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& baseName, QString* why)
+{
+    ::fchmod(unnamedFd, fileMode_);
+    // A link made through the descriptor's own entry: it fails on a name that is taken, so
+    // nothing is replaced or written through.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamedFd);
+    for (int copy = 1; copy <= kMaxNameAttempts; ++copy) {
+        const QString name = documentFileName(baseName, copy);
+        const QByteArray target = QFile::encodeName(QDir(path_).filePath(name));
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            *why = QStringLiteral("cannot name the file \"%1\": %2").arg(name, errnoText(errno));
+            return std::nullopt;
+        }
+    }
+    *why = QStringLiteral("the PDF folder %1 has no free name for \"%2\"")
+               .arg(path_, documentFileName(baseName, 1));
+    return std::nullopt;
+}
+
 std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
                                         const std::function<QString(int)>& nameAt, QString* why)
 {

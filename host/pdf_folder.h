@@ -26,6 +26,10 @@ public:
     // given, or nullopt with the reason; nothing is left behind.
     std::optional<QString> writeDocument(const QString& baseName, const QByteArray& pdf,
                                          QString* why);
+    // Gives a complete file that has no name yet (opened with O_TMPFILE in this folder) the name
+    // BASENAME.pdf, or BASENAME (2).pdf and so on, without copying it. The name given, or
+    // nullopt with the reason.
+    std::optional<QString> nameDocument(int unnamedFd, const QString& baseName, QString* why);
 
     const QString& path() const { return path_; }
     int pagesWritten() const { return pagesWritten_; }

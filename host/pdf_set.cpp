@@ -148,6 +148,13 @@ public:
 
     bool create(const QString& folder, QString* why)
     {
+        // Where the file system can, a file that never had a name, which can be given one whole
+        // later; elsewhere a named one removed at once.
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            linkable_ = true;
+            return true;
+        }
         QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".set-XXXXXX")));
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0) {
@@ -159,26 +166,19 @@ public:
         return true;
     }
 
+    // Appends, through a buffer: cairo writes in many small pieces.
     bool append(const char* data, qint64 size)
     {
-        for (qint64 done = 0; done < size;) {
-            const ssize_t written =
-                ::pwrite(fd_, data + done, static_cast<size_t>(size - done), size_ + done);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                error_ = errno;
-                return false;
-            }
-            done += written;
-        }
+        pending_.append(data, size);
         size_ += size;
-        return true;
+        return pending_.size() < kBufferBytes || flush();
     }
 
-    std::optional<QByteArray> read(qint64 offset, qint64 size) const
+    std::optional<QByteArray> read(qint64 offset, qint64 size)
     {
+        if (!flush()) {
+            return std::nullopt;
+        }
         QByteArray bytes(size, Qt::Uninitialized);
         return ::pread(fd_, bytes.data(), static_cast<size_t>(size), offset) == size
                    ? std::optional<QByteArray>(std::move(bytes))
@@ -187,11 +187,35 @@ public:
 
     qint64 size() const { return size_; }
     int error() const { return error_; }
+    // Whether the file can be given a name as it is, and its descriptor for that.
+    bool linkable() const { return linkable_; }
+    int descriptor() { return flush() ? fd_ : -1; }
 
 private:
+    static constexpr qsizetype kBufferBytes = 256 * 1024;
+
+    bool flush()
+    {
+        const qint64 start = size_ - pending_.size();
+        for (qint64 done = 0; done < pending_.size() && error_ == 0;) {
+            const ssize_t written =
+                ::pwrite(fd_, pending_.constData() + done,
+                         static_cast<size_t>(pending_.size() - done), start + done);
+            if (written > 0) {
+                done += written;
+            } else if (written == 0 || errno != EINTR) {
+                error_ = written == 0 ? EIO : errno;
+            }
+        }
+        pending_.clear();
+        return error_ == 0;
+    }
+
     int fd_ = -1;
-    qint64 size_ = 0;
+    qint64 size_ = 0;  // written and pending
+    QByteArray pending_;
     int error_ = 0;
+    bool linkable_ = false;
 };
 
 struct SurfaceRelease {
