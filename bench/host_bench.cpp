@@ -24,10 +24,10 @@
 #include <librsvg/rsvg.h>
 
 #include "automation/host_launcher.h"
-#include "drawing.h"
+#include "drawings/drawing.h"
 #include "engine/print_run.h"
-#include "pdf_set.h"
-#include "print_service.h"
+#include "output/pdf_set.h"
+#include "output/print_service.h"
 #include "ratio_reporter.h"
 #include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"

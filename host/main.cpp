@@ -21,10 +21,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "bus_object.h"
-#include "host_session.h"
-#include "print_service.h"
-#include "trace_log.h"
+#include "bus/bus_object.h"
+#include "bus/trace_log.h"
+#include "output/print_service.h"
+#include "session/host_session.h"
 
 using namespace orvanta;
 

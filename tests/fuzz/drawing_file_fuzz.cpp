@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawing.h"
-#include "page_writer.h"
+#include "drawings/drawing.h"
+#include "output/page_writer.h"
 
 namespace {
 

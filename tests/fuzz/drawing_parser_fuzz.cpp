@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawing.h"
+#include "drawings/drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,9 +10,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "drawing.h"
-#include "host_session.h"
-#include "pdf_folder.h"
+#include "drawings/drawing.h"
+#include "output/pdf_folder.h"
+#include "session/host_session.h"
 
 namespace {
 

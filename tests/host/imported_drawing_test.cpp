@@ -15,12 +15,12 @@
 
 #include <zlib.h>
 
-#include "drawing.h"
+#include "drawings/drawing.h"
+#include "drawings/sheet_size_codes.h"
 #include "host/pdf_rendering.h"
-#include "page_writer.h"
-#include "paper.h"
-#include "sheet_placement.h"
-#include "sheet_size_codes.h"
+#include "output/page_writer.h"
+#include "output/paper.h"
+#include "output/sheet_placement.h"
 #include "support/drawing_set_fixtures.h"
 
 QT_BEGIN_NAMESPACE

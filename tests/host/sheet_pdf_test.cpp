@@ -9,11 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "drawing.h"
+#include "drawings/drawing.h"
 #include "host/pdf_rendering.h"
-#include "page_writer.h"
-#include "paper.h"
-#include "sheet_painter.h"
+#include "output/page_writer.h"
+#include "output/paper.h"
+#include "output/sheet_painter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <memory>
 
-#include "paper.h"
+#include "output/paper.h"
 
 namespace orvanta {
 namespace {

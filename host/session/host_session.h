@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "drawing.h"
-#include "paper.h"
+#include "drawings/drawing.h"
+#include "output/paper.h"
 
 namespace orvanta {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "cairo_page.h"
-#include "page_frame.h"
-#include "pdf_folder.h"
+#include "output/cairo_page.h"
+#include "output/page_frame.h"
+#include "output/pdf_folder.h"
 
 namespace orvanta {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "sheet_size_codes.h"
-#include "svg_resources.h"
+#include "drawings/sheet_size_codes.h"
+#include "drawings/svg_resources.h"
 
 namespace orvanta {
 namespace {

@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sheet_size_codes.h"
+#include "drawings/sheet_size_codes.h"
 
 namespace orvanta {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "drawing.h"
+#include "drawings/drawing.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_service.h"
 
-#include "cups_client.h"
+#include "output/cups_client.h"
 
 namespace orvanta {
 

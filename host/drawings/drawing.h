@@ -11,10 +11,10 @@
 #include <optional>
 #include <variant>
 
-#include "page_frame.h"
+#include "output/page_frame.h"
 
 typedef struct _cairo cairo_t;
-#include "sheet_size_codes.h"
+#include "drawings/sheet_size_codes.h"
 
 // A drawing as the stand-in host reads it: from its own JSON file, or imported from a PDF (one
 // sheet per page) or an SVG file (one sheet). Coordinates are sheet millimetres from the sheet's

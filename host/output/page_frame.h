@@ -5,7 +5,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "sheet_placement.h"
+#include "output/sheet_placement.h"
 
 namespace orvanta {
 

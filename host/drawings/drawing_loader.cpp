@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "drawing.h"
-#include "pdf_drawing.h"
-#include "svg_drawing.h"
+#include "drawings/drawing.h"
+#include "drawings/pdf_drawing.h"
+#include "drawings/svg_drawing.h"
 
 namespace orvanta {
 namespace {

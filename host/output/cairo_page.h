@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "page_frame.h"
+#include "output/page_frame.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

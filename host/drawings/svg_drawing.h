@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "drawing.h"
+#include "drawings/drawing.h"
 
 namespace orvanta {
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "drawing.h"
-#include "page_frame.h"
-#include "paper.h"
+#include "drawings/drawing.h"
+#include "output/page_frame.h"
+#include "output/paper.h"
 
 class QIODevice;
 typedef struct _cairo cairo_t;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "cairo_page.h"
+#include "output/cairo_page.h"
 
 namespace orvanta {
 namespace {

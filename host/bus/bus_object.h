@@ -14,9 +14,9 @@
 
 #include <functional>
 
-#include "host_session.h"
-#include "print_service.h"
-#include "trace_log.h"
+#include "bus/trace_log.h"
+#include "output/print_service.h"
+#include "session/host_session.h"
 
 namespace orvanta {
 

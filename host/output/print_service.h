@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "cairo_page.h"
-#include "drawing.h"
-#include "page_writer.h"
-#include "pdf_folder.h"
-#include "pdf_set.h"
+#include "drawings/drawing.h"
+#include "output/cairo_page.h"
+#include "output/page_writer.h"
+#include "output/pdf_folder.h"
+#include "output/pdf_set.h"
 
 namespace orvanta {
 

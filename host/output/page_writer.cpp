@@ -3,8 +3,8 @@
 
 #include <QIODevice>
 
-#include "cairo_page.h"
-#include "sheet_painter.h"
+#include "output/cairo_page.h"
+#include "output/sheet_painter.h"
 
 namespace orvanta {
 namespace {
