@@ -46,6 +46,11 @@ Format formatOf(const QByteArray& head)
     if (text.startsWith("\xEF\xBB\xBF")) {
         text = text.sliced(3);
     }
+    // XML in UTF-16, with its byte order mark or without: its first character is '<'.
+    if (text.startsWith("\xFF\xFE<") || text.startsWith("\xFE\xFF\0<") ||
+        text.startsWith(QByteArrayView("<\0", 2)) || text.startsWith(QByteArrayView("\0<", 2))) {
+        return Format::Xml;
+    }
     text = text.trimmed();
     if (text.isEmpty() || text.startsWith('{') || text.startsWith('[')) {
         return Format::Json;  // an empty file is a JSON drawing with nothing in it

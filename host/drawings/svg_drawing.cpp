@@ -192,7 +192,11 @@ static qsizetype elementCount(const QByteArray& xml)
     qsizetype count = 0;
     for (qsizetype at = xml.indexOf('<'); at >= 0 && at + 1 < xml.size();
          at = xml.indexOf('<', at + 1)) {
-        const char next = xml[at + 1];
+        // In UTF-16 a NUL byte stands between '<' and the name's first letter.
+        char next = xml[at + 1];
+        if (next == '\0' && at + 2 < xml.size()) {
+            next = xml[at + 2];
+        }
         count += (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_' ||
                  (static_cast<unsigned char>(next) >= 0x80);
     }

@@ -74,6 +74,13 @@ QByteArray gzipped(const QByteArray& data)
     return out;
 }
 
+// Text as UTF-16 (little-endian) bytes after their byte order mark.
+QByteArray utf16WithMark(const QString& text)
+{
+    return QByteArray("\xFF\xFE") +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 class ImportedDrawingTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -165,6 +172,12 @@ TEST_F(ImportedDrawingTest, SvgSheetsAreNamedByTitleOrFileAndSizedInCssUnits)
         {"a3.svg",
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="420mm" height="297mm"><g/></svg>)",
          {"a3", 11, 420, 297}},
+        // Any XML encoding: here UTF-16 with its byte order mark.
+        {"utf16.svg",
+         utf16WithMark(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><svg "
+                                      "xmlns=\"http://www.w3.org/2000/svg\" width=\"17in\" "
+                                      "height=\"11in\"><title>План</title><g/></svg>")),
+         {"План", 2, 432, 279}},
     };
     for (const auto& c : cases) {
         const DrawingLoad load = loadDrawing(write(c.file, c.content));
