@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "drawings/drawing.h"
+#include "drawings/dxf_drawing.h"
+#include "drawings/dxf_reader.h"
 #include "drawings/pdf_drawing.h"
 #include "drawings/svg_drawing.h"
 
@@ -33,7 +35,7 @@ QString tooLarge(qint64 limit)
     return QStringLiteral("the file is larger than %1 MiB").arg(limit >> 20);
 }
 
-enum class Format { Json, Pdf, Gzip, Xml, Unknown };
+enum class Format { Json, Pdf, Gzip, Xml, Dxf, Unknown };
 
 // Content that begins as JSON or XML is JSON or XML, whatever it mentions further on: a sheet
 // named after a PDF version is no PDF.
@@ -50,6 +52,9 @@ Format formatOf(const QByteArray& head)
     if (text.startsWith("\xFF\xFE<") || text.startsWith("\xFE\xFF\0<") ||
         text.startsWith(QByteArrayView("<\0", 2)) || text.startsWith(QByteArrayView("\0<", 2))) {
         return Format::Xml;
+    }
+    if (dxf::looksLikeDxf(text)) {
+        return Format::Dxf;
     }
     text = text.trimmed();
     if (text.isEmpty() || text.startsWith('{') || text.startsWith('[')) {
@@ -161,6 +166,10 @@ DrawingLoad loadDrawing(const QString& path)
                 name = QStringLiteral("Sheet 1");
             }
             return loadSvgDrawing(*xml, name, path);
+        }
+        case Format::Dxf: {
+            const std::optional<QByteArray> dxf = readWhole(dxf::kMaxFileBytes);
+            return dxf ? loadDxfDrawing(*dxf) : DrawingLoad::failed(tooLarge(dxf::kMaxFileBytes));
         }
         case Format::Unknown:
             break;

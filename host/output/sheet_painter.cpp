@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sheet_painter.h"
 
-#include <pango/pangocairo.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "output/cairo_page.h"
+#include "output/text_painter.h"
 
 namespace orvanta {
 namespace {
@@ -20,51 +21,6 @@ double textHeightMm(const Sheet& sheet)
 {
     return std::max(5.0, sheet.sizeMm.height() / 60.0);
 }
-
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct FontRelease {
-    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
-};
-
-// Lays text out with pango in the sheet's millimetres: shaped, bidirectional, with fallback
-// fonts, its glyphs where the selectable text says they are. Metrics are not hinted, so that a
-// line is as long at every scale.
-class TextPainter {
-public:
-    explicit TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr))
-    {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(context_.get(), options);
-        cairo_font_options_destroy(options);
-    }
-
-    // Draws words with their baseline starting at (x, y), heightMm tall.
-    void draw(double x, double y, const QString& words, double heightMm, bool bold = false)
-    {
-        pango_cairo_update_context(cr_, context_.get());
-        const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_.get()));
-        const std::unique_ptr<PangoFontDescription, FontRelease> font(
-            pango_font_description_from_string("DejaVu Sans"));
-        pango_font_description_set_absolute_size(font.get(), heightMm * PANGO_SCALE);
-        pango_font_description_set_weight(font.get(),
-                                          bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_layout_set_font_description(layout.get(), font.get());
-        const QByteArray text = words.toUtf8();
-        pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
-        const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
-        cairo_move_to(cr_, x, y - baseline);
-        pango_cairo_show_layout(cr_, layout.get());
-        cairo_new_path(cr_);
-    }
-
-private:
-    cairo_t* cr_;
-    std::unique_ptr<PangoContext, GObjectRelease> context_;
-};
 
 bool outside(const QRectF& bounds, const QSizeF& sheetMm)
 {

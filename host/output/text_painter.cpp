@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "text_painter.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace orvanta {
+namespace {
+
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct FontRelease {
+    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+
+}  // namespace
+
+TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr))
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+}
+
+TextPainter::~TextPainter()
+{
+    g_object_unref(context_);
+}
+
+void TextPainter::draw(double x, double y, const QString& words, double height, bool bold,
+                       double rotationDegrees, const QString& family)
+{
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_rotate(cr_, -rotationDegrees * M_PI / 180.0);
+    pango_cairo_update_context(cr_, context_);
+    const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
+    const std::unique_ptr<PangoFontDescription, FontRelease> font(
+        pango_font_description_from_string(family.isEmpty() ? "DejaVu Sans"
+                                                            : family.toUtf8().constData()));
+    pango_font_description_set_absolute_size(font.get(), height * PANGO_SCALE);
+    pango_font_description_set_weight(font.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout.get(), font.get());
+    const QByteArray text = words.toUtf8();
+    pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
+    const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    cairo_move_to(cr_, 0, -baseline);
+    pango_cairo_show_layout(cr_, layout.get());
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+}
+
+}  // namespace orvanta

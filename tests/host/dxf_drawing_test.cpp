@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: Apache-2.0
+// DXF drawings as the host reads and prints them, so far model space: told by content, what
+// prints (and what hidden layers keep back), and damaged files refused with where.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "drawings/drawing.h"
+#include "host/pdf_rendering.h"
+#include "output/page_writer.h"
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::runTool;
+
+// Group-code pairs, one a line each: code, value, code, value...
+QByteArray dxf(const QStringList& pairs)
+{
+    return pairs.join(u'\n').toUtf8() + '\n';
+}
+
+const QStringList kHeader = {
+    "999", "made by a test", "0", "SECTION",   "2",  "HEADER", "9", "$ACADVER",
+    "1",   "AC1027",         "9", "$INSUNITS", "70", "4",      "0", "ENDSEC"};
+
+QStringList layer(const QString& name, int colour, int flags = 0)
+{
+    return {"0", "LAYER", "2", name, "70", QString::number(flags), "62", QString::number(colour)};
+}
+
+QStringList text(const QString& layerName, double x, double y, const QString& words)
+{
+    return {"0",  "TEXT", "8", layerName, "10", QString::number(x), "20", QString::number(y),
+            "40", "10",   "1", words};
+}
+
+// A plan on a visible layer, with words on layers that must not print.
+QByteArray plan()
+{
+    QStringList pairs = kHeader;
+    pairs << QStringList{"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER"};
+    pairs << layer("WALLS", 1) << layer("HIDDEN", -3) << layer("FROZEN", 3, 1);
+    pairs << QStringList{"0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"};
+    pairs << QStringList{"0", "LINE", "8", "WALLS", "10", "0", "20", "0", "11", "400", "21", "0"};
+    pairs << QStringList{"0", "CIRCLE", "8", "WALLS", "10", "200", "20", "150", "40", "50"};
+    pairs << QStringList{"0",  "LWPOLYLINE", "8",  "WALLS", "90", "3",  "70", "1",
+                         "10", "0",          "20", "250",   "42", "1",  "10", "100",
+                         "20", "250",        "10", "100",   "20", "300"};
+    pairs << text("WALLS", 20, 30, "GROUND FLOOR") << text("HIDDEN", 20, 60, "SECRET NOTE")
+          << text("FROZEN", 20, 90, "FROZEN NOTE") << text("Defpoints", 20, 120, "DEF NOTE");
+    pairs << QStringList{"0",  "MTEXT", "8",  "WALLS", "10", "250",
+                         "20", "30",    "40", "8",     "1",  "{\\fArial|b1;UPPER}\\PSECOND LINE"};
+    pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+    return dxf(pairs);
+}
+
+class DxfDrawingTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+};
+
+TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
+{
+    // Told by content: the name says nothing.
+    const DrawingLoad load = loadDrawing(write("plan.drw", plan()));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    ASSERT_EQ(load.drawing->sheets.size(), 1);
+    const Sheet& sheet = load.drawing->sheets.front();
+    EXPECT_EQ(sheet.name, "Model");
+    // The extents of what prints, in millimetres ($INSUNITS 4).
+    EXPECT_NEAR(sheet.sizeMm.width(), 400, 1);
+    EXPECT_NEAR(sheet.sizeMm.height(), 300, 1);
+
+    QFile out(dir.filePath("plan.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, sheet, "plan.drw",
+                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
+        << why.toStdString();
+    out.close();
+    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    EXPECT_TRUE(words.contains("GROUND FLOOR")) << words.toStdString();
+    EXPECT_TRUE(words.contains("UPPER")) << words.toStdString();
+    EXPECT_TRUE(words.contains("SECOND LINE")) << words.toStdString();
+    for (const char* hidden : {"SECRET NOTE", "FROZEN NOTE", "DEF NOTE"}) {
+        EXPECT_FALSE(words.contains(hidden)) << hidden;
+    }
+    EXPECT_EQ(runTool("pdfimages", {"-list", out.fileName()}).count('\n'), 2);
+}
+
+TEST_F(DxfDrawingTest, DamagedFilesSayWhereAndNeverHang)
+{
+    const QByteArray whole = plan();
+    const QList<QByteArray> lines = whole.split('\n');
+    QByteArray truncated;
+    for (qsizetype i = 0; i < 60; ++i) {
+        truncated += lines[i] + '\n';
+    }
+    QByteArray badCode = whole;
+    badCode.replace("\n10\n0\n20\n0\n11\n", "\nten\n0\n20\n0\n11\n");
+    const struct {
+        QString file;
+        QByteArray content;
+        QString reason;
+    } cases[] = {
+        {"truncated.dxf", truncated,
+         "the DXF file is damaged near line 59: it ends before its EOF"},
+        {"bad-code.dxf", badCode, "the DXF file is damaged near line "},
+        {"nan.dxf", QByteArray(whole).replace("\n11\n400\n", "\n11\nnan\n"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const DrawingLoad load = loadDrawing(write(c.file, c.content));
+        if (c.reason.isEmpty()) {
+            // A coordinate that is not a number is read as nothing drawn there; the rest prints.
+            EXPECT_TRUE(load.drawing) << load.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(load.drawing);
+        EXPECT_TRUE(load.error.startsWith(c.reason)) << load.error.toStdString();
+    }
+}
+
+}  // namespace
