@@ -75,12 +75,21 @@ QString text(QByteArrayView value)
     // bytes are not UTF-8. \U+XXXX escapes name any character.
     QString out = QUtf8StringView(value).isValidUtf8() ? QString::fromUtf8(value)
                                                        : QString::fromLatin1(value);
-    static const QRegularExpression escape(QStringLiteral(R"(\\U\+([0-9A-Fa-f]{4}))"));
-    for (QRegularExpressionMatch m = escape.match(out); m.hasMatch(); m = escape.match(out)) {
-        out.replace(m.capturedStart(), m.capturedLength(),
-                    QChar(static_cast<char16_t>(m.captured(1).toUInt(nullptr, 16))));
+    if (!out.contains(QStringLiteral("\\U+"))) {
+        return out;
     }
-    return out;
+    // One pass, however many escapes a value holds.
+    static const QRegularExpression escape(QStringLiteral(R"(\\U\+([0-9A-Fa-f]{4}))"));
+    QString decoded;
+    qsizetype copied = 0;
+    for (auto it = escape.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        decoded += QStringView(out).mid(copied, m.capturedStart() - copied);
+        decoded += QChar(static_cast<char16_t>(m.captured(1).toUInt(nullptr, 16)));
+        copied = m.capturedEnd();
+    }
+    decoded += QStringView(out).mid(copied);
+    return decoded;
 }
 
 std::optional<double> number(QByteArrayView value)

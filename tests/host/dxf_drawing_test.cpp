@@ -49,8 +49,10 @@ QByteArray plan()
     pairs << QStringList{"0",  "LWPOLYLINE", "8",  "WALLS", "90", "3",  "70", "1",
                          "10", "0",          "20", "250",   "42", "1",  "10", "100",
                          "20", "250",        "10", "100",   "20", "300"};
-    pairs << text("WALLS", 20, 30, "GROUND FLOOR") << text("HIDDEN", 20, 60, "SECRET NOTE")
-          << text("FROZEN", 20, 90, "FROZEN NOTE") << text("Defpoints", 20, 120, "DEF NOTE");
+    pairs << text("WALLS", 20, 30, "GROUND FLOOR")
+          << text("WALLS", 20, 200, "CAF\\U+00C9 \\U+0411AR")
+          << text("HIDDEN", 20, 60, "SECRET NOTE") << text("FROZEN", 20, 90, "FROZEN NOTE")
+          << text("Defpoints", 20, 120, "DEF NOTE");
     pairs << QStringList{"0",  "MTEXT", "8",  "WALLS", "10", "250",
                          "20", "30",    "40", "8",     "1",  "{\\fArial|b1;UPPER}\\PSECOND LINE"};
     pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
@@ -92,6 +94,7 @@ TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
     const QString words = runTool("pdftotext", {out.fileName(), "-"});
     EXPECT_TRUE(words.contains("GROUND FLOOR")) << words.toStdString();
     EXPECT_TRUE(words.contains("UPPER")) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("CAFÉ БAR"))) << words.toStdString();
     EXPECT_TRUE(words.contains("SECOND LINE")) << words.toStdString();
     for (const char* hidden : {"SECRET NOTE", "FROZEN NOTE", "DEF NOTE"}) {
         EXPECT_FALSE(words.contains(hidden)) << hidden;
