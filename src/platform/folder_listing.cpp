@@ -26,7 +26,9 @@ bool isDrawingName(QByteArrayView name)
         return name.size() > suffix.size() &&
                name.last(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
     };
-    return endsWith(".orvdrw") || endsWith(".drw");
+    // Every format the host opens, told by name here as the lists show them.
+    return endsWith(".orvdrw") || endsWith(".drw") || endsWith(".dxf") || endsWith(".pdf") ||
+           endsWith(".svg") || endsWith(".svgz");
 }
 
 enum class Kind { Folder, File, Other };

@@ -9,7 +9,7 @@ namespace quillset::platform {
 // Entries of a folder whose names are not UTF-8 text: no list can show them and no path to
 // them can be handed to the host, so they are counted instead of dropped silently.
 struct UndecodableNames {
-    int drawings = 0;  // regular, non-hidden files ending in .orvdrw or .drw, in any case
+    int drawings = 0;  // regular, non-hidden drawing files (see FolderListing)
     int folders = 0;   // non-hidden subfolders
 
     bool isEmpty() const { return drawings == 0 && folders == 0; }
@@ -18,7 +18,8 @@ struct UndecodableNames {
 };
 
 // What the folder lists show of a folder, from one reading of it: its non-hidden subfolders,
-// its drawings (regular, non-hidden files whose names end in .orvdrw or .drw in any case), both
+// its drawings (regular, non-hidden files whose names end, in any case, in .orvdrw, .drw, .dxf,
+// .pdf, .svg or .svgz: every format the host opens), both
 // in case-insensitive name order, and the entries left out because their names are not UTF-8.
 struct FolderListing {
     bool readable = false;

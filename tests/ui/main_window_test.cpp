@@ -221,7 +221,9 @@ TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)
 
 TEST_F(MainWindow, AddAllAppendsTheListedDrawingsInOrder)
 {
-    for (const char* name : {"A.DRW", "B.ORVDRW", "C.TXT", ".hidden.drw"}) {
+    // Every format the host opens is listed, whatever the case of its extension.
+    for (const char* name : {"A.DRW", "B.ORVDRW", "C.TXT", ".hidden.drw", "d.dxf", "e.Pdf", "f.svg",
+                             "g.SVGZ", "h.svg.bak"}) {
         touch(inDir(name));
     }
     QDir(dir.path()).mkdir("folder.drw");
@@ -231,9 +233,14 @@ TEST_F(MainWindow, AddAllAppendsTheListedDrawingsInOrder)
     for (int i = 0; i < fileList()->count(); ++i) {
         listed << fileList()->item(i)->text();
     }
-    EXPECT_EQ(listed, (QStringList{"A.DRW", "B.ORVDRW"}));
+    const QStringList drawings{"A.DRW", "B.ORVDRW", "d.dxf", "e.Pdf", "f.svg", "g.SVGZ"};
+    EXPECT_EQ(listed, drawings);
     click("AddAllFiles");
-    EXPECT_EQ(printList()->entries(), (QStringList{inDir("A.DRW"), inDir("B.ORVDRW")}));
+    QStringList joined;
+    for (const QString& name : drawings) {
+        joined << inDir(name);
+    }
+    EXPECT_EQ(printList()->entries(), joined);
 }
 
 TEST_F(MainWindow, AddSelectedAppendsTheSelectionEachTime)
