@@ -133,7 +133,8 @@ class Reader {
 public:
     Model model;
 
-    std::optional<Damage> readEntity(const EntityPairs& pairs)
+    // Reads one entity into entities; paper-space entities and kinds not read yet are skipped.
+    std::optional<Damage> readEntity(const EntityPairs& pairs, QList<Entity>& entities)
     {
         Entity entity;
         std::optional<QPointF> first;
@@ -146,6 +147,13 @@ public:
         int flags = 0;
         bool paperSpace = false;
         QString words;
+        QString blockName;
+        double scaleX = 1;
+        double scaleY = 1;
+        int columns = 1;
+        int rows = 1;
+        double columnSpacing = 0;
+        double rowSpacing = 0;
         Polyline polyline;
         for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
             const std::optional<double> n = number(p->value);
@@ -195,6 +203,7 @@ public:
                     if (pairs.type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
                         polyline.vertices.last().bulge = n.value_or(0);
                     }
+                    scaleY = n.value_or(1);
                     break;
                 case 50:
                     rotation = start = n.value_or(0);
@@ -204,9 +213,25 @@ public:
                     break;
                 case 70:
                     flags = integer(p->value);
+                    columns = std::max(1, integer(p->value, 1));
                     break;
                 case 1:
                     words = text(p->value) + words;  // the last piece of MTEXT
+                    break;
+                case 2:
+                    blockName = text(p->value.trimmed());
+                    break;
+                case 41:
+                    scaleX = n.value_or(1);
+                    break;
+                case 44:
+                    columnSpacing = n.value_or(0);
+                    break;
+                case 45:
+                    rowSpacing = n.value_or(0);
+                    break;
+                case 71:
+                    rows = std::max(1, integer(p->value, 1));
                     break;
                 case 3:
                     words += text(p->value);  // MTEXT's earlier pieces come first
@@ -232,11 +257,14 @@ public:
             entity.geometry = Text{at, height, rotation, words};
         } else if (pairs.type == "MTEXT") {
             entity.geometry = Text{at, height, rotation, plainMText(words)};
+        } else if (pairs.type == "INSERT") {
+            entity.geometry = Insert{blockName, at,   scaleX,        scaleY,    rotation,
+                                     columns,   rows, columnSpacing, rowSpacing};
         } else {
             ++model.skippedEntities;
             return std::nullopt;
         }
-        model.modelSpace.append(entity);
+        entities.append(entity);
         return std::nullopt;
     }
 };
@@ -283,6 +311,7 @@ Reading read(const QByteArray& bytes)
     std::optional<QPointF> limMax;
     bool ended = false;
     qsizetype entities = 0;
+    QString currentBlock;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const Pair& pair = pairs[i];
         if (pair.code == 0 && pair.value.trimmed() == "SECTION" && i + 1 < pairs.size()) {
@@ -339,13 +368,30 @@ Reading read(const QByteArray& bytes)
                 }
             }
             model.layers.insert(layer.name, layer);
-        } else if (section == "ENTITIES") {
+        } else if (section == "BLOCKS" && entity.type == "BLOCK") {
+            Block block;
+            for (const Pair* p = entity.begin; p != entity.end; ++p) {
+                if (p->code == 2) {
+                    block.name = text(p->value.trimmed());
+                } else if (p->code == 10 || p->code == 20) {
+                    const double n = number(p->value).value_or(0);
+                    block.base =
+                        p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
+                }
+            }
+            currentBlock = block.name;
+            model.blocks.insert(block.name, block);
+        } else if (section == "BLOCKS" && entity.type == "ENDBLK") {
+            currentBlock.clear();
+        } else if ((section == "ENTITIES" || (section == "BLOCKS" && !currentBlock.isEmpty()))) {
             if (++entities > kMaxEntities) {
                 return {std::nullopt, QStringLiteral("the DXF file has more than %1 entities, more "
                                                      "than a drawing may hold")
                                           .arg(kMaxEntities)};
             }
-            if (const std::optional<Damage> damage = reader.readEntity(entity)) {
+            QList<Entity>& target =
+                section == "ENTITIES" ? model.modelSpace : model.blocks[currentBlock].entities;
+            if (const std::optional<Damage> damage = reader.readEntity(entity, target)) {
                 return {std::nullopt, QStringLiteral("the DXF file is damaged near line %1: %2")
                                           .arg(damage->line)
                                           .arg(damage->what)};

@@ -55,7 +55,19 @@ struct Text {
     double rotationDegrees = 0;
     QString words;
 };
-using Geometry = std::variant<Line, Circle, Arc, Polyline, Text>;
+// A block placed: scaled, turned anticlockwise, and repeated in columns and rows.
+struct Insert {
+    QString block;
+    QPointF at;
+    double scaleX = 1;
+    double scaleY = 1;
+    double rotationDegrees = 0;
+    int columns = 1;
+    int rows = 1;
+    double columnSpacing = 0;
+    double rowSpacing = 0;
+};
+using Geometry = std::variant<Line, Circle, Arc, Polyline, Text, Insert>;
 
 struct Entity {
     QString layer = QStringLiteral("0");
@@ -64,12 +76,19 @@ struct Entity {
     Geometry geometry;
 };
 
+struct Block {
+    QString name;
+    QPointF base;
+    QList<Entity> entities;
+};
+
 struct Model {
     QString version;               // $ACADVER
     int insertionUnits = 0;        // $INSUNITS
     std::optional<QRectF> limits;  // $LIMMIN to $LIMMAX, when set
     QHash<QString, Layer> layers;
     QList<Entity> modelSpace;
+    QHash<QString, Block> blocks;
     int skippedEntities = 0;  // of kinds not read yet
 };
 

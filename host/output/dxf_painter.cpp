@@ -101,10 +101,109 @@ QRectF boundsOf(const dxf::Geometry& geometry)
         }
         return bounds.value_or(QRectF());
     }
-    const auto& text = std::get<dxf::Text>(geometry);
-    // About as wide as a sans face sets it; enough to keep the words on the sheet.
-    return {text.at, QSizeF(0.6 * text.height * text.words.size(), text.height)};
+    if (const auto* text = std::get_if<dxf::Text>(&geometry)) {
+        // About as wide as a sans face sets it; enough to keep the words on the sheet.
+        return {text->at, QSizeF(0.6 * text->height * text->words.size(), text->height)};
+    }
+    return {};  // an insert's bounds are its block's, placed
 }
+
+// An affine map of the plane: (x, y) becomes (a x + c y + e, b x + d y + f).
+struct Placement {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    QPointF map(const QPointF& p) const
+    {
+        return {a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f};
+    }
+    // This placement, then the one that holds it.
+    Placement inside(const Placement& outer) const
+    {
+        return {outer.a * a + outer.c * b,           outer.b * a + outer.d * b,
+                outer.a * c + outer.c * d,           outer.b * c + outer.d * d,
+                outer.a * e + outer.c * f + outer.e, outer.b * e + outer.d * f + outer.f};
+    }
+    QRectF map(const QRectF& r) const
+    {
+        const QPointF corners[] = {map(r.topLeft()), map(r.topRight()), map(r.bottomLeft()),
+                                   map(r.bottomRight())};
+        double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
+        for (const QPointF& p : corners) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        return {left, top, right - left, bottom - top};
+    }
+};
+
+// The placement of one copy of an insert's block: moved to the insertion point, turned, moved to
+// its column and row, scaled, its base point first.
+Placement copyPlacement(const dxf::Insert& insert, const dxf::Block& block, int column, int row)
+{
+    const double turn = insert.rotationDegrees * M_PI / 180;
+    const double cs = std::cos(turn);
+    const double sn = std::sin(turn);
+    const Placement base{1, 0, 0, 1, -block.base.x(), -block.base.y()};
+    const Placement scale{insert.scaleX, 0, 0, insert.scaleY, 0, 0};
+    const Placement offset{1, 0, 0, 1, column * insert.columnSpacing, row * insert.rowSpacing};
+    const Placement rotate{cs, sn, -sn, cs, 0, 0};
+    const Placement move{1, 0, 0, 1, insert.at.x(), insert.at.y()};
+    return base.inside(scale).inside(offset).inside(rotate).inside(move);
+}
+
+// How deep blocks may nest, and how many entities one sheet may draw, blocks repeated included:
+// a block that inserts itself, or arrays of arrays, end there.
+constexpr int kMaxBlockDepth = 16;
+constexpr qint64 kMaxDrawnEntities = 2000000;
+
+// Walks the entities that print, through inserted blocks, with what each inherits: the layer
+// of entities on layer 0, the colour of those by block, and where it is placed.
+class Walk {
+public:
+    explicit Walk(const dxf::Model& model) : model_(model) {}
+
+    template <typename Visit>
+    void entities(const QList<dxf::Entity>& list, const QString& layer, int colour,
+                  const Placement& placement, Visit&& visit)
+    {
+        for (const dxf::Entity& entity : list) {
+            if (--budget_ < 0) {
+                return;
+            }
+            const QString entityLayer =
+                entity.layer == u"0" && !layer.isEmpty() ? layer : entity.layer;
+            if (!layerPrints(model_, entityLayer)) {
+                continue;
+            }
+            const int entityColour = entity.colour == 0 ? colour : entity.colour;
+            const auto* insert = std::get_if<dxf::Insert>(&entity.geometry);
+            if (insert == nullptr) {
+                visit(entity, entityLayer, entityColour, placement);
+                continue;
+            }
+            const auto block = model_.blocks.find(insert->block);
+            if (block == model_.blocks.end() || blocks_.size() >= kMaxBlockDepth ||
+                blocks_.contains(insert->block)) {
+                continue;
+            }
+            blocks_.append(insert->block);
+            for (int row = 0; row < std::min(insert->rows, 10000); ++row) {
+                for (int column = 0; column < std::min(insert->columns, 10000); ++column) {
+                    entities(block->entities, entityLayer, entityColour,
+                             copyPlacement(*insert, *block, column, row).inside(placement), visit);
+                }
+            }
+            blocks_.removeLast();
+        }
+    }
+
+private:
+    const dxf::Model& model_;
+    qint64 budget_ = kMaxDrawnEntities;
+    QStringList blocks_;  // being walked, to stop a block inside itself
+};
 
 }  // namespace
 
@@ -120,14 +219,65 @@ bool layerPrints(const dxf::Model& model, const QString& layer)
 QRectF printedExtents(const dxf::Model& model)
 {
     std::optional<QRectF> extents;
-    for (const dxf::Entity& entity : model.modelSpace) {
-        if (layerPrints(model, entity.layer)) {
-            const QRectF bounds = boundsOf(entity.geometry);
-            extents = extents ? joined(*extents, bounds) : bounds;
-        }
-    }
+    Walk walk(model);
+    walk.entities(model.modelSpace, QString(), 7, Placement{},
+                  [&](const dxf::Entity& entity, const QString&, int, const Placement& placement) {
+                      const QRectF bounds = placement.map(boundsOf(entity.geometry));
+                      extents = extents ? joined(*extents, bounds) : bounds;
+                  });
     return extents.value_or(QRectF());
 }
+
+namespace {
+
+// Draws one entity in its drawing units (y up) in the colour it resolved to.
+void paintEntity(cairo_t* cr, TextPainter& text, const dxf::Entity& entity, int colour)
+{
+    const Rgb rgb = aciColour(colour);
+    cairo_set_source_rgb(cr, rgb.r, rgb.g, rgb.b);
+    const double weight = entity.lineweightMm > 0 ? entity.lineweightMm : kDefaultLineweightMm;
+    cairo_set_line_width(cr, paperLineWidth(cr, weight));
+    if (const auto* line = std::get_if<dxf::Line>(&entity.geometry)) {
+        cairo_move_to(cr, line->from.x(), line->from.y());
+        cairo_line_to(cr, line->to.x(), line->to.y());
+    } else if (const auto* circle = std::get_if<dxf::Circle>(&entity.geometry)) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
+    } else if (const auto* arc = std::get_if<dxf::Arc>(&entity.geometry)) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, arc->centre.x(), arc->centre.y(), arc->radius, arc->startDegrees * M_PI / 180,
+                  arc->endDegrees * M_PI / 180);
+    } else if (const auto* polyline = std::get_if<dxf::Polyline>(&entity.geometry)) {
+        const auto& v = polyline->vertices;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (i == 0) {
+                cairo_move_to(cr, v[i].at.x(), v[i].at.y());
+            }
+            const qsizetype next = i + 1 < v.size() ? i + 1 : (polyline->closed ? 0 : -1);
+            if (next < 0 || (next == 0 && v.size() < 2)) {
+                break;
+            }
+            if (v[i].bulge != 0) {
+                bulgeArc(cr, v[i].at, v[next].at, v[i].bulge);
+            } else {
+                cairo_line_to(cr, v[next].at.x(), v[next].at.y());
+            }
+        }
+    } else if (const auto* words = std::get_if<dxf::Text>(&entity.geometry)) {
+        // Text is set upright: y down again, at its baseline.
+        cairo_translate(cr, words->at.x(), words->at.y());
+        cairo_scale(cr, 1, -1);
+        qsizetype line = 0;
+        for (const QString& row : words->words.split(u'\n')) {
+            text.draw(0, line++ * words->height * 1.5, row, words->height, false,
+                      words->rotationDegrees);
+        }
+        return;
+    }
+    cairo_stroke(cr);
+}
+
+}  // namespace
 
 void paintDxfModel(cairo_t* cr, const dxf::Model& model, const DxfView& view)
 {
@@ -139,59 +289,26 @@ void paintDxfModel(cairo_t* cr, const dxf::Model& model, const DxfView& view)
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     TextPainter text(cr);
-    for (const dxf::Entity& entity : model.modelSpace) {
-        if (!layerPrints(model, entity.layer) ||
-            !boundsOf(entity.geometry).adjusted(-1, -1, 1, 1).intersects(view.region)) {
-            continue;
-        }
-        const auto layer = model.layers.find(entity.layer);
-        const int colour = entity.colour == 256 ? (layer == model.layers.end() ? 7 : layer->colour)
-                                                : entity.colour;
-        const Rgb rgb = aciColour(colour);
-        cairo_set_source_rgb(cr, rgb.r, rgb.g, rgb.b);
-        const double weight = entity.lineweightMm > 0 ? entity.lineweightMm : kDefaultLineweightMm;
-        cairo_set_line_width(cr, paperLineWidth(cr, weight));
-        if (const auto* line = std::get_if<dxf::Line>(&entity.geometry)) {
-            cairo_move_to(cr, line->from.x(), line->from.y());
-            cairo_line_to(cr, line->to.x(), line->to.y());
-        } else if (const auto* circle = std::get_if<dxf::Circle>(&entity.geometry)) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
-        } else if (const auto* arc = std::get_if<dxf::Arc>(&entity.geometry)) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, arc->centre.x(), arc->centre.y(), arc->radius,
-                      arc->startDegrees * M_PI / 180, arc->endDegrees * M_PI / 180);
-        } else if (const auto* polyline = std::get_if<dxf::Polyline>(&entity.geometry)) {
-            const auto& v = polyline->vertices;
-            for (qsizetype i = 0; i < v.size(); ++i) {
-                if (i == 0) {
-                    cairo_move_to(cr, v[i].at.x(), v[i].at.y());
-                }
-                const qsizetype next = i + 1 < v.size() ? i + 1 : (polyline->closed ? 0 : -1);
-                if (next < 0 || (next == 0 && v.size() < 2)) {
-                    break;
-                }
-                if (v[i].bulge != 0) {
-                    bulgeArc(cr, v[i].at, v[next].at, v[i].bulge);
-                } else {
-                    cairo_line_to(cr, v[next].at.x(), v[next].at.y());
-                }
-            }
-        } else if (const auto* words = std::get_if<dxf::Text>(&entity.geometry)) {
-            // Text is set upright: y down again, at its baseline.
-            cairo_save(cr);
-            cairo_translate(cr, words->at.x(), words->at.y());
-            cairo_scale(cr, 1, -1);
-            qsizetype line = 0;
-            for (const QString& row : words->words.split(u'\n')) {
-                text.draw(0, line++ * words->height * 1.5, row, words->height, false,
-                          words->rotationDegrees);
-            }
-            cairo_restore(cr);
-            continue;
-        }
-        cairo_stroke(cr);
-    }
+    Walk walk(model);
+    walk.entities(model.modelSpace, QString(), 7, Placement{},
+                  [&](const dxf::Entity& entity, const QString& layerName, int colourIndex,
+                      const Placement& placement) {
+                      if (!placement.map(boundsOf(entity.geometry))
+                               .adjusted(-1, -1, 1, 1)
+                               .intersects(view.region)) {
+                          return;
+                      }
+                      cairo_save(cr);
+                      const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                                  placement.d, placement.e, placement.f};
+                      cairo_transform(cr, &matrix);
+                      const auto layer = model.layers.find(layerName);
+                      const int colour = colourIndex == 256
+                                             ? (layer == model.layers.end() ? 7 : layer->colour)
+                                             : colourIndex;
+                      paintEntity(cr, text, entity, colour);
+                      cairo_restore(cr);
+                  });
     cairo_restore(cr);
 }
 

@@ -59,6 +59,42 @@ QByteArray plan()
     return dxf(pairs);
 }
 
+QStringList insert(const QString& block, const QString& layerName, double x, double y,
+                   double rotation = 0, int columns = 1, double spacing = 0)
+{
+    return {"0",  "INSERT",
+            "2",  block,
+            "8",  layerName,
+            "10", QString::number(x),
+            "20", QString::number(y),
+            "50", QString::number(rotation),
+            "70", QString::number(columns),
+            "44", QString::number(spacing)};
+}
+
+// A door block placed three times (once turned, twice in a row of columns), a block that inserts
+// itself, and a block placing the door inside another.
+QByteArray blocks()
+{
+    QStringList pairs = kHeader;
+    pairs << QStringList{"0", "SECTION", "2", "BLOCKS"};
+    pairs << QStringList{"0", "BLOCK", "2", "DOOR", "10", "0", "20", "0"};
+    pairs << QStringList{"0", "LINE", "8", "0", "10", "0", "20", "0", "11", "10", "21", "0"};
+    pairs << text("0", 0, 2, "DOOR");
+    pairs << QStringList{"0", "ENDBLK"};
+    pairs << QStringList{"0", "BLOCK", "2", "LOOP", "10", "0", "20", "0"};
+    pairs << text("0", 0, 0, "LOOP") << insert("LOOP", "0", 5, 5);
+    pairs << QStringList{"0", "ENDBLK"};
+    pairs << QStringList{"0", "BLOCK", "2", "ROOM", "10", "0", "20", "0"};
+    pairs << insert("DOOR", "0", 100, 0);
+    pairs << QStringList{"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"};
+    pairs << insert("DOOR", "0", 0, 0) << insert("DOOR", "0", 200, 0, 90)
+          << insert("DOOR", "0", 0, 100, 0, 2, 150) << insert("LOOP", "0", 300, 300)
+          << insert("ROOM", "0", 0, 200);
+    pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+    return dxf(pairs);
+}
+
 class DxfDrawingTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -100,6 +136,27 @@ TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
         EXPECT_FALSE(words.contains(hidden)) << hidden;
     }
     EXPECT_EQ(runTool("pdfimages", {"-list", out.fileName()}).count('\n'), 2);
+}
+
+TEST_F(DxfDrawingTest, BlocksArePlacedWhereTheyAreInsertedAndASelfInsertingOneEnds)
+{
+    const DrawingLoad load = loadDrawing(write("blocks.dxf", blocks()));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QFile out(dir.filePath("blocks.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "blocks.dxf",
+                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
+        << why.toStdString();
+    out.close();
+    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    // Five doors: two alone, two in a row, one inside the room; the loop drawn once.
+    EXPECT_EQ(words.count("DOOR"), 5) << words.toStdString();
+    EXPECT_EQ(words.count("LOOP"), 1) << words.toStdString();
+    // The extents reach the room's door at (100, 200) and the loop at (300, 300).
+    const Sheet& sheet = load.drawing->sheets.front();
+    EXPECT_GE(sheet.sizeMm.width(), 300);
+    EXPECT_GE(sheet.sizeMm.height(), 300);
 }
 
 TEST_F(DxfDrawingTest, DamagedFilesSayWhereAndNeverHang)
