@@ -155,6 +155,7 @@ public:
         double columnSpacing = 0;
         double rowSpacing = 0;
         Polyline polyline;
+        Polyline leader;
         for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
             const std::optional<double> n = number(p->value);
             switch (p->code) {
@@ -178,6 +179,8 @@ public:
                     first = QPointF(*n, first ? first->y() : 0);
                     if (pairs.type == "LWPOLYLINE") {
                         polyline.vertices.append({QPointF(*n, 0), 0});
+                    } else if (pairs.type == "LEADER") {
+                        leader.vertices.append({QPointF(*n, 0), 0});
                     }
                     break;
                 case 20:
@@ -188,6 +191,8 @@ public:
                     first = QPointF(first ? first->x() : 0, *n);
                     if (pairs.type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
                         polyline.vertices.last().at.setY(*n);
+                    } else if (pairs.type == "LEADER" && !leader.vertices.isEmpty()) {
+                        leader.vertices.last().at.setY(*n);
                     }
                     break;
                 case 11:
@@ -257,6 +262,14 @@ public:
             entity.geometry = Text{at, height, rotation, words};
         } else if (pairs.type == "MTEXT") {
             entity.geometry = Text{at, height, rotation, plainMText(words)};
+        } else if (pairs.type == "ATTRIB") {
+            // An insert's attribute value stands where the drawing placed it, as text.
+            entity.geometry = Text{at, height, rotation, words};
+        } else if (pairs.type == "DIMENSION") {
+            // A dimension prints as its geometry block, drawn where it stands.
+            entity.geometry = Insert{blockName, QPointF()};
+        } else if (pairs.type == "LEADER") {
+            entity.geometry = leader;
         } else if (pairs.type == "INSERT") {
             entity.geometry = Insert{blockName, at,   scaleX,        scaleY,    rotation,
                                      columns,   rows, columnSpacing, rowSpacing};

@@ -87,7 +87,15 @@ QByteArray blocks()
     pairs << QStringList{"0", "ENDBLK"};
     pairs << QStringList{"0", "BLOCK", "2", "ROOM", "10", "0", "20", "0"};
     pairs << insert("DOOR", "0", 100, 0);
-    pairs << QStringList{"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"};
+    pairs << QStringList{"0", "ENDBLK"};
+    // A dimension's geometry block, with its measurement as text, and an attribute's value.
+    pairs << QStringList{"0", "BLOCK", "2", "*D1", "10", "0", "20", "0"}
+          << text("0", 50, 50, "1250") << QStringList{"0", "ENDBLK"};
+    pairs << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"};
+    pairs << QStringList{"0", "DIMENSION", "8", "0", "2", "*D1", "10", "0", "20", "0"};
+    pairs << QStringList{"0", "ATTRIB", "8", "0", "10", "10", "20", "10", "40", "5", "1", "D-101"};
+    pairs << QStringList{"0",  "LEADER", "8",  "0",  "10", "0",  "20", "0",
+                         "10", "30",     "20", "30", "10", "60", "20", "30"};
     pairs << insert("DOOR", "0", 0, 0) << insert("DOOR", "0", 200, 0, 90)
           << insert("DOOR", "0", 0, 100, 0, 2, 150) << insert("LOOP", "0", 300, 300)
           << insert("ROOM", "0", 0, 200);
@@ -153,6 +161,8 @@ TEST_F(DxfDrawingTest, BlocksArePlacedWhereTheyAreInsertedAndASelfInsertingOneEn
     // Five doors: two alone, two in a row, one inside the room; the loop drawn once.
     EXPECT_EQ(words.count("DOOR"), 5) << words.toStdString();
     EXPECT_EQ(words.count("LOOP"), 1) << words.toStdString();
+    EXPECT_TRUE(words.contains("1250")) << "the dimension's text";
+    EXPECT_TRUE(words.contains("D-101")) << "the attribute's value";
     // The extents reach the room's door at (100, 200) and the loop at (300, 300).
     const Sheet& sheet = load.drawing->sheets.front();
     EXPECT_GE(sheet.sizeMm.width(), 300);
