@@ -147,13 +147,7 @@ public:
         int flags = 0;
         bool paperSpace = false;
         QString words;
-        QString blockName;
-        double scaleX = 1;
-        double scaleY = 1;
-        int columns = 1;
-        int rows = 1;
-        double columnSpacing = 0;
-        double rowSpacing = 0;
+        Insert insert;  // what an INSERT or a DIMENSION names of its block
         Polyline polyline;
         Polyline leader;
         for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
@@ -208,35 +202,35 @@ public:
                     if (pairs.type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
                         polyline.vertices.last().bulge = n.value_or(0);
                     }
-                    scaleY = n.value_or(1);
+                    insert.scaleY = n.value_or(1);
                     break;
                 case 50:
-                    rotation = start = n.value_or(0);
+                    rotation = start = insert.rotationDegrees = n.value_or(0);
                     break;
                 case 51:
                     end = n.value_or(360);
                     break;
                 case 70:
                     flags = integer(p->value);
-                    columns = std::max(1, integer(p->value, 1));
+                    insert.columns = std::max(1, integer(p->value, 1));
                     break;
                 case 1:
                     words = text(p->value) + words;  // the last piece of MTEXT
                     break;
                 case 2:
-                    blockName = text(p->value.trimmed());
+                    insert.block = text(p->value.trimmed());
                     break;
                 case 41:
-                    scaleX = n.value_or(1);
+                    insert.scaleX = n.value_or(1);
                     break;
                 case 44:
-                    columnSpacing = n.value_or(0);
+                    insert.columnSpacing = n.value_or(0);
                     break;
                 case 45:
-                    rowSpacing = n.value_or(0);
+                    insert.rowSpacing = n.value_or(0);
                     break;
                 case 71:
-                    rows = std::max(1, integer(p->value, 1));
+                    insert.rows = std::max(1, integer(p->value, 1));
                     break;
                 case 3:
                     words += text(p->value);  // MTEXT's earlier pieces come first
@@ -267,12 +261,12 @@ public:
             entity.geometry = Text{at, height, rotation, words};
         } else if (pairs.type == "DIMENSION") {
             // A dimension prints as its geometry block, drawn where it stands.
-            entity.geometry = Insert{blockName, QPointF()};
+            entity.geometry = Insert{insert.block, QPointF()};
         } else if (pairs.type == "LEADER") {
             entity.geometry = leader;
         } else if (pairs.type == "INSERT") {
-            entity.geometry = Insert{blockName, at,   scaleX,        scaleY,    rotation,
-                                     columns,   rows, columnSpacing, rowSpacing};
+            insert.at = at;
+            entity.geometry = insert;
         } else {
             ++model.skippedEntities;
             return std::nullopt;
