@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -18,6 +17,7 @@
 #include "drawings/dxf_reader.h"
 #include "drawings/pdf_drawing.h"
 #include "drawings/svg_drawing.h"
+#include "system_error.h"
 
 namespace orvanta {
 namespace {
@@ -102,10 +102,9 @@ DrawingLoad loadDrawing(const QString& path)
     // file swapped for one after a check, can never stall the host.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return DrawingLoad::failed(errno == ENOENT
-                                       ? QStringLiteral("no such file")
-                                       : QStringLiteral("unreadable: %1")
-                                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return DrawingLoad::failed(
+            errno == ENOENT ? QStringLiteral("no such file")
+                            : QStringLiteral("unreadable: %1").arg(systemErrorText(errno)));
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include "drawings/sheet_size_codes.h"
+#include "output/affine.h"
+#include "system_error.h"
 
 namespace orvanta {
 namespace {
@@ -168,19 +170,6 @@ int rotationOf(QPDFPageObjectHelper& page)
     return static_cast<int>(((degrees % 360) + 360) % 360 / 90 * 90);
 }
 
-// An affine map of the plane in PDF's terms: (x, y) becomes (a x + c y + e, b x + d y + f).
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    // This map, then next.
-    Affine then(const Affine& next) const
-    {
-        return {next.a * a + next.c * b,          next.b * a + next.d * b,
-                next.a * c + next.c * d,          next.b * c + next.d * d,
-                next.a * e + next.c * f + next.e, next.b * e + next.d * f + next.f};
-    }
-};
-
 // From the page's user space to the printed page's: the crop box to the origin, the page's own
 // turn, its points to sheet millimetres (y down), the sheet where the frame places it, and the
 // printed page's y up again.
@@ -269,7 +258,7 @@ public:
                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             *why = QStringLiteral("the PDF file cannot be opened again: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                       .arg(systemErrorText(errno));
             return false;
         }
         struct stat status {};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "output/affine.h"
 #include "output/cairo_page.h"
 #include "output/text_painter.h"
 
@@ -108,49 +109,19 @@ QRectF boundsOf(const dxf::Geometry& geometry)
     return {};  // an insert's bounds are its block's, placed
 }
 
-// An affine map of the plane: (x, y) becomes (a x + c y + e, b x + d y + f).
-struct Placement {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    QPointF map(const QPointF& p) const
-    {
-        return {a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f};
-    }
-    // This placement, then the one that holds it.
-    Placement inside(const Placement& outer) const
-    {
-        return {outer.a * a + outer.c * b,           outer.b * a + outer.d * b,
-                outer.a * c + outer.c * d,           outer.b * c + outer.d * d,
-                outer.a * e + outer.c * f + outer.e, outer.b * e + outer.d * f + outer.f};
-    }
-    QRectF map(const QRectF& r) const
-    {
-        const QPointF corners[] = {map(r.topLeft()), map(r.topRight()), map(r.bottomLeft()),
-                                   map(r.bottomRight())};
-        double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
-        for (const QPointF& p : corners) {
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-        return {left, top, right - left, bottom - top};
-    }
-};
-
 // The placement of one copy of an insert's block: moved to the insertion point, turned, moved to
 // its column and row, scaled, its base point first.
-Placement copyPlacement(const dxf::Insert& insert, const dxf::Block& block, int column, int row)
+Affine copyPlacement(const dxf::Insert& insert, const dxf::Block& block, int column, int row)
 {
     const double turn = insert.rotationDegrees * M_PI / 180;
     const double cs = std::cos(turn);
     const double sn = std::sin(turn);
-    const Placement base{1, 0, 0, 1, -block.base.x(), -block.base.y()};
-    const Placement scale{insert.scaleX, 0, 0, insert.scaleY, 0, 0};
-    const Placement offset{1, 0, 0, 1, column * insert.columnSpacing, row * insert.rowSpacing};
-    const Placement rotate{cs, sn, -sn, cs, 0, 0};
-    const Placement move{1, 0, 0, 1, insert.at.x(), insert.at.y()};
-    return base.inside(scale).inside(offset).inside(rotate).inside(move);
+    const Affine base{1, 0, 0, 1, -block.base.x(), -block.base.y()};
+    const Affine scale{insert.scaleX, 0, 0, insert.scaleY, 0, 0};
+    const Affine offset{1, 0, 0, 1, column * insert.columnSpacing, row * insert.rowSpacing};
+    const Affine rotate{cs, sn, -sn, cs, 0, 0};
+    const Affine move{1, 0, 0, 1, insert.at.x(), insert.at.y()};
+    return base.then(scale).then(offset).then(rotate).then(move);
 }
 
 // How deep blocks may nest, and how many entities one sheet may draw, blocks repeated included:
@@ -166,7 +137,7 @@ public:
 
     template <typename Visit>
     void entities(const QList<dxf::Entity>& list, const QString& layer, int colour,
-                  const Placement& placement, Visit&& visit)
+                  const Affine& placement, Visit&& visit)
     {
         for (const dxf::Entity& entity : list) {
             if (--budget_ < 0) {
@@ -192,7 +163,7 @@ public:
             for (int row = 0; row < std::min(insert->rows, 10000); ++row) {
                 for (int column = 0; column < std::min(insert->columns, 10000); ++column) {
                     entities(block->entities, entityLayer, entityColour,
-                             copyPlacement(*insert, *block, column, row).inside(placement), visit);
+                             copyPlacement(*insert, *block, column, row).then(placement), visit);
                 }
             }
             blocks_.removeLast();
@@ -220,8 +191,8 @@ QRectF printedExtents(const dxf::Model& model)
 {
     std::optional<QRectF> extents;
     Walk walk(model);
-    walk.entities(model.modelSpace, QString(), 7, Placement{},
-                  [&](const dxf::Entity& entity, const QString&, int, const Placement& placement) {
+    walk.entities(model.modelSpace, QString(), 7, Affine{},
+                  [&](const dxf::Entity& entity, const QString&, int, const Affine& placement) {
                       const QRectF bounds = placement.map(boundsOf(entity.geometry));
                       extents = extents ? joined(*extents, bounds) : bounds;
                   });
@@ -290,9 +261,9 @@ void paintDxfModel(cairo_t* cr, const dxf::Model& model, const DxfView& view)
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     TextPainter text(cr);
     Walk walk(model);
-    walk.entities(model.modelSpace, QString(), 7, Placement{},
+    walk.entities(model.modelSpace, QString(), 7, Affine{},
                   [&](const dxf::Entity& entity, const QString& layerName, int colourIndex,
-                      const Placement& placement) {
+                      const Affine& placement) {
                       if (!placement.map(boundsOf(entity.geometry))
                                .adjusted(-1, -1, 1, 1)
                                .intersects(view.region)) {

@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "system_error.h"
 
 namespace orvanta {
 namespace {
@@ -51,11 +52,6 @@ mode_t ordinaryFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Moves from to to only if nothing at all, not even a dangling link, exists under to.
@@ -162,10 +158,11 @@ QString PdfFolder::folderProblem() const
     if (::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode) &&
         ::stat(path.constData(), &status) != 0) {
         return QStringLiteral("cannot create the PDF folder %1: it is a link to nothing (%2)")
-            .arg(path_, errnoText(errno));
+            .arg(path_, systemErrorText(errno));
     }
     if (::stat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-        return QStringLiteral("cannot create the PDF folder %1: %2").arg(path_, errnoText(ENOTDIR));
+        return QStringLiteral("cannot create the PDF folder %1: %2")
+            .arg(path_, systemErrorText(ENOTDIR));
     }
     return QStringLiteral("cannot create the PDF folder %1").arg(path_);
 }
@@ -224,7 +221,8 @@ std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& bas
             return name;
         }
         if (errno != EEXIST) {
-            *why = QStringLiteral("cannot name the file \"%1\": %2").arg(name, errnoText(errno));
+            *why =
+                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(errno));
             return std::nullopt;
         }
     }
@@ -241,7 +239,8 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
     // The descriptor has one owner, this function: nothing else writes to or closes it.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        *why = QStringLiteral("cannot write in the PDF folder %1: %2").arg(path_, errnoText(errno));
+        *why = QStringLiteral("cannot write in the PDF folder %1: %2")
+                   .arg(path_, systemErrorText(errno));
         return std::nullopt;
     }
     ::fchmod(fd, fileMode_);
@@ -272,7 +271,7 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
         error = errno;
     }
     if (error != 0) {
-        *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, errnoText(error));
+        *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, systemErrorText(error));
         return std::nullopt;
     }
 
@@ -284,7 +283,8 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
             return attempt;
         }
         if (moved != EEXIST) {
-            *why = QStringLiteral("cannot name the file \"%1\": %2").arg(name, errnoText(moved));
+            *why =
+                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(moved));
             return std::nullopt;
         }
     }

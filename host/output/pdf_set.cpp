@@ -14,19 +14,15 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "system_error.h"
+
 namespace orvanta {
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QPDFObjectHandle name(const char* text)
 {
@@ -159,7 +155,7 @@ public:
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0) {
             *why = QStringLiteral("cannot write in the PDF folder %1: %2")
-                       .arg(folder, errnoText(errno));
+                       .arg(folder, systemErrorText(errno));
             return false;
         }
         ::unlink(name.constData());
@@ -286,7 +282,7 @@ bool PdfSetPrinter::addDrawnPage(int document, const QString& documentTitle,
     }
     if (set->drawnDocument.error() != 0) {
         *why = QStringLiteral("cannot keep the page for the PDF set: %1")
-                   .arg(errnoText(set->drawnDocument.error()));
+                   .arg(systemErrorText(set->drawnDocument.error()));
         return false;
     }
     ++set->drawnPages;
@@ -308,7 +304,7 @@ bool PdfSetPrinter::addPlacedPage(int document, const QString& documentTitle,
     const qint64 offset = set->placedPages.size();
     if (!set->placedPages.append(pdf.constData(), pdf.size())) {
         *why = QStringLiteral("cannot keep the page for the PDF set: %1")
-                   .arg(errnoText(set->placedPages.error()));
+                   .arg(systemErrorText(set->placedPages.error()));
         return false;
     }
     set->pages.push_back({true, offset, pdf.size(), sheetName});
@@ -334,8 +330,8 @@ std::optional<QString> PdfSetPrinter::close(int document, QString* why)
     }
     const std::optional<QByteArray> drawn = set->drawnDocument.read(0, set->drawnDocument.size());
     if (!drawn) {
-        *why =
-            QStringLiteral("cannot read back the pages of the PDF set: %1").arg(errnoText(errno));
+        *why = QStringLiteral("cannot read back the pages of the PDF set: %1")
+                   .arg(systemErrorText(errno));
         return std::nullopt;
     }
     const QString baseName = QFileInfo(set->title).completeBaseName();
@@ -355,7 +351,7 @@ std::optional<QString> PdfSetPrinter::close(int document, QString* why)
         std::optional<QByteArray> bytes = set->placedPages.read(page.offset, page.size);
         if (!bytes) {
             *why = QStringLiteral("cannot read back the pages of the PDF set: %1")
-                       .arg(errnoText(errno));
+                       .arg(systemErrorText(errno));
             return std::nullopt;
         }
         placed.push_back(std::move(*bytes));
