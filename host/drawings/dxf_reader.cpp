@@ -1,285 +1,436 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_reader.h"
 
-#include <QRegularExpression>
-#include <QUtf8StringView>
+#include <algorithm>
 
-#include <charconv>
-#include <cmath>
-#include <vector>
+#include "drawings/dxf_entities.h"
+#include "drawings/dxf_pairs.h"
 
 namespace orvanta::dxf {
 namespace {
 
-struct Pair {
-    int code;
-    QByteArrayView value;
-    int line;  // of the group code, 1-based
+QString damaged(const Damage& damage)
+{
+    return QStringLiteral("the DXF file is damaged near line %1: %2")
+        .arg(damage.line)
+        .arg(damage.what);
+}
+
+// A point given as x and y pairs (codes c and c + 10), one pair at a time.
+void setCorner(std::optional<QPointF>& corner, int code, int xCode, QByteArrayView value)
+{
+    const double n = numberOf(value).value_or(0);
+    const QPointF was = corner.value_or(QPointF());
+    corner = code == xCode ? QPointF(n, was.y()) : QPointF(was.x(), n);
+}
+
+std::optional<QRectF> rectangle(const std::optional<QPointF>& min,
+                                const std::optional<QPointF>& max)
+{
+    if (min && max && max->x() > min->x() && max->y() > min->y()) {
+        return QRectF(*min, *max);
+    }
+    return std::nullopt;
+}
+
+// A LAYOUT object: its page setup (the plot settings subclass) and the layout itself.
+struct LayoutObject {
+    Layout layout;
+    QString blockRecord;
+    double paperUnits = 1;  // 72: 0 inches, 1 millimetres
+    double scaleNumerator = 1, scaleDenominator = 1;
+    std::optional<QPointF> limMin, limMax;
 };
 
-struct Damage {
-    QString what;
-    int line;
-};
-
-// Splits the file into group-code pairs: a code line, then a value line. Line ends may be CR LF.
-std::variant<std::vector<Pair>, Damage> pairsOf(const QByteArray& bytes)
+LayoutObject readLayout(const EntityPairs& pairs)
 {
-    std::vector<Pair> pairs;
-    qsizetype at = 0;
-    int line = 0;
-    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
-        if (at >= bytes.size()) {
-            return std::nullopt;
+    LayoutObject object;
+    bool layoutPart = false;
+    double marginLeft = 0, marginBottom = 0;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        if (p->code == 100) {
+            layoutPart = p->value.trimmed() == "AcDbLayout";
+            continue;
         }
-        qsizetype end = bytes.indexOf('\n', at);
-        if (end < 0) {
-            end = bytes.size();
-        }
-        QByteArrayView text(bytes.constData() + at, end - at);
-        if (text.endsWith('\r')) {
-            text.chop(1);
-        }
-        at = end + 1;
-        ++line;
-        return text;
-    };
-    while (true) {
-        const std::optional<QByteArrayView> code = nextLine();
-        if (!code) {
-            break;
-        }
-        const QByteArrayView trimmed = code->trimmed();
-        if (trimmed.isEmpty() && at >= bytes.size()) {
-            break;
-        }
-        int number = 0;
-        const auto [end, error] =
-            std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
-        if (error != std::errc() || end != trimmed.data() + trimmed.size()) {
-            return Damage{QStringLiteral("a group code is not a number"), line};
-        }
-        const int codeLine = line;
-        const std::optional<QByteArrayView> value = nextLine();
-        if (!value) {
-            return Damage{QStringLiteral("the file ends after a group code"), codeLine};
-        }
-        pairs.push_back({number, *value, codeLine});
-    }
-    return pairs;
-}
-
-QString text(QByteArrayView value)
-{
-    // Files from AC1021 on are UTF-8; older ones use a code page, read here as Latin-1 where the
-    // bytes are not UTF-8. \U+XXXX escapes name any character.
-    QString out = QUtf8StringView(value).isValidUtf8() ? QString::fromUtf8(value)
-                                                       : QString::fromLatin1(value);
-    if (!out.contains(QStringLiteral("\\U+"))) {
-        return out;
-    }
-    // One pass, however many escapes a value holds.
-    static const QRegularExpression escape(QStringLiteral(R"(\\U\+([0-9A-Fa-f]{4}))"));
-    QString decoded;
-    qsizetype copied = 0;
-    for (auto it = escape.globalMatch(out); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        decoded += QStringView(out).mid(copied, m.capturedStart() - copied);
-        decoded += QChar(static_cast<char16_t>(m.captured(1).toUInt(nullptr, 16)));
-        copied = m.capturedEnd();
-    }
-    decoded += QStringView(out).mid(copied);
-    return decoded;
-}
-
-std::optional<double> number(QByteArrayView value)
-{
-    const QByteArrayView trimmed = value.trimmed();
-    double result = 0;
-    const auto [end, error] =
-        std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), result);
-    if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(result)) {
-        return std::nullopt;
-    }
-    return result;
-}
-
-int integer(QByteArrayView value, int fallback = 0)
-{
-    const std::optional<double> n = number(value);
-    return n && std::abs(*n) < 2147483647.0 ? static_cast<int>(*n) : fallback;
-}
-
-// MTEXT's inline codes removed: paragraphs become line breaks, formatting is dropped.
-QString plainMText(QString words)
-{
-    words.replace(QStringLiteral("\\P"), QStringLiteral("\n"));
-    static const QRegularExpression codes(
-        QStringLiteral(R"(\\[ACFHQTWfhpqtw][^;]*;|\\[LlOoKk]|[{}])"));
-    words.remove(codes);
-    static const QRegularExpression stacked(QStringLiteral(R"(\\S([^^/#;]*)[\^/#]([^;]*);)"));
-    words.replace(stacked, QStringLiteral("\\1/\\2"));
-    return words;
-}
-
-// One entity's pairs, from its type's pair up to the next entity.
-struct EntityPairs {
-    QByteArrayView type;
-    const Pair* begin;
-    const Pair* end;
-};
-
-class Reader {
-public:
-    Model model;
-
-    // Reads one entity into entities; paper-space entities and kinds not read yet are skipped.
-    std::optional<Damage> readEntity(const EntityPairs& pairs, QList<Entity>& entities)
-    {
-        Entity entity;
-        std::optional<QPointF> first;
-        std::optional<QPointF> second;
-        double radius = 0;
-        double height = 2.5;
-        double rotation = 0;
-        double start = 0;
-        double end = 360;
-        int flags = 0;
-        bool paperSpace = false;
-        QString words;
-        Insert insert;  // what an INSERT or a DIMENSION names of its block
-        Polyline polyline;
-        Polyline leader;
-        for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
-            const std::optional<double> n = number(p->value);
+        const double n = numberOf(p->value).value_or(0);
+        if (layoutPart) {
             switch (p->code) {
-                case 8:
-                    entity.layer = text(p->value);
-                    break;
-                case 62:
-                    entity.colour = integer(p->value, 256);
-                    break;
-                case 370:
-                    entity.lineweightMm = integer(p->value, -1) / 100.0;
-                    break;
-                case 67:
-                    paperSpace = integer(p->value) == 1;
-                    break;
-                case 10:
-                    if (!n) {
-                        return Damage{QStringLiteral("a coordinate is not a finite number"),
-                                      p->line};
-                    }
-                    first = QPointF(*n, first ? first->y() : 0);
-                    if (pairs.type == "LWPOLYLINE") {
-                        polyline.vertices.append({QPointF(*n, 0), 0});
-                    } else if (pairs.type == "LEADER") {
-                        leader.vertices.append({QPointF(*n, 0), 0});
-                    }
-                    break;
-                case 20:
-                    if (!n) {
-                        return Damage{QStringLiteral("a coordinate is not a finite number"),
-                                      p->line};
-                    }
-                    first = QPointF(first ? first->x() : 0, *n);
-                    if (pairs.type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
-                        polyline.vertices.last().at.setY(*n);
-                    } else if (pairs.type == "LEADER" && !leader.vertices.isEmpty()) {
-                        leader.vertices.last().at.setY(*n);
-                    }
-                    break;
-                case 11:
-                    second = QPointF(n.value_or(0), second ? second->y() : 0);
-                    break;
-                case 21:
-                    second = QPointF(second ? second->x() : 0, n.value_or(0));
-                    break;
-                case 40:
-                    radius = height = n.value_or(0);
-                    break;
-                case 42:
-                    if (pairs.type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
-                        polyline.vertices.last().bulge = n.value_or(0);
-                    }
-                    insert.scaleY = n.value_or(1);
-                    break;
-                case 50:
-                    rotation = start = insert.rotationDegrees = n.value_or(0);
-                    break;
-                case 51:
-                    end = n.value_or(360);
-                    break;
-                case 70:
-                    flags = integer(p->value);
-                    insert.columns = std::max(1, integer(p->value, 1));
-                    break;
                 case 1:
-                    words = text(p->value) + words;  // the last piece of MTEXT
-                    break;
-                case 2:
-                    insert.block = text(p->value.trimmed());
-                    break;
-                case 41:
-                    insert.scaleX = n.value_or(1);
-                    break;
-                case 44:
-                    insert.columnSpacing = n.value_or(0);
-                    break;
-                case 45:
-                    insert.rowSpacing = n.value_or(0);
+                    object.layout.name = textOf(p->value);
                     break;
                 case 71:
-                    insert.rows = std::max(1, integer(p->value, 1));
+                    object.layout.tabOrder = static_cast<int>(n);
                     break;
-                case 3:
-                    words += text(p->value);  // MTEXT's earlier pieces come first
+                case 10:
+                case 20:
+                    setCorner(object.limMin, p->code, 10, p->value);
+                    break;
+                case 11:
+                case 21:
+                    setCorner(object.limMax, p->code, 11, p->value);
+                    break;
+                case 330:
+                    break;
+                case 340:
+                    object.blockRecord = textOf(p->value.trimmed()).toUpper();
                     break;
                 default:
                     break;
             }
+            continue;
         }
-        if (paperSpace) {
-            return std::nullopt;  // layouts are read in a later step of this reader
+        switch (p->code) {
+            case 40:
+                marginLeft = n;
+                break;
+            case 41:
+                marginBottom = n;
+                break;
+            case 44:
+                object.layout.paperMm.setWidth(n);
+                break;
+            case 45:
+                object.layout.paperMm.setHeight(n);
+                break;
+            case 46:
+                object.layout.originMm.setX(n);
+                break;
+            case 47:
+                object.layout.originMm.setY(n);
+                break;
+            case 72:
+                object.paperUnits = n == 0 ? 25.4 : 1;
+                break;
+            case 73:
+                object.layout.rotation = static_cast<int>(n) & 3;
+                break;
+            case 142:
+                object.scaleNumerator = n;
+                break;
+            case 143:
+                object.scaleDenominator = n;
+                break;
+            default:
+                break;
         }
-        const QPointF at = first.value_or(QPointF());
-        if (pairs.type == "LINE") {
-            entity.geometry = Line{at, second.value_or(at)};
-        } else if (pairs.type == "CIRCLE") {
-            entity.geometry = Circle{at, std::abs(radius)};
-        } else if (pairs.type == "ARC") {
-            entity.geometry = Arc{at, std::abs(radius), start, end};
-        } else if (pairs.type == "LWPOLYLINE") {
-            polyline.closed = (flags & 1) != 0;
-            entity.geometry = polyline;
-        } else if (pairs.type == "TEXT") {
-            entity.geometry = Text{at, height, rotation, words};
-        } else if (pairs.type == "MTEXT") {
-            entity.geometry = Text{at, height, rotation, plainMText(words)};
-        } else if (pairs.type == "ATTRIB") {
-            // An insert's attribute value stands where the drawing placed it, as text.
-            entity.geometry = Text{at, height, rotation, words};
-        } else if (pairs.type == "DIMENSION") {
-            // A dimension prints as its geometry block, drawn where it stands.
-            entity.geometry = Insert{insert.block, QPointF()};
-        } else if (pairs.type == "LEADER") {
-            entity.geometry = leader;
-        } else if (pairs.type == "INSERT") {
-            insert.at = at;
-            entity.geometry = insert;
-        } else {
-            ++model.skippedEntities;
-            return std::nullopt;
-        }
-        entities.append(entity);
-        return std::nullopt;
     }
+    object.layout.marginLeftMm = marginLeft;
+    object.layout.marginBottomMm = marginBottom;
+    // A paper unit prints as numerator paper units for denominator drawing units.
+    const double scale = object.scaleNumerator > 0 && object.scaleDenominator > 0
+                             ? object.scaleNumerator / object.scaleDenominator
+                             : 1;
+    object.layout.unitMm = object.paperUnits * scale;
+    object.layout.limits = rectangle(object.limMin, object.limMax);
+    return object;
+}
+
+class FileReader {
+public:
+    Model model;
+    QString error;
+
+    bool read(const std::vector<Pair>& pairs)
+    {
+        Layer zero;
+        zero.name = QStringLiteral("0");
+        model.layers.insert(zero.name, zero);
+        QByteArrayView section;
+        bool ended = false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& pair = pairs[i];
+            if (pair.code == 0) {
+                const QByteArrayView value = pair.value.trimmed();
+                if (value == "SECTION" && i + 1 < pairs.size()) {
+                    section = pairs[i + 1].value.trimmed();
+                    ++i;
+                    continue;
+                }
+                if (value == "ENDSEC") {
+                    section = {};
+                    continue;
+                }
+                if (value == "EOF") {
+                    ended = true;
+                    break;
+                }
+            }
+            if (section == "HEADER") {
+                header(pair);
+                continue;
+            }
+            if (pair.code != 0) {
+                continue;
+            }
+            // Entities, table entries and objects: their pairs run to the next group code 0.
+            std::size_t end = i + 1;
+            while (end < pairs.size() && pairs[end].code != 0) {
+                ++end;
+            }
+            const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1,
+                                     pairs.data() + end};
+            i = end - 1;
+            if (section == "TABLES") {
+                tableEntry(entity);
+            } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
+                layouts_.append(readLayout(entity));
+            } else if (section == "BLOCKS" || section == "ENTITIES") {
+                if (!this->entity(entity, section == "ENTITIES")) {
+                    return false;
+                }
+            }
+        }
+        if (!ended) {
+            const int last = pairs.empty() ? 1 : pairs.back().line;
+            error = damaged({QStringLiteral("it ends before its EOF"), last});
+            return false;
+        }
+        model.limits = rectangle(limMin_, limMax_);
+        model.paperLimits = rectangle(pLimMin_, pLimMax_);
+        arrangeLayouts();
+        return true;
+    }
+
+private:
+    void header(const Pair& pair)
+    {
+        if (pair.code == 9) {
+            variable_ = pair.value.trimmed().toByteArray();
+            return;
+        }
+        if (variable_ == "$ACADVER" && pair.code == 1) {
+            model.version = textOf(pair.value.trimmed());
+        } else if (variable_ == "$INSUNITS" && pair.code == 70) {
+            model.insertionUnits = integerOf(pair.value);
+        } else if (variable_ == "$LTSCALE" && pair.code == 40) {
+            const double scale = numberOf(pair.value).value_or(1);
+            model.linetypeScale = scale > 0 ? scale : 1;
+        } else if (variable_ == "$PSLTSCALE" && pair.code == 70) {
+            model.paperLinetypeScale = integerOf(pair.value, 1) != 0;
+        } else if (pair.code == 10 || pair.code == 20) {
+            if (variable_ == "$LIMMIN") {
+                setCorner(limMin_, pair.code, 10, pair.value);
+            } else if (variable_ == "$LIMMAX") {
+                setCorner(limMax_, pair.code, 10, pair.value);
+            } else if (variable_ == "$PLIMMIN") {
+                setCorner(pLimMin_, pair.code, 10, pair.value);
+            } else if (variable_ == "$PLIMMAX") {
+                setCorner(pLimMax_, pair.code, 10, pair.value);
+            }
+        }
+    }
+
+    void tableEntry(const EntityPairs& entry)
+    {
+        if (entry.type == "LAYER") {
+            Layer layer;
+            QString handle;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                switch (p->code) {
+                    case 2:
+                        layer.name = textOf(p->value.trimmed());
+                        break;
+                    case 5:
+                        handle = textOf(p->value.trimmed()).toUpper();
+                        break;
+                    case 6:
+                        layer.linetype = textOf(p->value.trimmed()).toUpper();
+                        break;
+                    case 62: {
+                        const int colour = integerOf(p->value, 7);
+                        layer.off = colour < 0;
+                        layer.colour = std::abs(colour);
+                        break;
+                    }
+                    case 70:
+                        layer.frozen = (integerOf(p->value) & 1) != 0;
+                        break;
+                    case 290:
+                        layer.plots = integerOf(p->value, 1) != 0;
+                        break;
+                    case 370:
+                        layer.lineweightMm = integerOf(p->value, -1) / 100.0;
+                        break;
+                    case 420:
+                        layer.trueColour = static_cast<quint32>(integerOf(p->value)) & 0xFFFFFF;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (!handle.isEmpty()) {
+                model.layerByHandle.insert(handle, layer.name);
+            }
+            model.layers.insert(layer.name, layer);
+        } else if (entry.type == "LTYPE") {
+            QString name;
+            Linetype linetype;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 49 && linetype.pattern.size() < 64) {
+                    linetype.pattern.append(numberOf(p->value).value_or(0));
+                }
+            }
+            model.linetypes.insert(name, linetype);
+        } else if (entry.type == "STYLE") {
+            QString name;
+            QString file;
+            TextStyle style;
+            bool inAcad = false;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 3) {
+                    file = textOf(p->value.trimmed());
+                } else if (p->code == 41) {
+                    style.widthFactor = numberOf(p->value).value_or(1);
+                } else if (p->code == 50) {
+                    style.obliqueDegrees = numberOf(p->value).value_or(0);
+                } else if (p->code == 1001) {
+                    inAcad = p->value.trimmed() == "ACAD";
+                } else if (p->code == 1000 && inAcad && style.family.isEmpty()) {
+                    style.family = textOf(p->value.trimmed());
+                }
+            }
+            // A TrueType style names its family, or at least its file; fontconfig finds the
+            // face. Shape fonts print in a sans face.
+            const QString lower = file.toLower();
+            if (style.family.isEmpty() &&
+                (lower.endsWith(u".ttf") || lower.endsWith(u".otf") || lower.endsWith(u".ttc"))) {
+                style.family = file.section(u'/', -1).section(u'\\', -1).section(u'.', 0, 0);
+            }
+            model.styles.insert(name, style);
+        } else if (entry.type == "BLOCK_RECORD") {
+            QString handle;
+            QString name;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 5) {
+                    handle = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                }
+            }
+            blockRecords_.insert(handle, name);
+        }
+    }
+
+    bool entity(const EntityPairs& pairs, bool entitiesSection)
+    {
+        if (!entitiesSection && pairs.type == "BLOCK") {
+            Block block;
+            for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+                if (p->code == 2) {
+                    block.name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 10 || p->code == 20) {
+                    const double n = numberOf(p->value).value_or(0);
+                    block.base =
+                        p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
+                }
+            }
+            block_ = block.name;
+            const auto kept = model.blocks.find(block.name);
+            if (kept == model.blocks.end()) {
+                model.blocks.insert(block.name, block);
+            } else {
+                kept->base = block.base;  // paper space may have gathered entities already
+            }
+            polyline_ = nullptr;
+            return true;
+        }
+        if (!entitiesSection && pairs.type == "ENDBLK") {
+            block_.clear();
+            polyline_ = nullptr;
+            return true;
+        }
+        if (!entitiesSection && block_.isEmpty()) {
+            return true;
+        }
+        if (pairs.type == "SEQEND") {
+            polyline_ = nullptr;
+            return true;
+        }
+        if (pairs.type == "VERTEX") {
+            if (polyline_ != nullptr) {
+                addVertex(*polyline_, pairs, widths_.x(), widths_.y());
+            }
+            return true;
+        }
+        if (++entities_ > kMaxEntities) {
+            error = QStringLiteral(
+                        "the DXF file has more than %1 entities, more than a drawing "
+                        "may hold")
+                        .arg(kMaxEntities);
+            return false;
+        }
+        EntityRead read = readEntity(pairs, names_);
+        polyline_ = nullptr;
+        if (read.skipped) {
+            ++model.skippedEntities;
+        }
+        if (!read.entity) {
+            return true;
+        }
+        QList<Entity>& target = !entitiesSection  ? model.blocks[block_].entities
+                                : read.paperSpace ? paperSpace().entities
+                                                  : model.modelSpace;
+        target.append(std::move(*read.entity));
+        if (pairs.type == "POLYLINE") {
+            polyline_ = std::get_if<Polyline>(&target.last().geometry);
+            widths_ = QPointF(read.startWidth, read.endWidth);
+        }
+        return true;
+    }
+
+    Block& paperSpace()
+    {
+        Block& block = model.blocks[kActivePaperSpace];
+        block.name = kActivePaperSpace;
+        return block;
+    }
+
+    // Layouts in tab order with their paper-space blocks; model space's own is left out. A file
+    // without layouts (before R2000) has one if its paper space holds anything.
+    void arrangeLayouts()
+    {
+        for (LayoutObject& object : layouts_) {
+            Layout& layout = object.layout;
+            layout.block = blockRecords_.value(object.blockRecord);
+            if (layout.block.isEmpty() || layout.block == u"*MODEL_SPACE") {
+                continue;
+            }
+            model.layouts.append(layout);
+        }
+        std::stable_sort(model.layouts.begin(), model.layouts.end(),
+                         [](const Layout& a, const Layout& b) { return a.tabOrder < b.tabOrder; });
+        if (layouts_.isEmpty() && model.blocks.contains(kActivePaperSpace)) {
+            Layout layout;
+            layout.name = QStringLiteral("Layout1");
+            layout.block = kActivePaperSpace;
+            layout.limits = model.paperLimits;
+            model.layouts.append(layout);
+        }
+        model.activeLayoutBlock = kActivePaperSpace;
+    }
+
+    QByteArray variable_;
+    std::optional<QPointF> limMin_, limMax_, pLimMin_, pLimMax_;
+    QHash<QString, QString> blockRecords_;  // handle to block name
+    QList<LayoutObject> layouts_;
+    QString block_;                 // the block whose entities are being read
+    Polyline* polyline_ = nullptr;  // a POLYLINE taking its VERTEXes
+    QPointF widths_;
+    qsizetype entities_ = 0;
+    Names names_;
 };
 
 }  // namespace
 
 bool looksLikeDxf(QByteArrayView head)
 {
+    if (isBinaryDxf(head)) {
+        return true;
+    }
     // Comments (999) may come first; then group code 0 and SECTION.
     qsizetype at = 0;
     while (at < head.size()) {
@@ -302,120 +453,20 @@ bool looksLikeDxf(QByteArrayView head)
 
 Reading read(const QByteArray& bytes)
 {
-    auto split = pairsOf(bytes);
+    auto text = asUtf8Text(bytes);
+    if (const auto* damage = std::get_if<Damage>(&text)) {
+        return {std::nullopt, damaged(*damage)};
+    }
+    const QByteArray& utf8 = std::get<QByteArray>(text);
+    auto split = splitPairs(utf8);
     if (const auto* damage = std::get_if<Damage>(&split)) {
-        return {std::nullopt, QStringLiteral("the DXF file is damaged near line %1: %2")
-                                  .arg(damage->line)
-                                  .arg(damage->what)};
+        return {std::nullopt, damaged(*damage)};
     }
-    const std::vector<Pair>& pairs = std::get<std::vector<Pair>>(split);
-    Reader reader;
-    Model& model = reader.model;
-    model.layers.insert(QStringLiteral("0"), Layer{QStringLiteral("0")});
-    QByteArrayView section;
-    QString headerVariable;
-    std::optional<QPointF> limMin;
-    std::optional<QPointF> limMax;
-    bool ended = false;
-    qsizetype entities = 0;
-    QString currentBlock;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Pair& pair = pairs[i];
-        if (pair.code == 0 && pair.value.trimmed() == "SECTION" && i + 1 < pairs.size()) {
-            section = pairs[i + 1].value.trimmed();
-            ++i;
-            continue;
-        }
-        if (pair.code == 0 && pair.value.trimmed() == "ENDSEC") {
-            section = {};
-            continue;
-        }
-        if (pair.code == 0 && pair.value.trimmed() == "EOF") {
-            ended = true;
-            break;
-        }
-        if (section == "HEADER") {
-            if (pair.code == 9) {
-                headerVariable = text(pair.value.trimmed());
-            } else if (headerVariable == u"$ACADVER" && pair.code == 1) {
-                model.version = text(pair.value.trimmed());
-            } else if (headerVariable == u"$INSUNITS" && pair.code == 70) {
-                model.insertionUnits = integer(pair.value);
-            } else if ((headerVariable == u"$LIMMIN" || headerVariable == u"$LIMMAX") &&
-                       (pair.code == 10 || pair.code == 20)) {
-                std::optional<QPointF>& corner = headerVariable == u"$LIMMIN" ? limMin : limMax;
-                const double n = number(pair.value).value_or(0);
-                corner = pair.code == 10 ? QPointF(n, corner ? corner->y() : 0)
-                                         : QPointF(corner ? corner->x() : 0, n);
-            }
-            continue;
-        }
-        if (pair.code != 0) {
-            continue;
-        }
-        // Entities and table entries: their pairs run to the next group code 0.
-        std::size_t end = i + 1;
-        while (end < pairs.size() && pairs[end].code != 0) {
-            ++end;
-        }
-        const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1, pairs.data() + end};
-        if (section == "TABLES" && entity.type == "LAYER") {
-            Layer layer;
-            for (const Pair* p = entity.begin; p != entity.end; ++p) {
-                if (p->code == 2) {
-                    layer.name = text(p->value.trimmed());
-                } else if (p->code == 62) {
-                    const int colour = integer(p->value, 7);
-                    layer.off = colour < 0;
-                    layer.colour = std::abs(colour);
-                } else if (p->code == 70) {
-                    layer.frozen = (integer(p->value) & 1) != 0;
-                } else if (p->code == 290) {
-                    layer.plots = integer(p->value, 1) != 0;
-                }
-            }
-            model.layers.insert(layer.name, layer);
-        } else if (section == "BLOCKS" && entity.type == "BLOCK") {
-            Block block;
-            for (const Pair* p = entity.begin; p != entity.end; ++p) {
-                if (p->code == 2) {
-                    block.name = text(p->value.trimmed());
-                } else if (p->code == 10 || p->code == 20) {
-                    const double n = number(p->value).value_or(0);
-                    block.base =
-                        p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
-                }
-            }
-            currentBlock = block.name;
-            model.blocks.insert(block.name, block);
-        } else if (section == "BLOCKS" && entity.type == "ENDBLK") {
-            currentBlock.clear();
-        } else if ((section == "ENTITIES" || (section == "BLOCKS" && !currentBlock.isEmpty()))) {
-            if (++entities > kMaxEntities) {
-                return {std::nullopt, QStringLiteral("the DXF file has more than %1 entities, more "
-                                                     "than a drawing may hold")
-                                          .arg(kMaxEntities)};
-            }
-            QList<Entity>& target =
-                section == "ENTITIES" ? model.modelSpace : model.blocks[currentBlock].entities;
-            if (const std::optional<Damage> damage = reader.readEntity(entity, target)) {
-                return {std::nullopt, QStringLiteral("the DXF file is damaged near line %1: %2")
-                                          .arg(damage->line)
-                                          .arg(damage->what)};
-            }
-        }
-        i = end - 1;
+    FileReader reader;
+    if (!reader.read(std::get<std::vector<Pair>>(split))) {
+        return {std::nullopt, reader.error};
     }
-    if (!ended) {
-        const int last = pairs.empty() ? 1 : pairs.back().line;
-        return {std::nullopt, QStringLiteral("the DXF file is damaged near line %1: it ends "
-                                             "before its EOF")
-                                  .arg(last)};
-    }
-    if (limMin && limMax && limMax->x() > limMin->x() && limMax->y() > limMin->y()) {
-        model.limits = QRectF(*limMin, *limMax);
-    }
-    return {std::move(model), {}};
+    return {std::move(reader.model), {}};
 }
 
 }  // namespace orvanta::dxf

@@ -54,4 +54,67 @@ void TextPainter::draw(double x, double y, const QString& words, double height, 
     cairo_restore(cr_);
 }
 
+void TextPainter::draw(const QString& words, const TextSetting& setting)
+{
+    // A sans face's capitals stand about 0.7 of its em.
+    constexpr double kEmPerCapHeight = 1.4;
+    cairo_save(cr_);
+    const cairo_matrix_t slant{1, 0, -std::tan(setting.obliqueDegrees * M_PI / 180), 1, 0, 0};
+    cairo_transform(cr_, &slant);
+    if (setting.widthFactor > 0) {
+        cairo_scale(cr_, setting.widthFactor, 1);
+    }
+    pango_cairo_update_context(cr_, context_);
+    const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
+    const std::unique_ptr<PangoFontDescription, FontRelease> font(
+        pango_font_description_from_string(
+            setting.family.isEmpty() ? "DejaVu Sans" : setting.family.toUtf8().constData()));
+    pango_font_description_set_absolute_size(font.get(),
+                                             setting.capHeight * kEmPerCapHeight * PANGO_SCALE);
+    pango_layout_set_font_description(layout.get(), font.get());
+    const QByteArray text = words.toUtf8();
+    if (!setting.markup || !pango_parse_markup(text.constData(), static_cast<int>(text.size()), 0,
+                                               nullptr, nullptr, nullptr, nullptr)) {
+        pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
+    } else {
+        pango_layout_set_markup(layout.get(), text.constData(), static_cast<int>(text.size()));
+    }
+    // Wrapping is measured before the stretch.
+    const double wrapWidth =
+        setting.wrapWidth / (setting.widthFactor > 0 ? setting.widthFactor : 1);
+    if (wrapWidth > 0) {
+        pango_layout_set_width(layout.get(), static_cast<int>(wrapWidth * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout.get(), setting.horizontal >= 1  ? PANGO_ALIGN_RIGHT
+                                                 : setting.horizontal > 0 ? PANGO_ALIGN_CENTER
+                                                                          : PANGO_ALIGN_LEFT);
+    }
+    if (setting.lineSpacing > 0 && setting.lineSpacing != 1) {
+        pango_layout_set_line_spacing(layout.get(), static_cast<float>(setting.lineSpacing));
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double width = wrapWidth > 0 ? wrapWidth : logical.width / double(PANGO_SCALE);
+    const double height = logical.height / double(PANGO_SCALE);
+    const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    double top = -baseline;
+    switch (setting.vertical) {
+        case TextSetting::Vertical::Baseline:
+            break;
+        case TextSetting::Vertical::Bottom:
+            top = -height;
+            break;
+        case TextSetting::Vertical::Middle:
+            top = setting.middleOfBox ? -height / 2 : -baseline + setting.capHeight / 2;
+            break;
+        case TextSetting::Vertical::Top:
+            top = setting.middleOfBox ? 0 : -baseline + setting.capHeight;
+            break;
+    }
+    cairo_move_to(cr_, -setting.horizontal * width, top);
+    pango_cairo_show_layout(cr_, layout.get());
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+}
+
 }  // namespace orvanta

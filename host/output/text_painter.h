@@ -13,6 +13,21 @@ namespace orvanta {
 // Lays text out with pango in the context's units: shaped, bidirectional, with fallback fonts,
 // its glyphs where the selectable text says they are. Metrics are not hinted, so that a line is
 // as long at every scale.
+// How a block of text is set: its face and size, how it is slanted, stretched and wrapped, and
+// where the point it is set at lies on it.
+struct TextSetting {
+    QString family;          // a sans face when empty
+    double capHeight = 2.5;  // of its capitals, in the context's units
+    double widthFactor = 1;
+    double obliqueDegrees = 0;
+    double wrapWidth = 0;  // 0: lines break only where the words do
+    double lineSpacing = 1;
+    double horizontal = 0;  // the share of its width left of the point: 0, 0.5 or 1
+    enum class Vertical { Baseline, Bottom, Middle, Top } vertical = Vertical::Baseline;
+    bool middleOfBox = false;  // Middle measures the whole block, not the first line's capitals
+    bool markup = false;       // words are pango markup
+};
+
 class TextPainter {
 public:
     explicit TextPainter(cairo_t* cr);
@@ -24,6 +39,9 @@ public:
     // named (a sans face by default), turned by rotationDegrees anticlockwise on the page.
     void draw(double x, double y, const QString& words, double height, bool bold = false,
               double rotationDegrees = 0, const QString& family = QString());
+
+    // Draws words set as setting says at the origin, y down; lines stack downwards.
+    void draw(const QString& words, const TextSetting& setting);
 
 private:
     cairo_t* cr_;

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+// The group-code pairs a DXF file is made of, whether it was written as text or in binary, with
+// its text in UTF-8 whatever code page it was written in.
+
+namespace orvanta::dxf {
+
+struct Pair {
+    int code;
+    QByteArrayView value;
+    int line;  // of the group code, 1-based, in the file as text
+};
+
+struct Damage {
+    QString what;
+    int line;
+};
+
+// Whether the bytes begin as a binary DXF file does: its 22-byte sentinel.
+bool isBinaryDxf(QByteArrayView bytes);
+
+// The file as DXF text in UTF-8: a binary file written out as text, and a file before AC1021
+// turned from the code page its header names ($DWGCODEPAGE, ANSI_1252 when it names none). Text
+// that does not decode is damage.
+std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes);
+
+// Splits DXF text into its pairs: a code line, then a value line. Line ends may be CR LF. The
+// pairs point into text, which must outlive them.
+std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text);
+
+// A value as text, its \\U+XXXX escapes decoded.
+QString textOf(QByteArrayView value);
+
+// A value as a number: nothing when it is not one, or not finite.
+std::optional<double> numberOf(QByteArrayView value);
+
+// A value as a whole number, or the fallback.
+int integerOf(QByteArrayView value, int fallback = 0);
+
+}  // namespace orvanta::dxf
