@@ -319,8 +319,11 @@ private:
     {
         HatchLine line;
         line.angleDegrees = takeOr(53, 0);
-        line.base = QPointF(takeOr(43, 0), takeOr(44, 0));
-        line.offset = QPointF(takeOr(45, 0), takeOr(46, 0));
+        // One pair after the other: a constructor's arguments come in no set order.
+        line.base.setX(takeOr(43, 0));
+        line.base.setY(takeOr(44, 0));
+        line.offset.setX(takeOr(45, 0));
+        line.offset.setY(takeOr(46, 0));
         const int dashes = static_cast<int>(takeOr(79, 0));
         for (int i = 0; i < dashes && at_ != end_ && at_->code == 49; ++i) {
             line.pattern.append(takeOr(49, 0));

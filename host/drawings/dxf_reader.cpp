@@ -69,8 +69,7 @@ LayoutObject readLayout(const EntityPairs& pairs)
                 case 21:
                     setCorner(object.limMax, p->code, 11, p->value);
                     break;
-                case 330:
-                    break;
+                case 330:  // this layout's paper-space block record
                 case 340:
                     object.blockRecord = textOf(p->value.trimmed()).toUpper();
                     break;
