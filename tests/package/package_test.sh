@@ -37,9 +37,10 @@ check_installed() {
         "$prefix/share/dbus-1/services/Orvanta.Application.service" ||
         fail "the D-Bus service does not start $bindir/orvanta-host --exit-when-idle"
     desktop-file-validate "$prefix/share/applications/$app.desktop"
-    # Quillset opens its own drawings by default, and nothing else.
-    grep -qx "MimeType=application/x-orvanta-drawing;" "$prefix/share/applications/$app.desktop" ||
-        fail "the desktop file claims types other than the Orvanta drawing"
+    # Quillset opens its own drawings and DXF drawings, and claims no other program's types.
+    grep -qx "MimeType=application/x-orvanta-drawing;image/vnd.dxf;" \
+        "$prefix/share/applications/$app.desktop" ||
+        fail "the desktop file claims types other than the Orvanta drawing and DXF"
     # The drawing type is one the desktop's type database takes.
     rm -rf "$work/mime" && mkdir -p "$work/mime/packages"
     cp "$prefix/share/mime/packages/$app.xml" "$work/mime/packages/"
