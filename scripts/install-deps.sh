@@ -3,6 +3,7 @@
 # Installs the Debian packages Quillset needs, only those that are missing.
 #   scripts/install-deps.sh run    what building and running need (./run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and packaging need
+#   scripts/install-deps.sh peers  the programs benchmarks compare with (LibreCAD's converter)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -23,8 +24,10 @@ if [ "$purpose" = test ]; then
         poppler-utils qpdf
         dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
     )
+elif [ "$purpose" = peers ]; then
+    packages=(librecad)
 elif [ "$purpose" != run ]; then
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|peers]" >&2
     exit 2
 fi
 

@@ -374,9 +374,15 @@ public:
                     return;
                 }
                 if (const auto* viewport = std::get_if<Viewport>(&entity.geometry)) {
+                    flush();
                     paintViewport(*viewport, entities, placement);
                     return;
                 }
+                if (outlineOnly(entity, look)) {
+                    addOutline(entity, look, region, placement);
+                    return;
+                }
+                flush();
                 cairo_save(cr_);
                 const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
                                             placement.d, placement.e, placement.f};
@@ -384,9 +390,75 @@ public:
                 paintEntity(entity, look, region, placement, dashScale);
                 cairo_restore(cr_);
             });
+        flush();
     }
 
 private:
+    // Whether an entity is only a continuous outline, which joins the outlines of the same pen
+    // in one path: a page of many short strokes costs the PDF surface per stroke.
+    bool outlineOnly(const Entity& entity, const Look& look) const
+    {
+        const Geometry& geometry = entity.geometry;
+        if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            if (std::any_of(
+                    polyline->vertices.begin(), polyline->vertices.end(),
+                    [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; })) {
+                return false;
+            }
+        } else if (!std::holds_alternative<Line>(geometry) &&
+                   !std::holds_alternative<Circle>(geometry) &&
+                   !std::holds_alternative<Arc>(geometry) &&
+                   !std::holds_alternative<Ellipse>(geometry) &&
+                   !std::holds_alternative<Spline>(geometry) &&
+                   !std::holds_alternative<Ray>(geometry) &&
+                   !std::holds_alternative<Point>(geometry)) {
+            return false;
+        }
+        if (look.linetype.isEmpty()) {
+            return true;
+        }
+        const auto linetype = model_.linetypes.constFind(look.linetype);
+        return linetype == model_.linetypes.cend() ||
+               std::none_of(linetype->pattern.begin(), linetype->pattern.end(),
+                            [](double element) { return element < 0; });
+    }
+
+    // Adds an outline to the pending path of its pen, stroking what was pending if the pen
+    // changes. The path keeps where each piece was placed; the pen is set when it is stroked.
+    void addOutline(const Entity& entity, const Look& look, const QRectF& region,
+                    const Affine& placement)
+    {
+        if (pending_ && (look.weightMm != pen_.weightMm || look.colour.r != pen_.colour.r ||
+                         look.colour.g != pen_.colour.g || look.colour.b != pen_.colour.b)) {
+            flush();
+        }
+        pen_.colour = look.colour;
+        pen_.weightMm = look.weightMm;
+        pending_ = true;
+        cairo_save(cr_);
+        const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                    placement.d, placement.e, placement.f};
+        cairo_transform(cr_, &matrix);
+        if (entity.mirrored) {
+            cairo_scale(cr_, -1, 1);
+        }
+        outline(entity.geometry, region, placement);
+        cairo_restore(cr_);
+    }
+
+    // Strokes the pending outlines.
+    void flush()
+    {
+        if (!pending_) {
+            return;
+        }
+        pending_ = false;
+        cairo_set_source_rgb(cr_, pen_.colour.r, pen_.colour.g, pen_.colour.b);
+        cairo_set_line_width(cr_, paperLineWidth(cr_, pen_.weightMm));
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_stroke(cr_);
+    }
+
     // Model space through a viewport: at its view's centre, scale and twist, clipped to its
     // rectangle or its clipping boundary, without the layers frozen in it.
     void paintViewport(const Viewport& viewport, const QList<Entity>& layoutEntities,
@@ -460,6 +532,29 @@ private:
             cairo_scale(cr_, -1, 1);
         }
         const Geometry& geometry = entity.geometry;
+        if (const auto* quad = std::get_if<Quad>(&geometry)) {
+            paintQuad(*quad);
+            return;
+        } else if (const auto* hatch = std::get_if<Hatch>(&geometry)) {
+            paintHatch(*hatch);
+            return;
+        } else if (const auto* words = std::get_if<Text>(&geometry)) {
+            paintText(*words);
+            return;
+        } else if (const auto* words = std::get_if<MText>(&geometry)) {
+            paintMText(*words);
+            return;
+        } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            paintPolyline(*polyline);
+        } else {
+            outline(geometry, region, placement);
+        }
+        cairo_stroke(cr_);
+    }
+
+    // The path of an entity drawn as a line alone.
+    void outline(const Geometry& geometry, const QRectF& region, const Affine& placement)
+    {
         if (const auto* line = std::get_if<Line>(&geometry)) {
             cairo_move_to(cr_, line->from.x(), line->from.y());
             cairo_line_to(cr_, line->to.x(), line->to.y());
@@ -475,27 +570,13 @@ private:
         } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
             ellipsePath(cr_, *ellipse);
         } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
-            paintPolyline(*polyline);
+            polylinePath(cr_, *polyline);
         } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
             pointsPath(cr_, splinePoints(*spline), spline->closed);
         } else if (const auto* point = std::get_if<Point>(&geometry)) {
-            cairo_set_dash(cr_, nullptr, 0, 0);
             cairo_move_to(cr_, point->at.x(), point->at.y());
             cairo_close_path(cr_);
-        } else if (const auto* quad = std::get_if<Quad>(&geometry)) {
-            paintQuad(*quad);
-            return;
-        } else if (const auto* hatch = std::get_if<Hatch>(&geometry)) {
-            paintHatch(*hatch);
-            return;
-        } else if (const auto* words = std::get_if<Text>(&geometry)) {
-            paintText(*words);
-            return;
-        } else if (const auto* words = std::get_if<MText>(&geometry)) {
-            paintMText(*words);
-            return;
         }
-        cairo_stroke(cr_);
     }
 
     // A ray or an xline, as far as the region it shows in reaches.
@@ -672,6 +753,8 @@ private:
     const Model& model_;
     TextPainter text_;
     qint64 budget_ = kMaxDrawnEntities;
+    bool pending_ = false;  // outlines wait in the path for their stroke
+    Look pen_;
 };
 
 }  // namespace

@@ -28,6 +28,9 @@ TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
 
 TextPainter::~TextPainter()
 {
+    if (layout_ != nullptr) {
+        g_object_unref(layout_);
+    }
     g_object_unref(context_);
 }
 
@@ -65,38 +68,49 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
         cairo_scale(cr_, setting.widthFactor, 1);
     }
     pango_cairo_update_context(cr_, context_);
-    const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
-    const std::unique_ptr<PangoFontDescription, FontRelease> font(
-        pango_font_description_from_string(
-            setting.family.isEmpty() ? "DejaVu Sans" : setting.family.toUtf8().constData()));
-    pango_font_description_set_absolute_size(font.get(),
-                                             setting.capHeight * kEmPerCapHeight * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font.get());
+    if (layout_ == nullptr) {
+        layout_ = pango_layout_new(context_);
+    }
+    PangoLayout* const layout = layout_;
+    const double size = setting.capHeight * kEmPerCapHeight;
+    if (setting.family != layoutFamily_ || size != layoutSize_) {
+        const std::unique_ptr<PangoFontDescription, FontRelease> font(
+            pango_font_description_from_string(
+                setting.family.isEmpty() ? "DejaVu Sans" : setting.family.toUtf8().constData()));
+        pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font.get());
+        layoutFamily_ = setting.family;
+        layoutSize_ = size;
+    }
     const QByteArray text = words.toUtf8();
     if (!setting.markup || !pango_parse_markup(text.constData(), static_cast<int>(text.size()), 0,
                                                nullptr, nullptr, nullptr, nullptr)) {
-        pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
+        pango_layout_set_attributes(layout, nullptr);
+        pango_layout_set_text(layout, text.constData(), static_cast<int>(text.size()));
     } else {
-        pango_layout_set_markup(layout.get(), text.constData(), static_cast<int>(text.size()));
+        pango_layout_set_markup(layout, text.constData(), static_cast<int>(text.size()));
     }
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_line_spacing(layout, 0);
     // Wrapping is measured before the stretch.
     const double wrapWidth =
         setting.wrapWidth / (setting.widthFactor > 0 ? setting.widthFactor : 1);
     if (wrapWidth > 0) {
-        pango_layout_set_width(layout.get(), static_cast<int>(wrapWidth * PANGO_SCALE));
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout.get(), setting.horizontal >= 1  ? PANGO_ALIGN_RIGHT
-                                                 : setting.horizontal > 0 ? PANGO_ALIGN_CENTER
-                                                                          : PANGO_ALIGN_LEFT);
+        pango_layout_set_width(layout, static_cast<int>(wrapWidth * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, setting.horizontal >= 1  ? PANGO_ALIGN_RIGHT
+                                           : setting.horizontal > 0 ? PANGO_ALIGN_CENTER
+                                                                    : PANGO_ALIGN_LEFT);
     }
     if (setting.lineSpacing > 0 && setting.lineSpacing != 1) {
-        pango_layout_set_line_spacing(layout.get(), static_cast<float>(setting.lineSpacing));
+        pango_layout_set_line_spacing(layout, static_cast<float>(setting.lineSpacing));
     }
     PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    pango_layout_get_extents(layout, nullptr, &logical);
     const double width = wrapWidth > 0 ? wrapWidth : logical.width / double(PANGO_SCALE);
     const double height = logical.height / double(PANGO_SCALE);
-    const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
     double top = -baseline;
     switch (setting.vertical) {
         case TextSetting::Vertical::Baseline:
@@ -112,7 +126,7 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
             break;
     }
     cairo_move_to(cr_, -setting.horizontal * width, top);
-    pango_cairo_show_layout(cr_, layout.get());
+    pango_cairo_show_layout(cr_, layout);
     cairo_new_path(cr_);
     cairo_restore(cr_);
 }

@@ -7,6 +7,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
 
 namespace orvanta {
 
@@ -46,6 +47,11 @@ public:
 private:
     cairo_t* cr_;
     PangoContext* context_;
+    // One layout for every setting's text, its font changed only when the setting's is: a sheet
+    // of many short texts spends its time there otherwise.
+    PangoLayout* layout_ = nullptr;
+    QString layoutFamily_;
+    double layoutSize_ = -1;
 };
 
 }  // namespace orvanta
