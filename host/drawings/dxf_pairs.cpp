@@ -306,7 +306,7 @@ std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text)
         if (!nextLine(value)) {
             return Damage{QStringLiteral("the file ends after a group code"), codeLine};
         }
-        pairs.push_back({number, value, codeLine});
+        pairs.push_back({value, number, codeLine});
     }
     return pairs;
 }

@@ -15,8 +15,8 @@
 namespace orvanta::dxf {
 
 struct Pair {
-    int code;
     QByteArrayView value;
+    int code;
     int line;  // of the group code, 1-based, in the file as text
 };
 

@@ -134,6 +134,11 @@ public:
         Layer zero;
         zero.name = QStringLiteral("0");
         model.layers.insert(zero.name, zero);
+        // Room for every entity the file could hold in model space, so that the list never
+        // moves them as it grows.
+        model.modelSpace.reserve(std::min<qsizetype>(
+            kMaxEntities, std::count_if(pairs.begin(), pairs.end(),
+                                        [](const Pair& pair) { return pair.code == 0; })));
         QByteArrayView section;
         bool ended = false;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
