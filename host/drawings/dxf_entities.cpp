@@ -51,7 +51,7 @@ QString withControlCodes(QString words)
 // Reads the pairs every entity may carry, and keeps the rest for its kind.
 class Fields {
 public:
-    Fields(const EntityPairs& pairs, Names& names) : pairs_(pairs), names_(names) {}
+    explicit Fields(Names& names) : names_(names) {}
 
     // Common fields; whether the pair was one.
     bool common(const Pair& p, Entity& entity)
@@ -121,7 +121,6 @@ public:
     bool broken = false;
 
 private:
-    const EntityPairs& pairs_;
     Names& names_;
 };
 
@@ -349,7 +348,7 @@ const QString& Names::operator()(QByteArrayView value)
 EntityRead readEntity(const EntityPairs& pairs, Names& names)
 {
     Entity entity;
-    Fields fields(pairs, names);
+    Fields fields(names);
     EntityRead result;
     const QByteArrayView type = pairs.type;
     if (type == "HATCH") {

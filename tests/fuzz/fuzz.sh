@@ -25,7 +25,8 @@ cmake --build "$build_dir" -j "$(nproc)" --target drawing_parser_fuzz drawing_pa
 
 corpus=$(mktemp -d /tmp/quillset-fuzz.XXXXXX)
 trap 'rm -rf "$corpus"' EXIT
-cp examples/drawings/* tests/data/broken/* tests/data/imported/* tests/fuzz/seeds/* "$corpus"/
+cp examples/drawings/* tests/data/broken/* tests/data/imported/* tests/fuzz/seeds/* \
+    tests/host/dxf/*.dxf "$corpus"/
 if [ -d tests/fuzz/findings ]; then
     cp tests/fuzz/findings/* "$corpus"/
 fi
