@@ -73,7 +73,8 @@ QStringList insert(const QString& block, const QString& layerName, double x, dou
 }
 
 // A door block placed three times (once turned, twice in a row of columns), a block that inserts
-// itself, and a block placing the door inside another.
+// itself, two that insert each other (block names are the same in any case), and a block placing
+// the door inside another.
 QByteArray blocks()
 {
     QStringList pairs = kHeader;
@@ -84,6 +85,13 @@ QByteArray blocks()
     pairs << QStringList{"0", "ENDBLK"};
     pairs << QStringList{"0", "BLOCK", "2", "LOOP", "10", "0", "20", "0"};
     pairs << text("0", 0, 0, "LOOP") << insert("LOOP", "0", 5, 5);
+    pairs << QStringList{"0", "ENDBLK"};
+    // Two blocks that insert each other: each is drawn once along the chain.
+    pairs << QStringList{"0", "BLOCK", "2", "PING", "10", "0", "20", "0"};
+    pairs << text("0", 0, 0, "PING") << insert("pong", "0", 20, 0);
+    pairs << QStringList{"0", "ENDBLK"};
+    pairs << QStringList{"0", "BLOCK", "2", "PONG", "10", "0", "20", "0"};
+    pairs << text("0", 0, 0, "PONG") << insert("PING", "0", 20, 0);
     pairs << QStringList{"0", "ENDBLK"};
     pairs << QStringList{"0", "BLOCK", "2", "ROOM", "10", "0", "20", "0"};
     pairs << insert("DOOR", "0", 100, 0);
@@ -98,7 +106,7 @@ QByteArray blocks()
                          "10", "30",     "20", "30", "10", "60", "20", "30"};
     pairs << insert("DOOR", "0", 0, 0) << insert("DOOR", "0", 200, 0, 90)
           << insert("DOOR", "0", 0, 100, 0, 2, 150) << insert("LOOP", "0", 300, 300)
-          << insert("ROOM", "0", 0, 200);
+          << insert("ROOM", "0", 0, 200) << insert("PING", "0", 250, 250);
     pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
     return dxf(pairs);
 }
@@ -161,6 +169,8 @@ TEST_F(DxfDrawingTest, BlocksArePlacedWhereTheyAreInsertedAndASelfInsertingOneEn
     // Five doors: two alone, two in a row, one inside the room; the loop drawn once.
     EXPECT_EQ(words.count("DOOR"), 5) << words.toStdString();
     EXPECT_EQ(words.count("LOOP"), 1) << words.toStdString();
+    EXPECT_EQ(words.count("PING"), 1) << words.toStdString();
+    EXPECT_EQ(words.count("PONG"), 1) << words.toStdString();
     EXPECT_TRUE(words.contains("1250")) << "the dimension's text";
     EXPECT_TRUE(words.contains("D-101")) << "the attribute's value";
     // The extents reach the room's door at (100, 200) and the loop at (300, 300).
@@ -188,18 +198,49 @@ TEST_F(DxfDrawingTest, DamagedFilesSayWhereAndNeverHang)
          "the DXF file is damaged near line 59: it ends before its EOF"},
         {"bad-code.dxf", badCode, "the DXF file is damaged near line "},
         {"nan.dxf", QByteArray(whole).replace("\n11\n400\n", "\n11\nnan\n"), QString()},
+        {"far.dxf", QByteArray(whole).replace("\n11\n400\n", "\n11\n1e300\n"), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const DrawingLoad load = loadDrawing(write(c.file, c.content));
         if (c.reason.isEmpty()) {
-            // A coordinate that is not a number is read as nothing drawn there; the rest prints.
-            EXPECT_TRUE(load.drawing) << load.error.toStdString();
+            // An entity whose coordinate is not a number, or beyond any sheet, is left out; the
+            // rest prints, on a sheet no larger than it.
+            ASSERT_TRUE(load.drawing) << load.error.toStdString();
+            EXPECT_LT(load.drawing->sheets.front().sizeMm.width(), 1000);
             continue;
         }
         EXPECT_FALSE(load.drawing);
         EXPECT_TRUE(load.error.startsWith(c.reason)) << load.error.toStdString();
     }
+}
+
+TEST_F(DxfDrawingTest, BlocksNestSixteenDeepAtMost)
+{
+    // B0 holds the words L0 and inserts B1, which holds L1 and inserts B2, and so on to B19.
+    QStringList pairs = kHeader;
+    pairs << QStringList{"0", "SECTION", "2", "BLOCKS"};
+    for (int depth = 0; depth < 20; ++depth) {
+        pairs << QStringList{"0",  "BLOCK", "2",  QStringLiteral("B%1").arg(depth),
+                             "10", "0",     "20", "0"}
+              << text("0", 0, 0, QStringLiteral("L%1").arg(depth))
+              << insert(QStringLiteral("B%1").arg(depth + 1), "0", 0, 12)
+              << QStringList{"0", "ENDBLK"};
+    }
+    pairs << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"} << insert("B0", "0", 0, 0)
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const DrawingLoad load = loadDrawing(write("deep.dxf", dxf(pairs)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QFile out(dir.filePath("deep.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "deep.dxf",
+                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
+        << why.toStdString();
+    out.close();
+    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    EXPECT_TRUE(words.contains(QStringLiteral("L15"))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("L16"))) << words.toStdString();
 }
 
 }  // namespace
