@@ -164,7 +164,9 @@ struct Look {
 // is placed.
 class Walk {
 public:
-    Walk(const Model& model, qint64& budget, const QSet<QString>& hiddenLayers = {})
+    // Layers named in hiddenLayers, when given, do not print either; the set must outlive the
+    // walk.
+    Walk(const Model& model, qint64& budget, const QSet<QString>* hiddenLayers = nullptr)
         : model_(model), budget_(budget), hidden_(hiddenLayers)
     {}
 
@@ -210,7 +212,8 @@ private:
     {
         const QString& layerName =
             entity.layer == u"0" && !outer.layer.isEmpty() ? outer.layer : entity.layer;
-        if (!layerPrints(model_, layerName) || hidden_.contains(layerName)) {
+        if (!layerPrints(model_, layerName) ||
+            (hidden_ != nullptr && hidden_->contains(layerName))) {
             return std::nullopt;
         }
         const auto layer = model_.layers.constFind(layerName);
@@ -245,7 +248,7 @@ private:
 
     const Model& model_;
     qint64& budget_;
-    const QSet<QString>& hidden_;
+    const QSet<QString>* hidden_;
     QStringList blocks_;  // being walked, to stop a block inside itself
 };
 
@@ -359,7 +362,7 @@ public:
     void paint(const QList<Entity>& entities, const QRectF& region, double dashScale,
                const QSet<QString>& hiddenLayers = {}, const Entity* overall = nullptr)
     {
-        Walk walk(model_, budget_, hiddenLayers);
+        Walk walk(model_, budget_, &hiddenLayers);
         Look top;
         top.colour = aciColour(7);
         walk.entities(
