@@ -359,8 +359,10 @@ public:
 
     // Entities of one space, with the region they may show in, in their units, and how long
     // their dashes are drawn relative to their units.
+    // Viewports open onto model space from paper space only: one in model space would show
+    // model space inside itself without end.
     void paint(const QList<Entity>& entities, const QRectF& region, double dashScale,
-               const QSet<QString>& hiddenLayers = {}, const Entity* overall = nullptr)
+               const QSet<QString>& hiddenLayers, const Entity* overall, bool paperSpace)
     {
         Walk walk(model_, budget_, &hiddenLayers);
         Look top;
@@ -377,8 +379,10 @@ public:
                     return;
                 }
                 if (const auto* viewport = std::get_if<Viewport>(&entity.geometry)) {
-                    flush();
-                    paintViewport(*viewport, entities, placement);
+                    if (paperSpace) {
+                        flush();
+                        paintViewport(*viewport, entities, placement);
+                    }
                     return;
                 }
                 if (outlineOnly(entity, look)) {
@@ -510,7 +514,7 @@ private:
             frozen.insert(model_.layerByHandle.value(layer.toUpper(), layer));
         }
         paint(model_.modelSpace, back.map(window), model_.paperLinetypeScale ? 1 / scale : 1.0,
-              frozen);
+              frozen, nullptr, false);
         cairo_restore(cr_);
     }
 
@@ -798,12 +802,12 @@ void paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, 
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     SheetPainter painter(cr, model);
     if (layoutBlock.isEmpty()) {
-        painter.paint(model.modelSpace, view.region, 1);
+        painter.paint(model.modelSpace, view.region, 1, {}, nullptr, false);
     } else {
         const QList<Entity> none;
         const auto block = model.blocks.constFind(layoutBlock);
         const QList<Entity>& entities = block == model.blocks.cend() ? none : block->entities;
-        painter.paint(entities, view.region, 1, {}, overallViewport(entities));
+        painter.paint(entities, view.region, 1, {}, overallViewport(entities), true);
     }
     cairo_restore(cr);
 }

@@ -243,4 +243,24 @@ TEST_F(DxfDrawingTest, BlocksNestSixteenDeepAtMost)
     EXPECT_FALSE(words.contains(QStringLiteral("L16"))) << words.toStdString();
 }
 
+TEST_F(DxfDrawingTest, AViewportInModelSpaceShowsNothing)
+{
+    // A viewport belongs to paper space; one in model space would show itself inside itself.
+    QStringList pairs = kHeader;
+    pairs << QStringList{"0", "SECTION", "2", "ENTITIES"} << text("0", 0, 0, "MODEL")
+          << QStringList{"0",   "VIEWPORT", "10", "50", "20", "50", "40", "100", "41",
+                         "100", "12",       "0",  "22", "0",  "45", "50", "69",  "2"}
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const DrawingLoad load = loadDrawing(write("model-viewport.dxf", dxf(pairs)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QFile out(dir.filePath("model-viewport.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "model-viewport.dxf",
+                             {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why))
+        << why.toStdString();
+    out.close();
+    EXPECT_EQ(runTool("pdftotext", {out.fileName(), "-"}).count(QStringLiteral("MODEL")), 1);
+}
+
 }  // namespace
