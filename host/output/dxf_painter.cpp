@@ -252,6 +252,45 @@ private:
     QStringList blocks_;  // being walked, to stop a block inside itself
 };
 
+// An arc, anticlockwise from start to end (or clockwise when negative), in the context's user
+// space. cairo follows an arc in pieces that stay within a fraction of a point of it, so an arc
+// hundreds of metres across on paper (a vast circle seen through a close view) would cost
+// millions of pieces; such arcs are followed in at most 2,048 straight pieces a turn instead,
+// which stray from the arc only where it lies far off the paper.
+void arcPath(cairo_t* cr, double cx, double cy, double radius, double start, double end,
+             bool negative = false)
+{
+    constexpr double kLargestCurvedRadiusPt = 1e5;
+    double dx = radius, dy = 0, ex = 0, ey = radius;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    cairo_user_to_device_distance(cr, &ex, &ey);
+    if (!(std::max(std::hypot(dx, dy), std::hypot(ex, ey)) > kLargestCurvedRadiusPt)) {
+        if (negative) {
+            cairo_arc_negative(cr, cx, cy, radius, start, end);
+        } else {
+            cairo_arc(cr, cx, cy, radius, start, end);
+        }
+        return;
+    }
+    double sweep = negative ? start - end : end - start;
+    while (sweep < 0) {
+        sweep += 2 * M_PI;
+    }
+    sweep = std::min(sweep, 2 * M_PI);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(sweep / (2 * M_PI) * 2048)));
+    for (int i = 0; i <= pieces; ++i) {
+        const double angle = start + (negative ? -sweep : sweep) * i / pieces;
+        const double x = cx + radius * std::cos(angle), y = cy + radius * std::sin(angle);
+        if (i == 0 && cairo_has_current_point(cr)) {
+            cairo_line_to(cr, x, y);
+        } else if (i == 0) {
+            cairo_move_to(cr, x, y);
+        } else {
+            cairo_line_to(cr, x, y);
+        }
+    }
+}
+
 // A polyline's bulged segment as an arc: its centre, radius and angles, y up.
 void bulgeArc(cairo_t* cr, const QPointF& from, const QPointF& to, double bulge)
 {
@@ -268,9 +307,9 @@ void bulgeArc(cairo_t* cr, const QPointF& from, const QPointF& to, double bulge)
     const double start = std::atan2(from.y() - centre.y(), from.x() - centre.x());
     const double end = std::atan2(to.y() - centre.y(), to.x() - centre.x());
     if (bulge > 0) {
-        cairo_arc(cr, centre.x(), centre.y(), radius, start, end);
+        arcPath(cr, centre.x(), centre.y(), radius, start, end);
     } else {
-        cairo_arc_negative(cr, centre.x(), centre.y(), radius, start, end);
+        arcPath(cr, centre.x(), centre.y(), radius, start, end, true);
     }
 }
 
@@ -332,7 +371,7 @@ void ellipsePath(cairo_t* cr, const Ellipse& ellipse)
     cairo_rotate(cr, std::atan2(ellipse.majorAxis.y(), ellipse.majorAxis.x()));
     cairo_scale(cr, major, major * ellipse.ratio);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, ellipse.startParameter, end);
+    arcPath(cr, 0, 0, 1, ellipse.startParameter, end);
     cairo_restore(cr);
 }
 
@@ -345,7 +384,7 @@ void outlinePath(cairo_t* cr, const Geometry& geometry)
         polylinePath(cr, closed);
     } else if (const auto* circle = std::get_if<Circle>(&geometry)) {
         cairo_new_sub_path(cr);
-        cairo_arc(cr, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
+        arcPath(cr, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
     } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
         ellipsePath(cr, *ellipse);
     } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
@@ -569,11 +608,11 @@ private:
             paintRay(*ray, region, placement);
         } else if (const auto* circle = std::get_if<Circle>(&geometry)) {
             cairo_new_sub_path(cr_);
-            cairo_arc(cr_, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
+            arcPath(cr_, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
         } else if (const auto* arc = std::get_if<Arc>(&geometry)) {
             cairo_new_sub_path(cr_);
-            cairo_arc(cr_, arc->centre.x(), arc->centre.y(), arc->radius,
-                      arc->startDegrees * M_PI / 180, arc->endDegrees * M_PI / 180);
+            arcPath(cr_, arc->centre.x(), arc->centre.y(), arc->radius,
+                    arc->startDegrees * M_PI / 180, arc->endDegrees * M_PI / 180);
         } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
             ellipsePath(cr_, *ellipse);
         } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
