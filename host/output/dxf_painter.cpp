@@ -23,8 +23,9 @@ using namespace dxf;
 
 constexpr double kDefaultLineweightMm = 0.25;
 
-// How deep blocks may nest, and how many entities one sheet may draw, blocks repeated and
-// viewports included: a block that inserts itself, or arrays of arrays, end there.
+// How deep blocks may nest, and how many entities one sheet may draw (a long path counting as
+// several), blocks repeated and viewports included: a block that inserts itself, or
+// arrays of arrays, end there.
 constexpr int kMaxBlockDepth = 16;
 constexpr qint64 kMaxDrawnEntities = 2000000;
 // Pattern lines one hatch may draw.
@@ -151,6 +152,25 @@ Affine copyPlacement(const Insert& insert, const Block& block, int column, int r
     return base.then(scale).then(offset).then(rotate).then(move);
 }
 
+// What drawing an entity costs against a sheet's budget: one, and one more for every eight
+// points of its path, so that a block of long splines repeated in arrays ends where a block of
+// lines would, and a sheet draws at most sixteen million points.
+qint64 costOf(const Entity& entity)
+{
+    const Geometry& geometry = entity.geometry;
+    qint64 points = 0;
+    if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+        points = polyline->vertices.size();
+    } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
+        points = 8 * (spline->controlPoints.size() + spline->fitPoints.size());
+    } else if (const auto* hatch = std::get_if<Hatch>(&geometry)) {
+        for (const Polyline& loop : hatch->loops) {
+            points += loop.vertices.size();
+        }
+    }
+    return 1 + points / 8;
+}
+
 // How an entity prints, resolved from itself, its layer, and the insert it is in.
 struct Look {
     QString layer;  // for layer 0 inside a block: the insert's
@@ -175,7 +195,8 @@ public:
                   Visit&& visit)
     {
         for (const Entity& entity : list) {
-            if (--budget_ < 0) {
+            budget_ -= costOf(entity);
+            if (budget_ < 0) {
                 return;
             }
             std::optional<Look> look = lookOf(entity, outer);
