@@ -122,6 +122,19 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
+
+    // The words pdftotext finds on the sheet printed fitted to the paper.
+    QString printedWords(const Sheet& sheet, const QString& name,
+                         PaperCode paper = PaperCode::Size11x17)
+    {
+        QFile out(dir.filePath(name + QStringLiteral(".pdf")));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        QString why;
+        EXPECT_TRUE(writePdfPage(out, sheet, name, {paper, OrientationCode::Landscape, 0.0}, &why))
+            << why.toStdString();
+        out.close();
+        return runTool("pdftotext", {out.fileName(), "-"});
+    }
 };
 
 TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
@@ -136,14 +149,7 @@ TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
     EXPECT_NEAR(sheet.sizeMm.width(), 400, 1);
     EXPECT_NEAR(sheet.sizeMm.height(), 300, 1);
 
-    QFile out(dir.filePath("plan.pdf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, sheet, "plan.drw",
-                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
-        << why.toStdString();
-    out.close();
-    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    const QString words = printedWords(sheet, "plan.drw");
     EXPECT_TRUE(words.contains("GROUND FLOOR")) << words.toStdString();
     EXPECT_TRUE(words.contains("UPPER")) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("CAFÉ БAR"))) << words.toStdString();
@@ -151,21 +157,15 @@ TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
     for (const char* hidden : {"SECRET NOTE", "FROZEN NOTE", "DEF NOTE"}) {
         EXPECT_FALSE(words.contains(hidden)) << hidden;
     }
-    EXPECT_EQ(runTool("pdfimages", {"-list", out.fileName()}).count('\n'), 2);
+    EXPECT_EQ(
+        runTool("pdfimages", {"-list", dir.filePath("plan.drw.pdf")}).count(QLatin1Char('\n')), 2);
 }
 
 TEST_F(DxfDrawingTest, BlocksArePlacedWhereTheyAreInsertedAndASelfInsertingOneEnds)
 {
     const DrawingLoad load = loadDrawing(write("blocks.dxf", blocks()));
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QFile out(dir.filePath("blocks.pdf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "blocks.dxf",
-                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
-        << why.toStdString();
-    out.close();
-    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    const QString words = printedWords(load.drawing->sheets.front(), "blocks.dxf");
     // Five doors: two alone, two in a row, one inside the room; the loop drawn once.
     EXPECT_EQ(words.count("DOOR"), 5) << words.toStdString();
     EXPECT_EQ(words.count("LOOP"), 1) << words.toStdString();
@@ -231,14 +231,7 @@ TEST_F(DxfDrawingTest, BlocksNestSixteenDeepAtMost)
           << QStringList{"0", "ENDSEC", "0", "EOF"};
     const DrawingLoad load = loadDrawing(write("deep.dxf", dxf(pairs)));
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QFile out(dir.filePath("deep.pdf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "deep.dxf",
-                             {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why))
-        << why.toStdString();
-    out.close();
-    const QString words = runTool("pdftotext", {out.fileName(), "-"});
+    const QString words = printedWords(load.drawing->sheets.front(), "deep.dxf");
     EXPECT_TRUE(words.contains(QStringLiteral("L15"))) << words.toStdString();
     EXPECT_FALSE(words.contains(QStringLiteral("L16"))) << words.toStdString();
 }
@@ -253,14 +246,9 @@ TEST_F(DxfDrawingTest, AViewportInModelSpaceShowsNothing)
           << QStringList{"0", "ENDSEC", "0", "EOF"};
     const DrawingLoad load = loadDrawing(write("model-viewport.dxf", dxf(pairs)));
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QFile out(dir.filePath("model-viewport.pdf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "model-viewport.dxf",
-                             {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why))
-        << why.toStdString();
-    out.close();
-    EXPECT_EQ(runTool("pdftotext", {out.fileName(), "-"}).count(QStringLiteral("MODEL")), 1);
+    const QString words =
+        printedWords(load.drawing->sheets.front(), "model-viewport.dxf", PaperCode::Letter);
+    EXPECT_EQ(words.count(QStringLiteral("MODEL")), 1);
 }
 
 }  // namespace
