@@ -97,6 +97,21 @@ TEST_F(DxfFixtureTest, LayoutsAreSheetsSeenThroughTheirViewportsAtTheirScales)
     }
 }
 
+TEST_F(DxfFixtureTest, AViewportWithAClippingBoundaryShowsOnlyWhatLiesInsideIt)
+{
+    const DrawingLoad load = loadDrawing(fixture(QStringLiteral("clipped-viewport.dxf")));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const QImage page = orvanta::testing::renderFirstPage(
+        printed(load.drawing->sheets.front(), PaperCode::A4, OrientationCode::Portrait), kDpi);
+    // The filled square fills the viewport's rectangle, but the circle of radius 40 clips it.
+    const QPointF centre(105, 297 - 150);
+    const auto dark = [&](const QPointF& mm) { return qGray(page.pixel(pixel(mm, kDpi))) < 128; };
+    EXPECT_TRUE(dark(centre));
+    EXPECT_TRUE(dark(centre + QPointF(30, 0)));
+    EXPECT_FALSE(dark(centre + QPointF(60, 60)));
+    EXPECT_FALSE(dark(centre + QPointF(-60, -60)));
+}
+
 TEST_F(DxfFixtureTest, TextBeforeR2007IsReadInItsCodePage)
 {
     QFile file(fixture(QStringLiteral("r12-ansi-1252.dxf")));

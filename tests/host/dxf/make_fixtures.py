@@ -60,6 +60,21 @@ def layouts():
     save(doc, "layouts-binary.dxf", fmt="bin")
 
 
+def clipped_viewport():
+    """A layout whose viewport onto a filled square is clipped by a circle of radius 40."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_solid([(0, 0), (200, 0), (0, 200), (200, 200)])
+    layout = doc.layouts.get("Layout1")
+    layout.page_setup(size=(210, 297), margins=(0, 0, 0, 0), units="mm")
+    boundary = layout.add_circle((105, 150), 40)
+    viewport = layout.add_viewport(center=(105, 150), size=(180, 180),
+                                   view_center_point=(100, 100), view_height=180)
+    viewport.dxf.flags = viewport.dxf.flags | 0x10000
+    viewport.dxf.clipping_boundary_handle = boundary.dxf.handle
+    save(doc, "clipped-viewport.dxf")
+
+
 def r12_ansi_1252():
     """An R12 file whose words are in code page 1252."""
     doc = ezdxf.new("R12")
@@ -151,6 +166,7 @@ def every_kind():
 
 
 layouts()
+clipped_viewport()
 r12_ansi_1252()
 nested_blocks()
 hatch_and_dashes()
