@@ -5,6 +5,7 @@
 // page, by its words and by where its ink lands.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -114,16 +115,21 @@ TEST_F(DxfFixtureTest, AViewportWithAClippingBoundaryShowsOnlyWhatLiesInsideIt)
 
 TEST_F(DxfFixtureTest, TextBeforeR2007IsReadInItsCodePage)
 {
+    // Written as text and in binary.
+    for (const QString& name :
+         {QStringLiteral("r12-ansi-1252.dxf"), QStringLiteral("r12-ansi-1252-binary.dxf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const DrawingLoad load = loadDrawing(fixture(name));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        const QString page =
+            printed(load.drawing->sheets.front(), PaperCode::A4, OrientationCode::Landscape);
+        EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {page, QStringLiteral("-")})
+                        .contains(QStringLiteral("Straße Ø12 café")));
+    }
+
     QFile file(fixture(QStringLiteral("r12-ansi-1252.dxf")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const DrawingLoad load = loadDrawing(file.fileName());
-    ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    const QString page =
-        printed(load.drawing->sheets.front(), PaperCode::A4, OrientationCode::Landscape);
-    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {page, QStringLiteral("-")})
-                    .contains(QStringLiteral("Straße Ø12 café")));
-
     // 0x81 is no character of code page 1252.
     QByteArray broken = bytes;
     broken.replace("caf\xe9", "caf\x81");
@@ -206,7 +212,7 @@ TEST_F(DxfFixtureTest, EveryKindOfEntityDrawsWhereItStands)
     const QString pdf = printed(sheet, PaperCode::AnsiE, OrientationCode::Portrait);
     const QString words = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char* label : {"ELLIPSE", "SPLINE", "POLYLINE", "SOLID", "FACE", "POINT", "TRACE",
-                              "MTEXT", "XLINE", "Wrapped", "BIG"}) {
+                              "MTEXT", "XLINE", "TRUE COLOUR", "Wrapped", "BIG"}) {
         EXPECT_TRUE(words.contains(QLatin1String(label))) << label;
     }
     // The MTEXT wraps at its 40-unit box: its first paragraph takes two lines.
@@ -230,6 +236,17 @@ TEST_F(DxfFixtureTest, EveryKindOfEntityDrawsWhereItStands)
         EXPECT_EQ(inkNear(page, at(spot.drawing.x(), spot.drawing.y()), kDpi), spot.ink)
             << spot.what;
     }
+
+    // A true colour prints as itself, not as the index colour the entity also names (blue).
+    const QString base = dir.filePath(QStringLiteral("colour"));
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, base});
+    const QColor colour =
+        QImage(base + QStringLiteral(".png")).pixelColor(pixel(at(150, -145), kDpi));
+    EXPECT_NEAR(colour.red(), 230, 8);
+    EXPECT_NEAR(colour.green(), 120, 8);
+    EXPECT_NEAR(colour.blue(), 20, 8);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ def r12_ansi_1252():
     msp.add_text("Straße Ø12 café", dxfattribs={"height": 10}).set_placement((0, 0))
     msp.add_line((0, -10), (200, -10))
     save(doc, "r12-ansi-1252.dxf", encoding="cp1252")
+    save(doc, "r12-ansi-1252-binary.dxf", fmt="bin")
 
 
 def nested_blocks():
@@ -161,6 +162,10 @@ def every_kind():
     x, y = cell(8)
     msp.add_xline((x + 50, y + 50), (1, 1))
     label(8, "XLINE")
+    x, y = cell(9)
+    msp.add_solid([(x + 10, y + 20), (x + 90, y + 20), (x + 10, y + 90), (x + 90, y + 90)],
+                  dxfattribs={"color": 5, "true_color": ezdxf.rgb2int((230, 120, 20))})
+    label(9, "TRUE COLOUR")
     set_limits(doc, (0, -300), (400, 100))
     save(doc, "every-kind.dxf")
 
