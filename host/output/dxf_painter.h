@@ -16,10 +16,6 @@ struct DxfView {
     double mmPerUnit = 1.0;
 };
 
-// Whether an entity on this layer prints: not on a layer that is off, frozen, not for plotting,
-// or named Defpoints.
-bool layerPrints(const dxf::Model& model, const QString& layer);
-
 // The extents of what prints of these entities, in drawing units; a null rectangle when nothing
 // does.
 QRectF printedExtents(const dxf::Model& model, const QList<dxf::Entity>& entities);
