@@ -642,6 +642,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         entity.mirrored = false;
         entity.geometry = Insert{name2.toUpper(), QPointF()};
     } else if (type == "LEADER") {
+        polyline.arrow = !has71 || n71 != 0;
         entity.geometry = std::move(polyline);
     } else if (type == "VIEWPORT") {
         viewport.centre = at;

@@ -79,6 +79,7 @@ struct Polyline {
     };
     QList<Vertex> vertices;
     bool closed = false;
+    bool arrow = false;  // a leader's arrowhead at its first vertex
 };
 struct Spline {
     int degree = 3;
@@ -205,6 +206,7 @@ struct Model {
     std::optional<QRectF> limits;       // $LIMMIN to $LIMMAX, when set
     std::optional<QRectF> paperLimits;  // $PLIMMIN to $PLIMMAX, for a file without layouts
     double linetypeScale = 1;           // $LTSCALE
+    double arrowSize = 2.5;             // $DIMASZ times $DIMSCALE: a leader's arrowhead
     bool paperLinetypeScale = true;     // $PSLTSCALE: dashes in viewports as long as on paper
     QHash<QString, Layer> layers;
     QHash<QString, QString> layerByHandle;

@@ -209,6 +209,12 @@ private:
         } else if (variable_ == "$LTSCALE" && pair.code == 40) {
             const double scale = numberOf(pair.value).value_or(1);
             model.linetypeScale = scale > 0 ? scale : 1;
+        } else if ((variable_ == "$DIMASZ" || variable_ == "$DIMSCALE") && pair.code == 40) {
+            const double value = numberOf(pair.value).value_or(0);
+            if (value > 0) {
+                (variable_ == "$DIMASZ" ? dimensionArrow_ : dimensionScale_) = value;
+                model.arrowSize = dimensionArrow_ * dimensionScale_;
+            }
         } else if (variable_ == "$PSLTSCALE" && pair.code == 70) {
             model.paperLinetypeScale = integerOf(pair.value, 1) != 0;
         } else if (pair.code == 10 || pair.code == 20) {
@@ -418,6 +424,7 @@ private:
     }
 
     QByteArray variable_;
+    double dimensionArrow_ = 2.5, dimensionScale_ = 1;
     std::optional<QPointF> limMin_, limMax_, pLimMin_, pLimMax_;
     QHash<QString, QString> blockRecords_;  // handle to block name
     QList<LayoutObject> layouts_;

@@ -80,6 +80,9 @@ private:
     {
         const Geometry& geometry = entity.geometry;
         if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            if (polyline->arrow) {
+                return false;
+            }
             if (std::any_of(
                     polyline->vertices.begin(), polyline->vertices.end(),
                     [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; })) {
@@ -226,6 +229,9 @@ private:
             return;
         } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
             paintPolyline(*polyline);
+            if (polyline->arrow) {
+                paintArrow(*polyline);
+            }
         } else {
             outline(geometry, region, placement);
         }
@@ -278,6 +284,31 @@ private:
         const QPointF start = ray.bothWays ? ray.through - step : ray.through;
         cairo_move_to(cr_, start.x(), start.y());
         cairo_line_to(cr_, ray.through.x() + step.x(), ray.through.y() + step.y());
+    }
+
+    // A leader's arrowhead: a filled triangle, as long as the drawing's arrows and a third as
+    // wide, its point at the first vertex.
+    void paintArrow(const Polyline& leader)
+    {
+        const auto& v = leader.vertices;
+        if (v.size() < 2) {
+            return;
+        }
+        const QPointF tip = v[0].at;
+        const QPointF back = v[1].at - tip;
+        const double length = std::hypot(back.x(), back.y());
+        if (length == 0) {
+            return;
+        }
+        const double size = std::min(model_.arrowSize, length);
+        const QPointF along = back / length * size;
+        const QPointF across(-along.y() / 6, along.x() / 6);
+        cairo_stroke(cr_);
+        cairo_move_to(cr_, tip.x(), tip.y());
+        cairo_line_to(cr_, tip.x() + along.x() + across.x(), tip.y() + along.y() + across.y());
+        cairo_line_to(cr_, tip.x() + along.x() - across.x(), tip.y() + along.y() - across.y());
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
     }
 
     // A polyline; one with widths is stroked a segment at a time, each as wide as its ends'

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -249,6 +250,41 @@ TEST_F(DxfDrawingTest, AViewportInModelSpaceShowsNothing)
     const QString words =
         printedWords(load.drawing->sheets.front(), "model-viewport.dxf", PaperCode::Letter);
     EXPECT_EQ(words.count(QStringLiteral("MODEL")), 1);
+}
+
+TEST_F(DxfDrawingTest, ALeaderEndsInAnArrowheadAsLongAsTheDrawingsArrows)
+{
+    QStringList pairs = {"0",   "SECTION", "2",       "HEADER", "9",     "$INSUNITS", "70",
+                         "4",   "9",       "$DIMASZ", "40",     "5",     "9",         "$LIMMIN",
+                         "10",  "0",       "20",      "0",      "9",     "$LIMMAX",   "10",
+                         "100", "20",      "50",      "0",      "ENDSEC"};
+    pairs << QStringList{"0", "SECTION", "2", "ENTITIES"}
+          << QStringList{"0",  "LEADER", "8",  "0",  "10", "0",  "20", "25",
+                         "10", "50",     "20", "25", "10", "80", "20", "40"}
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const DrawingLoad load = loadDrawing(write("leader.dxf", dxf(pairs)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QFile out(dir.filePath("leader.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString why;
+    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "leader.dxf",
+                             {PaperCode::Letter, OrientationCode::Landscape, 1.0}, &why))
+        << why.toStdString();
+    out.close();
+    constexpr int dpi = 300;
+    const QImage page = orvanta::testing::renderFirstPage(out.fileName(), dpi);
+    // The 100 x 50 sheet centred on the landscape letter page; drawing (x, y) in pixels.
+    const auto at = [&](double x, double y) {
+        return QPoint(qRound(((279.4 - 100) / 2 + x) / 25.4 * dpi),
+                      qRound(((215.9 - 50) / 2 + 50 - y) / 25.4 * dpi));
+    };
+    const auto dark = [&](const QPoint& p) { return qGray(page.pixel(p)) < 128; };
+    // Half a millimetre off the line, 3.5 mm from the tip: inside the 5 mm arrowhead, which is
+    // a third as wide as it is long; a millimetre further out, paper.
+    EXPECT_TRUE(dark(at(3.5, 25.45)));
+    EXPECT_TRUE(dark(at(3.5, 24.55)));
+    EXPECT_FALSE(dark(at(3.5, 26.5)));
+    EXPECT_FALSE(dark(at(20, 25.45))) << "the line itself is thin";
 }
 
 }  // namespace
