@@ -131,6 +131,26 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
     EXPECT_EQ(calls.count("\"member\":\"QuitDoc\""), 2);
 }
 
+TEST_F(Submit, PrintsEveryLayoutOfADxfDrawing)
+{
+    QDir(dir.path()).mkdir("dxf");
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUILLSET_EXAMPLES_DIR "/../../tests/host/dxf/layouts.dxf"),
+                    dir.filePath("dxf/site.dxf")));
+    startHost();
+    createWindow();
+    ASSERT_TRUE(control<ui::DirectoryList>("DirList")->setPath(dir.filePath("dxf")));
+    QTest::mouseClick(control<QPushButton>("AddAllFiles"), Qt::LeftButton);
+
+    submit();
+
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    expectIdleAfterTheRun();
+    // Each layout with something on it is a sheet of its own; the empty one prints nothing.
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name),
+              (QStringList{"0001-site.dxf-Sheet A3.pdf", "0002-site.dxf-Sheet A4.pdf"}));
+}
+
 TEST_F(Submit, AnEmptyListSaysSoAndTidiesUp)
 {
     createWindow();
