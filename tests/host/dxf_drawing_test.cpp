@@ -10,6 +10,7 @@
 
 #include "drawings/drawing.h"
 #include "host/pdf_rendering.h"
+#include "host/sheet_files.h"
 #include "output/page_writer.h"
 
 namespace {
@@ -118,23 +119,17 @@ protected:
 
     QString write(const QString& name, const QByteArray& bytes)
     {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return orvanta::testing::writeFile(dir.filePath(name), bytes);
     }
 
     // The words pdftotext finds on the sheet printed fitted to the paper.
     QString printedWords(const Sheet& sheet, const QString& name,
                          PaperCode paper = PaperCode::Size11x17)
     {
-        QFile out(dir.filePath(name + QStringLiteral(".pdf")));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        QString why;
-        EXPECT_TRUE(writePdfPage(out, sheet, name, {paper, OrientationCode::Landscape, 0.0}, &why))
-            << why.toStdString();
-        out.close();
-        return runTool("pdftotext", {out.fileName(), "-"});
+        const QString pdf =
+            orvanta::testing::printSheet(sheet, dir.filePath(name + QStringLiteral(".pdf")), name,
+                                         {paper, OrientationCode::Landscape, 0.0});
+        return runTool("pdftotext", {pdf, "-"});
     }
 };
 
@@ -264,15 +259,11 @@ TEST_F(DxfDrawingTest, ALeaderEndsInAnArrowheadAsLongAsTheDrawingsArrows)
           << QStringList{"0", "ENDSEC", "0", "EOF"};
     const DrawingLoad load = loadDrawing(write("leader.dxf", dxf(pairs)));
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QFile out(dir.filePath("leader.pdf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    QString why;
-    ASSERT_TRUE(writePdfPage(out, load.drawing->sheets.front(), "leader.dxf",
-                             {PaperCode::Letter, OrientationCode::Landscape, 1.0}, &why))
-        << why.toStdString();
-    out.close();
+    const QString pdf = orvanta::testing::printSheet(
+        load.drawing->sheets.front(), dir.filePath("leader.pdf"), "leader.dxf",
+        {PaperCode::Letter, OrientationCode::Landscape, 1.0});
     constexpr int dpi = 300;
-    const QImage page = orvanta::testing::renderFirstPage(out.fileName(), dpi);
+    const QImage page = orvanta::testing::renderFirstPage(pdf, dpi);
     // The 100 x 50 sheet centred on the landscape letter page; drawing (x, y) in pixels.
     const auto at = [&](double x, double y) {
         return QPoint(qRound(((279.4 - 100) / 2 + x) / 25.4 * dpi),

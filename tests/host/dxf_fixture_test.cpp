@@ -14,6 +14,7 @@
 
 #include "drawings/drawing.h"
 #include "host/pdf_rendering.h"
+#include "host/sheet_files.h"
 #include "output/page_writer.h"
 
 namespace {
@@ -34,13 +35,9 @@ protected:
     // The sheet printed at its own size, centred on paper.
     QString printed(const Sheet& sheet, PaperCode paper, OrientationCode orientation)
     {
-        QFile out(dir.filePath(sheet.name + QStringLiteral(".pdf")));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        QString why;
-        EXPECT_TRUE(
-            writePdfPage(out, sheet, QStringLiteral("fixture"), {paper, orientation, 1.0}, &why))
-            << why.toStdString();
-        return out.fileName();
+        return orvanta::testing::printSheet(sheet,
+                                            dir.filePath(sheet.name + QStringLiteral(".pdf")),
+                                            QStringLiteral("fixture"), {paper, orientation, 1.0});
     }
 };
 
@@ -133,12 +130,10 @@ TEST_F(DxfFixtureTest, TextBeforeR2007IsReadInItsCodePage)
     // 0x81 is no character of code page 1252.
     QByteArray broken = bytes;
     broken.replace("caf\xe9", "caf\x81");
-    QFile brokenFile(dir.filePath(QStringLiteral("broken.dxf")));
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write(broken);
-    brokenFile.close();
+    const QString brokenFile =
+        orvanta::testing::writeFile(dir.filePath(QStringLiteral("broken.dxf")), broken);
     const int line = static_cast<int>(broken.left(broken.indexOf("caf\x81")).count('\n')) + 1;
-    const DrawingLoad refused = loadDrawing(brokenFile.fileName());
+    const DrawingLoad refused = loadDrawing(brokenFile);
     EXPECT_FALSE(refused.drawing);
     EXPECT_EQ(refused.error, QStringLiteral("the DXF file is damaged near line %1: its text is "
                                             "not in its code page ANSI_1252")

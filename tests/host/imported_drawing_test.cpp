@@ -18,6 +18,7 @@
 #include "drawings/drawing.h"
 #include "drawings/sheet_size_codes.h"
 #include "host/pdf_rendering.h"
+#include "host/sheet_files.h"
 #include "output/page_writer.h"
 #include "output/paper.h"
 #include "output/sheet_placement.h"
@@ -87,19 +88,13 @@ protected:
 
     QString write(const QString& name, const QByteArray& bytes)
     {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return orvanta::testing::writeFile(dir.filePath(name), bytes);
     }
     // The sheet printed into a PDF file of its own; the file's path.
     QString printed(const Sheet& sheet, const QString& title, const PageSetup& setup)
     {
-        QFile out(dir.filePath(QStringLiteral("printed.pdf")));
-        QString why;
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(writePdfPage(out, sheet, title, setup, &why)) << why.toStdString();
-        return out.fileName();
+        return orvanta::testing::printSheet(sheet, dir.filePath(QStringLiteral("printed.pdf")),
+                                            title, setup);
     }
 
     QString writePdf(const QString& name, const QList<FixturePage>& pages)
