@@ -371,7 +371,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     bool has71 = false;
     QString words;
     QString name2;
-    QString style;
+    QString style = QStringLiteral("STANDARD");  // text names its style only when another
     Polyline polyline;
     Spline spline;
     QStringList frozen;

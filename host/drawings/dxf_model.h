@@ -120,7 +120,7 @@ struct Text {
     double obliqueDegrees = 0;
     int horizontal = 0;  // 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
     int vertical = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
-    QString style;
+    QString style;       // upper case
     QString words;
 };
 // Multiline text: its words keep their inline codes, which the painter applies.
@@ -131,7 +131,7 @@ struct MText {
     double boxWidth = 0;  // 0: no wrapping
     int attachment = 1;   // 1 top left ... 9 bottom right
     double lineSpacing = 1;
-    QString style;
+    QString style;  // upper case
     QString words;
 };
 // A block placed: scaled, turned anticlockwise, and repeated in columns and rows.

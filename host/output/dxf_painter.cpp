@@ -409,11 +409,6 @@ private:
         }
     }
 
-    QString familyOf(const QString& style) const
-    {
-        return model_.styles.value(style.isEmpty() ? QStringLiteral("STANDARD") : style).family;
-    }
-
     // Text is set upright at its point: y down again.
     void paintText(const Text& words)
     {
@@ -441,7 +436,7 @@ private:
     void paintMText(const MText& words)
     {
         TextSetting setting;
-        setting.family = familyOf(words.style);
+        setting.family = model_.styles.value(words.style).family;
         setting.capHeight = words.height;
         setting.wrapWidth = words.boxWidth;
         setting.lineSpacing = words.lineSpacing;

@@ -79,13 +79,8 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                      return v.at;
                  }).adjusted(-widest, -widest, widest, widest);
     } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
-        bounds = joined(boundsOfPoints(spline->controlPoints, [](QPointF p) { return p; }),
-                        boundsOfPoints(spline->fitPoints, [](QPointF p) { return p; }));
-        if (spline->controlPoints.isEmpty() || spline->fitPoints.isEmpty()) {
-            bounds = spline->controlPoints.isEmpty()
-                         ? boundsOfPoints(spline->fitPoints, [](QPointF p) { return p; })
-                         : boundsOfPoints(spline->controlPoints, [](QPointF p) { return p; });
-        }
+        bounds =
+            boundsOfPoints(spline->controlPoints + spline->fitPoints, [](QPointF p) { return p; });
     } else if (const auto* point = std::get_if<Point>(&geometry)) {
         bounds = QRectF(point->at, QSizeF(0, 0));
     } else if (const auto* quad = std::get_if<Quad>(&geometry)) {
