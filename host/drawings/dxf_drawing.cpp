@@ -103,7 +103,7 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes)
         if (block->entities.size() - (overall != nullptr ? 1 : 0) < 1) {
             continue;  // an empty layout: nothing to print
         }
-        if (layout.block == model->activeLayoutBlock) {
+        if (layout.block == dxf::kActivePaperSpace) {
             drawing.currentSheet = static_cast<int>(drawing.sheets.size());
         }
         drawing.sheets.append(

@@ -215,11 +215,11 @@ struct Model {
     QList<Entity> modelSpace;
     QHash<QString, Block> blocks;  // by upper-case name
     QList<Layout> layouts;         // in tab order, model space's own left out
-    QString activeLayoutBlock;     // the paper-space block of the layout active when saved
     int skippedEntities = 0;       // of kinds the host does not draw
 };
 
-// The block name paper-space entities of the active layout are kept under.
+// The block name paper-space entities of the active layout are kept under: the layout active
+// when the file was saved is the one whose block this is.
 inline const QString kActivePaperSpace = QStringLiteral("*PAPER_SPACE");
 
 }  // namespace orvanta::dxf

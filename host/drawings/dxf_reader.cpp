@@ -420,7 +420,6 @@ private:
             layout.limits = model.paperLimits;
             model.layouts.append(layout);
         }
-        model.activeLayoutBlock = kActivePaperSpace;
     }
 
     QByteArray variable_;
