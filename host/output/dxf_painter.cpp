@@ -23,6 +23,14 @@ namespace {
 
 using namespace dxf;
 
+// Whether a polyline has a width of its own anywhere, and is stroked segment by segment.
+bool isWide(const Polyline& polyline)
+{
+    return std::any_of(
+        polyline.vertices.begin(), polyline.vertices.end(),
+        [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; });
+}
+
 // Pattern lines one hatch may draw.
 constexpr qint64 kMaxHatchLines = 5000;
 
@@ -83,9 +91,7 @@ private:
             if (polyline->arrow) {
                 return false;
             }
-            if (std::any_of(
-                    polyline->vertices.begin(), polyline->vertices.end(),
-                    [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; })) {
+            if (isWide(*polyline)) {
                 return false;
             }
         } else if (!std::holds_alternative<Line>(geometry) &&
@@ -316,10 +322,7 @@ private:
     void paintPolyline(const Polyline& polyline)
     {
         const auto& v = polyline.vertices;
-        const bool wide = std::any_of(v.begin(), v.end(), [](const Polyline::Vertex& vertex) {
-            return vertex.startWidth > 0 || vertex.endWidth > 0;
-        });
-        if (!wide) {
+        if (!isWide(polyline)) {
             polylinePath(cr_, polyline);
             return;
         }
