@@ -28,8 +28,9 @@
 #include <cstring>
 #include <vector>
 
-#include "drawings/drawing.h"
-#include "output/print_service.h"
+#include "destinations/print_service.h"
+#include "formats/format_registry.h"
+#include "model/drawing.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -24,10 +24,11 @@
 #include <librsvg/rsvg.h>
 
 #include "automation/host_launcher.h"
-#include "drawings/drawing.h"
+#include "destinations/pdf_set.h"
+#include "destinations/print_service.h"
 #include "engine/print_run.h"
-#include "output/pdf_set.h"
-#include "output/print_service.h"
+#include "formats/format_registry.h"
+#include "model/drawing.h"
 #include "ratio_reporter.h"
 #include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"

@@ -23,7 +23,7 @@
 
 #include "bus/bus_object.h"
 #include "bus/trace_log.h"
-#include "output/print_service.h"
+#include "destinations/print_service.h"
 #include "session/host_session.h"
 
 using namespace orvanta;

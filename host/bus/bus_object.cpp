@@ -12,7 +12,8 @@
 #include <cmath>
 #include <memory>
 
-#include "output/paper.h"
+#include "formats/format_registry.h"
+#include "model/paper.h"
 
 namespace orvanta {
 namespace {

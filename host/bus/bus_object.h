@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "bus/trace_log.h"
-#include "output/print_service.h"
+#include "destinations/print_service.h"
 #include "session/host_session.h"
 
 namespace orvanta {

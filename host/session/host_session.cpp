@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include "formats/format_registry.h"
 
 namespace orvanta {
 

@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "drawings/drawing.h"
-#include "output/paper.h"
+#include "model/drawing.h"
+#include "model/paper.h"
 
 namespace orvanta {
 

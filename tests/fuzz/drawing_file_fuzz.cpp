@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawings/drawing.h"
+#include "formats/format_registry.h"
+#include "model/drawing.h"
 #include "painting_application.h"
 
 namespace {

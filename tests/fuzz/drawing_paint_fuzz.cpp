@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawings/drawing.h"
-#include "output/page_writer.h"
+#include "formats/own/own_drawing.h"
+#include "model/drawing.h"
+#include "render/page_writer.h"
 
 namespace {
 

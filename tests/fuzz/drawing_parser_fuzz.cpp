@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawings/drawing.h"
+#include "formats/own/own_drawing.h"
+#include "model/drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawings/dxf_drawing.h"
+#include "formats/dxf/dxf_drawing.h"
 #include "painting_application.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

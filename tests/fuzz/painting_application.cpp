@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "output/page_writer.h"
+#include "render/page_writer.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -12,10 +12,11 @@
 
 #include <cmath>
 
-#include "drawings/drawing.h"
+#include "formats/format_registry.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
-#include "output/page_writer.h"
+#include "model/drawing.h"
+#include "render/page_writer.h"
 
 namespace {
 

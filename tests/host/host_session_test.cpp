@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "drawings/drawing.h"
-#include "output/pdf_folder.h"
+#include "destinations/pdf_folder.h"
+#include "formats/format_registry.h"
+#include "formats/own/own_drawing.h"
+#include "model/drawing.h"
 #include "session/host_session.h"
 
 namespace {

@@ -15,13 +15,14 @@
 
 #include <zlib.h>
 
-#include "drawings/drawing.h"
-#include "drawings/sheet_size_codes.h"
+#include "formats/format_registry.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
-#include "output/page_writer.h"
-#include "output/paper.h"
-#include "output/sheet_placement.h"
+#include "model/drawing.h"
+#include "model/paper.h"
+#include "model/sheet_size_codes.h"
+#include "render/page_writer.h"
+#include "render/sheet_placement.h"
 #include "support/drawing_set_fixtures.h"
 
 QT_BEGIN_NAMESPACE

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "drawings/drawing.h"
-#include "output/page_writer.h"
+#include "model/drawing.h"
+#include "render/page_writer.h"
 
 // Files the host tests make: drawings written out, and sheets printed into PDF files.
 

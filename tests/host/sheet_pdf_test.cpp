@@ -9,11 +9,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "drawings/drawing.h"
+#include "formats/format_registry.h"
+#include "formats/own/own_painter.h"
 #include "host/pdf_rendering.h"
-#include "output/page_writer.h"
-#include "output/paper.h"
-#include "output/sheet_painter.h"
+#include "model/drawing.h"
+#include "model/paper.h"
+#include "render/page_writer.h"
 
 namespace {
 

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dxf_drawing.h"
+
+#include <memory>
+
+#include "formats/dxf/dxf_reader.h"
+#include "formats/dxf/dxf_painter.h"
+
+namespace orvanta {
+namespace {
+
+// Millimetres per drawing unit by $INSUNITS; unitless and unknown units count as millimetres.
+double millimetresPerUnit(int units)
+{
+    switch (units) {
+        case 1:
+            return 25.4;  // inches
+        case 2:
+            return 304.8;  // feet
+        case 5:
+            return 10.0;  // centimetres
+        case 6:
+            return 1000.0;  // metres
+        default:
+            return 1.0;
+    }
+}
+
+class DxfArtwork : public SheetArtwork {
+public:
+    DxfArtwork(std::shared_ptr<const dxf::Model> model, QString layoutBlock, DxfView view)
+        : model_(std::move(model)), layoutBlock_(std::move(layoutBlock)), view_(view)
+    {}
+
+    bool draw(cairo_t* cr, QString*) const override
+    {
+        paintDxfSheet(cr, *model_, layoutBlock_, view_);
+        return true;
+    }
+
+private:
+    std::shared_ptr<const dxf::Model> model_;
+    QString layoutBlock_;
+    DxfView view_;
+};
+
+// A region with area: what prints with a margin when it lies on one line, else a blank sheet.
+QRectF withArea(QRectF region)
+{
+    if (region.width() > 0 && region.height() > 0) {
+        return region;
+    }
+    return region.isNull() ? QRectF(0, 0, 297, 210) : region.adjusted(-5, -5, 5, 5);
+}
+
+Sheet sheetOf(const std::shared_ptr<const dxf::Model>& model, const QString& name,
+              const QString& layoutBlock, const DxfView& view)
+{
+    Sheet sheet;
+    sheet.name = name;
+    sheet.sizeMm = view.region.size() * view.mmPerUnit;
+    sheet.sizeCode = sheetSizeCode(sheet.sizeMm);
+    sheet.artwork = std::make_shared<DxfArtwork>(model, layoutBlock, view);
+    return sheet;
+}
+
+// What a layout's sheet shows of its paper space: the paper, turned by the plot rotation, with
+// paper space's origin at the printable area's corner moved by the plot origin; without paper,
+// its limits; without those, what it holds.
+DxfView layoutView(const dxf::Model& model, const dxf::Layout& layout,
+                   const QList<dxf::Entity>& entities)
+{
+    const double unit = layout.unitMm > 0 ? layout.unitMm : 1;
+    if (layout.paperMm.width() > 0 && layout.paperMm.height() > 0) {
+        const QSizeF paper =
+            layout.rotation % 2 == 1 ? layout.paperMm.transposed() : layout.paperMm;
+        const QPointF origin(layout.marginLeftMm + layout.originMm.x(),
+                             layout.marginBottomMm + layout.originMm.y());
+        return {QRectF(-origin / unit, paper / unit), unit};
+    }
+    if (layout.limits) {
+        return {*layout.limits, unit};
+    }
+    return {withArea(printedExtents(model, entities)), unit};
+}
+
+}  // namespace
+
+DrawingLoad loadDxfDrawing(const QByteArray& bytes)
+{
+    dxf::Reading reading = dxf::read(bytes);
+    if (!reading.model) {
+        return DrawingLoad::failed(reading.error);
+    }
+    auto model = std::make_shared<const dxf::Model>(std::move(*reading.model));
+    Drawing drawing;
+    for (const dxf::Layout& layout : model->layouts) {
+        const auto block = model->blocks.constFind(layout.block);
+        if (block == model->blocks.cend()) {
+            continue;
+        }
+        const dxf::Entity* overall = overallViewport(block->entities);
+        if (block->entities.size() - (overall != nullptr ? 1 : 0) < 1) {
+            continue;  // an empty layout: nothing to print
+        }
+        if (layout.block == dxf::kActivePaperSpace) {
+            drawing.currentSheet = static_cast<int>(drawing.sheets.size());
+        }
+        drawing.sheets.append(
+            sheetOf(model, layout.name, layout.block, layoutView(*model, layout, block->entities)));
+    }
+    if (drawing.sheets.isEmpty()) {
+        const QRectF extents = printedExtents(*model, model->modelSpace);
+        const QRectF region =
+            withArea(model->limits && model->limits->contains(extents) ? *model->limits : extents);
+        drawing.sheets.append(sheetOf(model, QStringLiteral("Model"), QString(),
+                                      {region, millimetresPerUnit(model->insertionUnits)}));
+    }
+    return {std::move(drawing), {}};
+}
+
+namespace {
+
+DrawingLoad readDxf(const DrawingFile& file)
+{
+    const std::optional<QByteArray> bytes = file.readWhole(dxf::kMaxFileBytes);
+    return bytes ? loadDxfDrawing(*bytes) : DrawingLoad::failed(fileTooLarge(dxf::kMaxFileBytes));
+}
+
+}  // namespace
+
+const DrawingFormat kDxfFormat{dxf::looksLikeDxf, readDxf};
+
+}  // namespace orvanta

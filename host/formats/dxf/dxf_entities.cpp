@@ -1,0 +1,712 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dxf_entities.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "formats/dxf/dxf_curves.h"
+
+namespace orvanta::dxf {
+namespace {
+
+// Coordinates beyond this lie outside any sheet: a kilometre-wide sheet is 1e6 mm.
+constexpr double kFarthest = 1e12;
+
+// TEXT's control codes: %%d a degree sign, %%p plus or minus, %%c a diameter sign, %%nnn a
+// character by number; %%u, %%o and %%k toggle lines the host does not draw.
+QString withControlCodes(QString words)
+{
+    if (!words.contains(QStringLiteral("%%"))) {
+        return words;
+    }
+    QString out;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] != u'%' || i + 2 >= words.size() || words[i + 1] != u'%') {
+            out += words[i];
+            continue;
+        }
+        const QChar code = words[i + 2].toLower();
+        i += 2;
+        if (code == u'd') {
+            out += QChar(0x00B0);
+        } else if (code == u'p') {
+            out += QChar(0x00B1);
+        } else if (code == u'c') {
+            out += QChar(0x2300);
+        } else if (code == u'%') {
+            out += u'%';
+        } else if (code.isDigit()) {
+            qsizetype end = i;
+            while (end < words.size() && end < i + 3 && words[end].isDigit()) {
+                ++end;
+            }
+            out += QChar(static_cast<char16_t>(words.mid(i, end - i).toUInt()));
+            i = end - 1;
+        }
+    }
+    return out;
+}
+
+// Reads the pairs every entity may carry, and keeps the rest for its kind.
+class Fields {
+public:
+    explicit Fields(Names& names) : names_(names) {}
+
+    // Common fields; whether the pair was one.
+    bool common(const Pair& p, Entity& entity)
+    {
+        switch (p.code) {
+            case 8:
+                entity.layer = names_(p.value);
+                return true;
+            case 6:
+                entity.linetype = names_(p.value.trimmed()).toUpper();
+                if (entity.linetype == u"BYLAYER") {
+                    entity.linetype.clear();
+                }
+                return true;
+            case 5:
+                handle = p.value.trimmed();
+                return true;
+            case 62:
+                entity.colour = integerOf(p.value, kByLayer);
+                return true;
+            case 420:
+                entity.trueColour = static_cast<quint32>(integerOf(p.value)) & 0xFFFFFF;
+                return true;
+            case 370: {
+                const int weight = integerOf(p.value, -1);
+                entity.lineweightMm = weight >= 0    ? weight / 100.0
+                                      : weight == -2 ? kLineweightByBlock
+                                                     : kLineweightByLayer;
+            }
+                return true;
+            case 48:
+                entity.linetypeScale = numberOf(p.value).value_or(1);
+                return true;
+            case 60:
+                invisible = integerOf(p.value) == 1;
+                return true;
+            case 67:
+                paperSpace = integerOf(p.value) == 1;
+                return true;
+            case 230:
+                entity.mirrored = numberOf(p.value).value_or(1) < 0;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // A coordinate: a finite number within reach of a sheet, or the entity is unreadable.
+    double coordinate(const Pair& p)
+    {
+        const std::optional<double> n = numberOf(p.value);
+        if (!n || std::abs(*n) > kFarthest) {
+            broken = true;
+            return 0;
+        }
+        return *n;
+    }
+
+    static double number(const Pair& p, double fallback)
+    {
+        return numberOf(p.value).value_or(fallback);
+    }
+
+    QByteArrayView handle;
+    bool invisible = false;
+    bool paperSpace = false;
+    bool broken = false;
+
+private:
+    Names& names_;
+};
+
+// Sets x (codes 10 to 18) or y (20 to 28) of a point.
+void setAxis(QPointF& point, int code, double value)
+{
+    if (code < 20) {
+        point.setX(value);
+    } else {
+        point.setY(value);
+    }
+}
+
+// The boundary loops and pattern lines of a hatch, in the order the file gives them: each loop
+// as a polyline path (vertices with bulges) or edges (lines, arcs, elliptic arcs, splines).
+class HatchReader {
+public:
+    explicit HatchReader(const Pair* begin, const Pair* end) : at_(begin), end_(end) {}
+
+    std::optional<Hatch> read(Fields& fields, Entity& entity)
+    {
+        Hatch hatch;
+        while (at_ != end_) {
+            const Pair& p = *at_++;
+            if (fields.common(p, entity)) {
+                continue;
+            }
+            if (p.code == 70) {
+                hatch.solid = integerOf(p.value) == 1;
+            } else if (p.code == 91) {
+                const int loops = integerOf(p.value);
+                for (int i = 0; i < loops && at_ != end_; ++i) {
+                    std::optional<Polyline> loop = readLoop();
+                    if (!loop) {
+                        return std::nullopt;
+                    }
+                    hatch.loops.append(std::move(*loop));
+                }
+            } else if (p.code == 78) {
+                const int lines = integerOf(p.value);
+                for (int i = 0; i < lines && at_ != end_; ++i) {
+                    hatch.lines.append(readPatternLine());
+                }
+            }
+        }
+        return hatch;
+    }
+
+private:
+    // The next pair's value as a number if its code is the one expected; else nothing is taken.
+    std::optional<double> take(int code)
+    {
+        if (at_ == end_ || at_->code != code) {
+            return std::nullopt;
+        }
+        return numberOf((at_++)->value);
+    }
+
+    double takeOr(int code, double fallback) { return take(code).value_or(fallback); }
+
+    std::optional<QPointF> takePoint(int xCode)
+    {
+        const std::optional<double> x = take(xCode);
+        const std::optional<double> y = take(xCode + 10);
+        if (!x || !y || std::abs(*x) > kFarthest || std::abs(*y) > kFarthest) {
+            return std::nullopt;
+        }
+        return QPointF(*x, *y);
+    }
+
+    // Skips to the next pair with this code, within the hatch.
+    bool seek(int code)
+    {
+        while (at_ != end_ && at_->code != code) {
+            ++at_;
+        }
+        return at_ != end_;
+    }
+
+    std::optional<Polyline> readLoop()
+    {
+        if (!seek(92)) {
+            return std::nullopt;
+        }
+        const int flags = integerOf((at_++)->value);
+        Polyline loop;
+        loop.closed = true;
+        if ((flags & 2) != 0) {
+            const bool bulges = takeOr(72, 0) != 0;
+            takeOr(73, 1);
+            const int count = static_cast<int>(takeOr(93, 0));
+            for (int i = 0; i < count; ++i) {
+                const std::optional<QPointF> at = takePoint(10);
+                if (!at) {
+                    return std::nullopt;
+                }
+                loop.vertices.append({*at, bulges ? takeOr(42, 0) : 0});
+            }
+        } else {
+            const int edges = static_cast<int>(takeOr(93, 0));
+            for (int i = 0; i < edges; ++i) {
+                if (!readEdge(loop)) {
+                    return std::nullopt;
+                }
+            }
+        }
+        // Source objects the boundary came from: handles only.
+        const int sources = static_cast<int>(takeOr(97, 0));
+        for (int i = 0; i < sources && at_ != end_ && at_->code == 330; ++i) {
+            ++at_;
+        }
+        return loop;
+    }
+
+    void addPoints(Polyline& loop, const QList<QPointF>& points)
+    {
+        for (const QPointF& point : points) {
+            if (loop.vertices.isEmpty() || loop.vertices.last().at != point) {
+                loop.vertices.append({point, 0});
+            }
+        }
+    }
+
+    bool readEdge(Polyline& loop)
+    {
+        const std::optional<double> type = take(72);
+        if (!type) {
+            return false;
+        }
+        if (*type == 1) {
+            const auto from = takePoint(10), to = takePoint(11);
+            if (!from || !to) {
+                return false;
+            }
+            addPoints(loop, {*from, *to});
+        } else if (*type == 2 || *type == 3) {
+            const auto centre = takePoint(10);
+            const auto axis = *type == 3 ? takePoint(11) : std::optional<QPointF>(QPointF());
+            const double size = takeOr(40, 0);
+            double start = takeOr(50, 0), end = takeOr(51, 360);
+            const bool anticlockwise = takeOr(73, 1) != 0;
+            if (!centre || !axis) {
+                return false;
+            }
+            // Clockwise edges keep their angles as the complements of the turned arc's.
+            if (!anticlockwise) {
+                std::swap(start, end);
+                start = -start;
+                end = -end;
+            }
+            const QPointF major = *type == 3 ? *axis : QPointF(size, 0);
+            const double ratio = *type == 3 ? size : 1;
+            QList<QPointF> points =
+                ellipsePoints(*centre, major, ratio, start * M_PI / 180, end * M_PI / 180);
+            if (!anticlockwise) {
+                std::reverse(points.begin(), points.end());
+            }
+            addPoints(loop, points);
+        } else if (*type == 4) {
+            Spline spline;
+            spline.degree = static_cast<int>(takeOr(94, 3));
+            takeOr(73, 0);
+            takeOr(74, 0);
+            const int knots = static_cast<int>(takeOr(95, 0));
+            const int controls = static_cast<int>(takeOr(96, 0));
+            for (int i = 0; i < knots && at_ != end_ && at_->code == 40; ++i) {
+                spline.knots.append(takeOr(40, 0));
+            }
+            for (int i = 0; i < controls; ++i) {
+                const auto point = takePoint(10);
+                if (!point) {
+                    return false;
+                }
+                spline.controlPoints.append(*point);
+                if (const auto weight = take(42)) {
+                    spline.weights.append(*weight);
+                }
+            }
+            const int fits = static_cast<int>(takeOr(97, 0));
+            for (int i = 0; i < fits; ++i) {
+                if (const auto point = takePoint(11)) {
+                    spline.fitPoints.append(*point);
+                }
+            }
+            takePoint(12);
+            takePoint(13);
+            addPoints(loop, splinePoints(spline));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    HatchLine readPatternLine()
+    {
+        HatchLine line;
+        line.angleDegrees = takeOr(53, 0);
+        // One pair after the other: a constructor's arguments come in no set order.
+        line.base.setX(takeOr(43, 0));
+        line.base.setY(takeOr(44, 0));
+        line.offset.setX(takeOr(45, 0));
+        line.offset.setY(takeOr(46, 0));
+        const int dashes = static_cast<int>(takeOr(79, 0));
+        for (int i = 0; i < dashes && at_ != end_ && at_->code == 49; ++i) {
+            line.pattern.append(takeOr(49, 0));
+        }
+        return line;
+    }
+
+    const Pair* at_;
+    const Pair* end_;
+};
+
+}  // namespace
+
+const QString& Names::operator()(QByteArrayView value)
+{
+    const auto found = names_.constFind(QByteArray::fromRawData(value.data(), value.size()));
+    if (found != names_.cend()) {
+        return *found;
+    }
+    return *names_.insert(value.toByteArray(), textOf(value));
+}
+
+EntityRead readEntity(const EntityPairs& pairs, Names& names)
+{
+    Entity entity;
+    Fields fields(names);
+    EntityRead result;
+    const QByteArrayView type = pairs.type;
+    if (type == "HATCH") {
+        HatchReader reader(pairs.begin, pairs.end);
+        std::optional<Hatch> hatch = reader.read(fields, entity);
+        result.paperSpace = fields.paperSpace;
+        if (hatch && !fields.invisible) {
+            entity.geometry = std::move(*hatch);
+            result.entity = std::move(entity);
+        }
+        return result;
+    }
+
+    // Every other kind keeps its few fields in order of appearance.
+    QPointF points[4];
+    bool hasPoint[4] = {};
+    double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n50 = 0, n51 = 0;
+    bool has40 = false, has41 = false, has42 = false, has43 = false, has51 = false;
+    int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
+    bool has71 = false;
+    QString words;
+    QString name2;
+    QString style = QStringLiteral("STANDARD");  // text names its style only when another
+    Polyline polyline;
+    Spline spline;
+    QStringList frozen;
+    QString clip;
+    int xdataNumbers = -1;  // counts an R12 viewport's 1040s once its MVIEW data begins
+    Viewport viewport;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        if (fields.common(*p, entity)) {
+            continue;
+        }
+        const int code = p->code;
+        if (code >= 10 && code <= 23) {
+            const int index = code % 10;
+            if (index > 3) {
+                continue;
+            }
+            const double value = fields.coordinate(*p);
+            if (type == "LWPOLYLINE" || type == "LEADER") {
+                if (code == 10) {
+                    polyline.vertices.append({QPointF(value, 0)});
+                } else if (code == 20 && !polyline.vertices.isEmpty()) {
+                    polyline.vertices.last().at.setY(value);
+                }
+                continue;
+            }
+            if (type == "SPLINE" && (code == 10 || code == 20)) {
+                if (code == 10) {
+                    spline.controlPoints.append(QPointF(value, 0));
+                } else if (!spline.controlPoints.isEmpty()) {
+                    spline.controlPoints.last().setY(value);
+                }
+                continue;
+            }
+            if (type == "SPLINE" && (code == 11 || code == 21)) {
+                if (code == 11) {
+                    spline.fitPoints.append(QPointF(value, 0));
+                } else if (!spline.fitPoints.isEmpty()) {
+                    spline.fitPoints.last().setY(value);
+                }
+                continue;
+            }
+            setAxis(points[index], code, value);
+            hasPoint[index] = true;
+            continue;
+        }
+        const double value = code < 100 || code == 1040 ? Fields::number(*p, 0) : 0;
+        switch (code) {
+            case 1:
+                words = textOf(p->value) + words;  // MTEXT's last piece
+                break;
+            case 3:
+                words += textOf(p->value);  // MTEXT's earlier pieces, in order
+                break;
+            case 2:
+                name2 = textOf(p->value.trimmed());
+                break;
+            case 7:
+                style = names(p->value.trimmed()).toUpper();
+                break;
+            case 40:
+                n40 = value;
+                has40 = true;
+                if (type == "SPLINE") {
+                    spline.knots.append(value);
+                } else if (type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
+                    polyline.vertices.last().startWidth = value;
+                }
+                break;
+            case 41:
+                n41 = value;
+                has41 = true;
+                if (type == "SPLINE") {
+                    spline.weights.append(value);
+                } else if (type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
+                    polyline.vertices.last().endWidth = value;
+                }
+                break;
+            case 42:
+                n42 = value;
+                has42 = true;
+                if (type == "LWPOLYLINE" && !polyline.vertices.isEmpty()) {
+                    polyline.vertices.last().bulge = value;
+                }
+                break;
+            case 43:
+                n43 = value;
+                has43 = true;
+                break;
+            case 44:
+                n44 = value;
+                break;
+            case 45:
+                n45 = value;
+                break;
+            case 50:
+                n50 = value;
+                break;
+            case 51:
+                n51 = value;
+                has51 = true;
+                break;
+            case 68:
+                n68 = static_cast<int>(value);
+                break;
+            case 69:
+                n69 = static_cast<int>(value);
+                break;
+            case 70:
+                n70 = static_cast<int>(value);
+                break;
+            case 71:
+                n71 = static_cast<int>(value);
+                has71 = true;
+                break;
+            case 72:
+                n72 = static_cast<int>(value);
+                break;
+            case 73:
+                n73 = static_cast<int>(value);
+                break;
+            case 74:
+                n74 = static_cast<int>(value);
+                break;
+            case 90:
+                n90 = integerOf(p->value);
+                break;
+            case 331:
+                frozen.append(textOf(p->value.trimmed()));
+                break;
+            case 340:
+                clip = textOf(p->value.trimmed());
+                break;
+            case 1000:
+                if (p->value.trimmed() == "MVIEW") {
+                    xdataNumbers = 0;
+                }
+                break;
+            case 1040:
+                // An R12 viewport keeps its view in extended data: twist, height, centre.
+                if (xdataNumbers >= 0) {
+                    const int index = xdataNumbers++;
+                    if (index == 0) {
+                        viewport.twistDegrees = value;
+                    } else if (index == 1) {
+                        viewport.viewHeight = value;
+                    } else if (index == 2) {
+                        viewport.viewCentre.setX(value);
+                    } else if (index == 3) {
+                        viewport.viewCentre.setY(value);
+                    }
+                }
+                break;
+            case 1003:
+                if (xdataNumbers >= 0) {
+                    frozen.append(textOf(p->value.trimmed()));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    result.paperSpace = fields.paperSpace;
+    if (fields.broken || fields.invisible) {
+        return result;
+    }
+    if (result.paperSpace && !fields.handle.isEmpty()) {
+        entity.handle = textOf(fields.handle);
+    }
+    const QPointF at = points[0];
+    if (type == "LINE") {
+        entity.geometry = Line{at, points[1]};
+    } else if (type == "RAY" || type == "XLINE") {
+        if (points[1].isNull()) {
+            return result;
+        }
+        entity.geometry = Ray{at, points[1], type == "XLINE"};
+    } else if (type == "POINT") {
+        entity.geometry = Point{at};
+    } else if (type == "CIRCLE") {
+        entity.geometry = Circle{at, std::abs(n40)};
+    } else if (type == "ARC") {
+        entity.geometry = Arc{at, std::abs(n40), n50, has51 ? n51 : 360};
+    } else if (type == "ELLIPSE") {
+        entity.geometry =
+            Ellipse{at, points[1], has40 ? n40 : 1, has41 ? n41 : 0, has42 ? n42 : 2 * M_PI};
+    } else if (type == "LWPOLYLINE") {
+        polyline.closed = (n70 & 1) != 0;
+        if (has43) {
+            for (Polyline::Vertex& vertex : polyline.vertices) {
+                vertex.startWidth = vertex.endWidth = n43;
+            }
+        }
+        entity.geometry = std::move(polyline);
+    } else if (type == "POLYLINE") {
+        // Meshes and polyface meshes (16, 64) are surfaces, not drawn on paper.
+        if ((n70 & (16 | 64)) != 0) {
+            result.skipped = true;
+            return result;
+        }
+        Polyline open;
+        open.closed = (n70 & 1) != 0;
+        result.startWidth = n40;
+        result.endWidth = n41;
+        entity.geometry = std::move(open);
+    } else if (type == "SPLINE") {
+        spline.degree = has71 ? n71 : 3;
+        spline.closed = (n70 & 1) != 0;
+        entity.geometry = std::move(spline);
+    } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+        Quad quad;
+        quad.filled = type != "3DFACE";
+        quad.hiddenEdges = quad.filled ? 0 : n70;
+        // SOLID and TRACE fill their third and fourth corners crosswise: 1, 2, 4, 3.
+        const QPointF fourth = hasPoint[3] ? points[3] : points[2];
+        quad.corners = quad.filled ? QList<QPointF>{points[0], points[1], fourth, points[2]}
+                                   : QList<QPointF>{points[0], points[1], points[2], fourth};
+        entity.geometry = std::move(quad);
+    } else if (type == "TEXT" || type == "ATTRIB") {
+        // An attribute's value stands where the drawing placed it, as text; an invisible one
+        // does not print.
+        if (type == "ATTRIB" && (n70 & 1) != 0) {
+            return result;
+        }
+        Text text;
+        text.height = has40 ? n40 : 2.5;
+        text.rotationDegrees = n50;
+        text.widthFactor = has41 ? n41 : 0;
+        text.obliqueDegrees = n51;
+        text.horizontal = n72;
+        text.vertical = type == "ATTRIB" ? n74 : n73;
+        text.at = (text.horizontal != 0 || text.vertical != 0) && hasPoint[1] ? points[1] : at;
+        if (text.horizontal == 3 || text.horizontal == 5) {
+            // Aligned and fitted text run from the first point to the second.
+            text.at = at;
+            text.rotationDegrees =
+                std::atan2(points[1].y() - at.y(), points[1].x() - at.x()) * 180 / M_PI;
+        }
+        text.style = style;
+        text.words = withControlCodes(words);
+        entity.geometry = std::move(text);
+    } else if (type == "MTEXT") {
+        MText text;
+        text.at = at;
+        text.height = has40 ? n40 : 2.5;
+        text.boxWidth = n41;
+        text.attachment = has71 ? std::clamp(n71, 1, 9) : 1;
+        text.lineSpacing = n44 > 0 ? n44 : 1;
+        text.rotationDegrees =
+            hasPoint[1] ? std::atan2(points[1].y(), points[1].x()) * 180 / M_PI : n50;
+        text.style = style;
+        text.words = std::move(words);
+        entity.mirrored = false;  // its direction is in world coordinates
+        entity.geometry = std::move(text);
+    } else if (type == "INSERT") {
+        Insert insert;
+        insert.block = name2.toUpper();
+        insert.at = at;
+        insert.scaleX = has41 ? n41 : 1;
+        insert.scaleY = has42 ? n42 : 1;
+        insert.rotationDegrees = n50;
+        insert.columns = std::max(1, n70);
+        insert.rows = std::max(1, n71);
+        insert.columnSpacing = n44;
+        insert.rowSpacing = n45;
+        entity.geometry = std::move(insert);
+    } else if (type == "DIMENSION") {
+        // A dimension prints as its geometry block, drawn where it stands.
+        entity.mirrored = false;
+        entity.geometry = Insert{name2.toUpper(), QPointF()};
+    } else if (type == "LEADER") {
+        polyline.arrow = !has71 || n71 != 0;
+        entity.geometry = std::move(polyline);
+    } else if (type == "VIEWPORT") {
+        viewport.centre = at;
+        viewport.width = n40;
+        viewport.height = n41;
+        if (hasPoint[2] || n45 != 0) {
+            viewport.viewCentre = points[2];
+            viewport.viewHeight = n45;
+            viewport.twistDegrees = n51;
+        }
+        viewport.id = n69;
+        viewport.on = n68 != 0 && (n90 & 0x20000) == 0;
+        viewport.frozenLayers = std::move(frozen);
+        if ((n90 & 0x10000) != 0) {
+            viewport.clipHandle = std::move(clip);
+        }
+        entity.geometry = std::move(viewport);
+    } else {
+        result.skipped = true;
+        return result;
+    }
+    result.entity = std::move(entity);
+    return result;
+}
+
+void addVertex(Polyline& polyline, const EntityPairs& pairs, double startWidth, double endWidth)
+{
+    Polyline::Vertex vertex;
+    int flags = 0;
+    vertex.startWidth = startWidth;
+    vertex.endWidth = endWidth;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        const std::optional<double> n = numberOf(p->value);
+        if ((p->code == 10 || p->code == 20) && (!n || std::abs(*n) > kFarthest)) {
+            return;
+        }
+        switch (p->code) {
+            case 10:
+                vertex.at.setX(*n);
+                break;
+            case 20:
+                vertex.at.setY(*n);
+                break;
+            case 40:
+                vertex.startWidth = n.value_or(0);
+                break;
+            case 41:
+                vertex.endWidth = n.value_or(0);
+                break;
+            case 42:
+                vertex.bulge = n.value_or(0);
+                break;
+            case 70:
+                flags = integerOf(p->value);
+                break;
+            default:
+                break;
+        }
+    }
+    // A spline's frame points are its control polygon, not the curve.
+    if ((flags & 16) != 0 || polyline.vertices.size() >= kMaxCurvePoints * 50) {
+        return;
+    }
+    polyline.vertices.append(vertex);
+}
+
+}  // namespace orvanta::dxf

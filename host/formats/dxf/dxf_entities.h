@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+
+#include <optional>
+
+#include "formats/dxf/dxf_model.h"
+#include "formats/dxf/dxf_pairs.h"
+
+// One entity of a DXF file read from its group-code pairs into the drawing's model.
+
+namespace orvanta::dxf {
+
+// One entity's pairs, from its type's pair up to the next entity.
+struct EntityPairs {
+    QByteArrayView type;
+    const Pair* begin;
+    const Pair* end;
+};
+
+// Names that thousands of entities repeat (layers, linetypes) kept once.
+class Names {
+public:
+    const QString& operator()(QByteArrayView value);
+
+private:
+    QHash<QByteArray, QString> names_;
+};
+
+struct EntityRead {
+    std::optional<Entity> entity;
+    bool paperSpace = false;
+    bool skipped = false;   // a kind the host does not draw
+    double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
+    double endWidth = 0;
+};
+
+// Reads one entity. Nothing comes of an attribute definition, an invisible entity, or one whose
+// coordinates are not finite numbers or lie beyond any sheet; kinds the host does not draw are
+// skipped and said so.
+EntityRead readEntity(const EntityPairs& pairs, Names& names);
+
+// Adds a VERTEX to the 2D polyline it follows, with the polyline's widths unless it has its own.
+void addVertex(Polyline& polyline, const EntityPairs& pairs, double startWidth, double endWidth);
+
+}  // namespace orvanta::dxf

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dxf_mtext.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+#include "formats/dxf/dxf_looks.h"
+
+namespace orvanta {
+namespace {
+
+QString escaped(QStringView text)
+{
+    return text.toString().toHtmlEscaped();
+}
+
+QString hex(const Rgb& rgb)
+{
+    const auto channel = [](double c) {
+        return QStringLiteral("%1").arg(qRound(c * 255), 2, 16, QLatin1Char('0'));
+    };
+    return u'#' + channel(rgb.r) + channel(rgb.g) + channel(rgb.b);
+}
+
+// The MTEXT being read, and the spans opened, so that each group closes what it opened.
+class Converter {
+public:
+    Converter(const QString& words, double height) : in_(words), base_(height > 0 ? height : 1) {}
+
+    QString run()
+    {
+        groups_.append(0);
+        heights_.append(1.0);
+        while (at_ < in_.size()) {
+            const QChar c = in_[at_++];
+            if (c == u'{') {
+                groups_.append(0);
+                heights_.append(heights_.last());
+            } else if (c == u'}') {
+                closeGroup();
+            } else if (c == u'\\' && at_ < in_.size()) {
+                code(in_[at_++]);
+            } else if (c == u'\n') {
+                out_ += u'\n';
+            } else {
+                out_ += escaped(QStringView(&c, 1));
+            }
+        }
+        while (!groups_.isEmpty()) {
+            closeGroup();
+        }
+        return out_;
+    }
+
+private:
+    // The argument of a code up to its semicolon.
+    QString argument()
+    {
+        const qsizetype end = in_.indexOf(u';', at_);
+        const QString value = in_.mid(at_, (end < 0 ? in_.size() : end) - at_);
+        at_ = end < 0 ? in_.size() : end + 1;
+        return value;
+    }
+
+    void open(const QString& span)
+    {
+        out_ += u"<span " + span + u'>';
+        ++groups_.last();
+    }
+
+    void closeGroup()
+    {
+        if (groups_.isEmpty()) {
+            return;
+        }
+        for (int i = groups_.takeLast(); i > 0; --i) {
+            out_ += QStringLiteral("</span>");
+        }
+        heights_.removeLast();
+        if (groups_.isEmpty() && at_ < in_.size()) {
+            groups_.append(0);  // a stray closing brace: the words go on outside any group
+            heights_.append(1.0);
+        }
+    }
+
+    void code(QChar c)
+    {
+        switch (c.unicode()) {
+            case 'P':
+                out_ += u'\n';
+                break;
+            case '~':
+                out_ += QChar(0x00A0);
+                break;
+            case '\\':
+            case '{':
+            case '}':
+                out_ += escaped(QStringView(&c, 1));
+                break;
+            case 'f':
+            case 'F': {
+                const QStringList parts = argument().split(u'|');
+                QString family = parts.value(0).section(u'.', 0, 0);
+                const bool shapeFont = parts.value(0).endsWith(u".shx", Qt::CaseInsensitive);
+                QString span = u"font_family=\"" +
+                               escaped(shapeFont ? QStringLiteral("DejaVu Sans") : family) + u'"';
+                for (const QString& part : parts.mid(1)) {
+                    if (part == u"b1") {
+                        span += QStringLiteral(" weight=\"bold\"");
+                    } else if (part == u"i1") {
+                        span += QStringLiteral(" style=\"italic\"");
+                    }
+                }
+                open(span);
+                break;
+            }
+            case 'H': {
+                QString value = argument();
+                const bool relative = value.endsWith(u'x', Qt::CaseInsensitive);
+                const double number = (relative ? value.chopped(1) : value).toDouble();
+                if (number > 0) {
+                    const double now = heights_.last();
+                    const double wanted = relative ? now * number : number / base_;
+                    heights_.last() = wanted;
+                    open(QStringLiteral("size=\"%1%\"").arg(qRound(wanted / now * 100)));
+                }
+                break;
+            }
+            case 'C':
+                open(u"foreground=\"" + hex(aciColour(argument().toInt())) + u'"');
+                break;
+            case 'c':
+                open(u"foreground=\"" + hex(trueColour(argument().toUInt() & 0xFFFFFF)) + u'"');
+                break;
+            case 'L':
+                open(QStringLiteral("underline=\"single\""));
+                break;
+            case 'O':
+                open(QStringLiteral("overline=\"single\""));
+                break;
+            case 'K':
+                open(QStringLiteral("strikethrough=\"true\""));
+                break;
+            case 'l':
+            case 'o':
+            case 'k':
+                break;  // closed with its group
+            case 'S': {
+                // num^den, num/den or num#den: the numerator raised over the denominator.
+                const QString fraction = argument();
+                const qsizetype split =
+                    fraction.indexOf(QRegularExpression(QStringLiteral("[\\^/#]")));
+                const QString numerator = split < 0 ? fraction : fraction.left(split);
+                const QString denominator = split < 0 ? QString() : fraction.mid(split + 1);
+                out_ += u"<sup>" + escaped(numerator.trimmed()) + u"</sup>";
+                if (split >= 0 && fraction[split] != u'^') {
+                    out_ += QChar(0x2044);
+                }
+                out_ += u"<sub>" + escaped(denominator.trimmed()) + u"</sub>";
+                break;
+            }
+            case 'A':
+            case 'Q':
+            case 'T':
+            case 'W':
+            case 'p':
+            case 'X':
+                argument();
+                break;
+            default:
+                out_ += escaped(QStringView(&c, 1));  // not a code: the backslash's text
+                break;
+        }
+    }
+
+    const QString& in_;
+    const double base_;
+    qsizetype at_ = 0;
+    QString out_;
+    QList<int> groups_;      // spans opened in each group
+    QList<double> heights_;  // each group's height, a share of the base
+};
+
+}  // namespace
+
+QString mtextMarkup(const QString& words, double height)
+{
+    return Converter(words, height).run();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dxf_painter.h"
+
+#include <QSet>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "formats/dxf/dxf_curves.h"
+#include "render/affine.h"
+#include "render/cairo_page.h"
+#include "formats/dxf/dxf_looks.h"
+#include "formats/dxf/dxf_mtext.h"
+#include "formats/dxf/dxf_paths.h"
+#include "formats/dxf/dxf_walk.h"
+#include "render/text_painter.h"
+
+namespace orvanta {
+namespace {
+
+using namespace dxf;
+
+// Whether a polyline has a width of its own anywhere, and is stroked segment by segment.
+bool isWide(const Polyline& polyline)
+{
+    return std::any_of(
+        polyline.vertices.begin(), polyline.vertices.end(),
+        [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; });
+}
+
+// Pattern lines one hatch may draw.
+constexpr qint64 kMaxHatchLines = 5000;
+
+class SheetPainter {
+public:
+    SheetPainter(cairo_t* cr, const Model& model) : cr_(cr), model_(model), text_(cr) {}
+
+    // Entities of one space, with the region they may show in, in their units, and how long
+    // their dashes are drawn relative to their units.
+    // Viewports open onto model space from paper space only: one in model space would show
+    // model space inside itself without end.
+    void paint(const QList<Entity>& entities, const QRectF& region, double dashScale,
+               const QSet<QString>& hiddenLayers, const Entity* overall, bool paperSpace)
+    {
+        Walk walk(model_, budget_, &hiddenLayers);
+        Look top;
+        top.colour = aciColour(7);
+        walk.entities(
+            entities, top, Affine{},
+            [&](const Entity& entity, const Look& look, const Affine& placement) {
+                if (&entity == overall) {
+                    return;
+                }
+                const std::optional<QRectF> bounds = boundsOf(entity);
+                if (bounds &&
+                    !placement.map(*bounds).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(region)) {
+                    return;
+                }
+                if (const auto* viewport = std::get_if<Viewport>(&entity.geometry)) {
+                    if (paperSpace) {
+                        flush();
+                        paintViewport(*viewport, entities, placement);
+                    }
+                    return;
+                }
+                if (outlineOnly(entity, look)) {
+                    addOutline(entity, look, region, placement);
+                    return;
+                }
+                flush();
+                cairo_save(cr_);
+                const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                            placement.d, placement.e, placement.f};
+                cairo_transform(cr_, &matrix);
+                paintEntity(entity, look, region, placement, dashScale);
+                cairo_restore(cr_);
+            });
+        flush();
+    }
+
+private:
+    // Whether an entity is only a continuous outline, which joins the outlines of the same pen
+    // in one path: a page of many short strokes costs the PDF surface per stroke.
+    bool outlineOnly(const Entity& entity, const Look& look) const
+    {
+        const Geometry& geometry = entity.geometry;
+        if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            if (polyline->arrow) {
+                return false;
+            }
+            if (isWide(*polyline)) {
+                return false;
+            }
+        } else if (!std::holds_alternative<Line>(geometry) &&
+                   !std::holds_alternative<Circle>(geometry) &&
+                   !std::holds_alternative<Arc>(geometry) &&
+                   !std::holds_alternative<Ellipse>(geometry) &&
+                   !std::holds_alternative<Spline>(geometry) &&
+                   !std::holds_alternative<Ray>(geometry) &&
+                   !std::holds_alternative<Point>(geometry)) {
+            return false;
+        }
+        if (look.linetype.isEmpty()) {
+            return true;
+        }
+        const auto linetype = model_.linetypes.constFind(look.linetype);
+        return linetype == model_.linetypes.cend() ||
+               std::none_of(linetype->pattern.begin(), linetype->pattern.end(),
+                            [](double element) { return element < 0; });
+    }
+
+    // Adds an outline to the pending path of its pen, stroking what was pending if the pen
+    // changes. The path keeps where each piece was placed; the pen is set when it is stroked.
+    void addOutline(const Entity& entity, const Look& look, const QRectF& region,
+                    const Affine& placement)
+    {
+        if (pending_ && (look.weightMm != pen_.weightMm || look.colour.r != pen_.colour.r ||
+                         look.colour.g != pen_.colour.g || look.colour.b != pen_.colour.b)) {
+            flush();
+        }
+        pen_.colour = look.colour;
+        pen_.weightMm = look.weightMm;
+        pending_ = true;
+        cairo_save(cr_);
+        const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                    placement.d, placement.e, placement.f};
+        cairo_transform(cr_, &matrix);
+        if (entity.mirrored) {
+            cairo_scale(cr_, -1, 1);
+        }
+        outline(entity.geometry, region, placement);
+        cairo_restore(cr_);
+    }
+
+    // Strokes the pending outlines.
+    void flush()
+    {
+        if (!pending_) {
+            return;
+        }
+        pending_ = false;
+        cairo_set_source_rgb(cr_, pen_.colour.r, pen_.colour.g, pen_.colour.b);
+        cairo_set_line_width(cr_, paperLineWidth(cr_, pen_.weightMm));
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_stroke(cr_);
+    }
+
+    // Model space through a viewport: at its view's centre, scale and twist, clipped to its
+    // rectangle or its clipping boundary, without the layers frozen in it.
+    void paintViewport(const Viewport& viewport, const QList<Entity>& layoutEntities,
+                       const Affine& placement)
+    {
+        if (!viewport.on || viewport.viewHeight <= 0 || viewport.height <= 0 ||
+            viewport.width <= 0) {
+            return;
+        }
+        const double scale = viewport.height / viewport.viewHeight;
+        cairo_save(cr_);
+        const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                    placement.d, placement.e, placement.f};
+        cairo_transform(cr_, &matrix);
+        cairo_new_path(cr_);
+        const Entity* boundary = nullptr;
+        if (!viewport.clipHandle.isEmpty()) {
+            for (const Entity& entity : layoutEntities) {
+                if (entity.handle.compare(viewport.clipHandle, Qt::CaseInsensitive) == 0) {
+                    boundary = &entity;
+                    break;
+                }
+            }
+        }
+        if (boundary != nullptr) {
+            outlinePath(cr_, boundary->geometry);
+        } else {
+            cairo_rectangle(cr_, viewport.centre.x() - viewport.width / 2,
+                            viewport.centre.y() - viewport.height / 2, viewport.width,
+                            viewport.height);
+        }
+        cairo_clip(cr_);
+        const double twist = viewport.twistDegrees * M_PI / 180;
+        cairo_translate(cr_, viewport.centre.x(), viewport.centre.y());
+        cairo_scale(cr_, scale, scale);
+        cairo_translate(cr_, -viewport.viewCentre.x(), -viewport.viewCentre.y());
+        cairo_rotate(cr_, twist);
+        // What the view can show, in model space: its rectangle turned back.
+        const Affine back{
+            std::cos(-twist), std::sin(-twist), -std::sin(-twist), std::cos(-twist), 0, 0};
+        const QRectF window(
+            viewport.viewCentre - QPointF(viewport.width, viewport.height) / (2 * scale),
+            QSizeF(viewport.width, viewport.height) / scale);
+        QSet<QString> frozen;
+        for (const QString& layer : viewport.frozenLayers) {
+            frozen.insert(model_.layerByHandle.value(layer.toUpper(), layer));
+        }
+        paint(model_.modelSpace, back.map(window), model_.paperLinetypeScale ? 1 / scale : 1.0,
+              frozen, nullptr, false);
+        cairo_restore(cr_);
+    }
+
+    void setLook(const Entity& entity, const Look& look, double dashScale)
+    {
+        cairo_set_source_rgb(cr_, look.colour.r, look.colour.g, look.colour.b);
+        cairo_set_line_width(cr_, paperLineWidth(cr_, look.weightMm));
+        const auto linetype = model_.linetypes.constFind(look.linetype);
+        if (linetype == model_.linetypes.cend()) {
+            cairo_set_dash(cr_, nullptr, 0, 0);
+        } else {
+            setDashes(cr_, linetype->pattern,
+                      model_.linetypeScale * entity.linetypeScale * dashScale);
+        }
+    }
+
+    void paintEntity(const Entity& entity, const Look& look, const QRectF& region,
+                     const Affine& placement, double dashScale)
+    {
+        setLook(entity, look, dashScale);
+        if (entity.mirrored) {
+            cairo_scale(cr_, -1, 1);
+        }
+        const Geometry& geometry = entity.geometry;
+        if (const auto* quad = std::get_if<Quad>(&geometry)) {
+            paintQuad(*quad);
+            return;
+        } else if (const auto* hatch = std::get_if<Hatch>(&geometry)) {
+            paintHatch(*hatch);
+            return;
+        } else if (const auto* words = std::get_if<Text>(&geometry)) {
+            paintText(*words);
+            return;
+        } else if (const auto* words = std::get_if<MText>(&geometry)) {
+            paintMText(*words);
+            return;
+        } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            paintPolyline(*polyline);
+            if (polyline->arrow) {
+                paintArrow(*polyline);
+            }
+        } else {
+            outline(geometry, region, placement);
+        }
+        cairo_stroke(cr_);
+    }
+
+    // The path of an entity drawn as a line alone.
+    void outline(const Geometry& geometry, const QRectF& region, const Affine& placement)
+    {
+        if (const auto* line = std::get_if<Line>(&geometry)) {
+            cairo_move_to(cr_, line->from.x(), line->from.y());
+            cairo_line_to(cr_, line->to.x(), line->to.y());
+        } else if (const auto* ray = std::get_if<Ray>(&geometry)) {
+            paintRay(*ray, region, placement);
+        } else if (const auto* circle = std::get_if<Circle>(&geometry)) {
+            cairo_new_sub_path(cr_);
+            arcPath(cr_, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
+        } else if (const auto* arc = std::get_if<Arc>(&geometry)) {
+            cairo_new_sub_path(cr_);
+            arcPath(cr_, arc->centre.x(), arc->centre.y(), arc->radius,
+                    arc->startDegrees * M_PI / 180, arc->endDegrees * M_PI / 180);
+        } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
+            ellipsePath(cr_, *ellipse);
+        } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
+            polylinePath(cr_, *polyline);
+        } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
+            pointsPath(cr_, splinePoints(*spline), spline->closed);
+        } else if (const auto* point = std::get_if<Point>(&geometry)) {
+            cairo_move_to(cr_, point->at.x(), point->at.y());
+            cairo_close_path(cr_);
+        }
+    }
+
+    // A ray or an xline, as far as the region it shows in reaches.
+    void paintRay(const Ray& ray, const QRectF& region, const Affine& placement)
+    {
+        const double length = std::hypot(ray.direction.x(), ray.direction.y());
+        if (length == 0) {
+            return;
+        }
+        // Far enough in the entity's own units to cross the region wherever it starts.
+        const QPointF from = placement.map(ray.through);
+        const QPointF toward = placement.map(ray.through + ray.direction / length);
+        const double unit = std::hypot(toward.x() - from.x(), toward.y() - from.y());
+        const QPointF centre = region.center();
+        const double reach = (std::hypot(from.x() - centre.x(), from.y() - centre.y()) +
+                              std::hypot(region.width(), region.height())) /
+                             (unit > 0 ? unit : 1);
+        const QPointF step = ray.direction / length * reach;
+        const QPointF start = ray.bothWays ? ray.through - step : ray.through;
+        cairo_move_to(cr_, start.x(), start.y());
+        cairo_line_to(cr_, ray.through.x() + step.x(), ray.through.y() + step.y());
+    }
+
+    // A leader's arrowhead: a filled triangle, as long as the drawing's arrows and a third as
+    // wide, its point at the first vertex.
+    void paintArrow(const Polyline& leader)
+    {
+        const auto& v = leader.vertices;
+        if (v.size() < 2) {
+            return;
+        }
+        const QPointF tip = v[0].at;
+        const QPointF back = v[1].at - tip;
+        const double length = std::hypot(back.x(), back.y());
+        if (length == 0) {
+            return;
+        }
+        const double size = std::min(model_.arrowSize, length);
+        const QPointF along = back / length * size;
+        const QPointF across(-along.y() / 6, along.x() / 6);
+        cairo_stroke(cr_);
+        cairo_move_to(cr_, tip.x(), tip.y());
+        cairo_line_to(cr_, tip.x() + along.x() + across.x(), tip.y() + along.y() + across.y());
+        cairo_line_to(cr_, tip.x() + along.x() - across.x(), tip.y() + along.y() - across.y());
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
+    }
+
+    // A polyline; one with widths is stroked a segment at a time, each as wide as its ends'
+    // mean, in drawing units.
+    void paintPolyline(const Polyline& polyline)
+    {
+        const auto& v = polyline.vertices;
+        if (!isWide(polyline)) {
+            polylinePath(cr_, polyline);
+            return;
+        }
+        const double thin = cairo_get_line_width(cr_);
+        const qsizetype segments = polyline.closed ? v.size() : v.size() - 1;
+        for (qsizetype i = 0; i < segments; ++i) {
+            const double width = (v[i].startWidth + v[i].endWidth) / 2;
+            cairo_set_line_width(cr_, width > 0 ? width : thin);
+            cairo_set_line_cap(cr_, width > 0 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+            cairo_move_to(cr_, v[i].at.x(), v[i].at.y());
+            segmentPath(cr_, polyline, i);
+            cairo_stroke(cr_);
+        }
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    }
+
+    void paintQuad(const Quad& quad)
+    {
+        const auto& c = quad.corners;
+        if (quad.filled) {
+            pointsPath(cr_, c, true);
+            cairo_fill_preserve(cr_);
+            cairo_set_dash(cr_, nullptr, 0, 0);
+            cairo_stroke(cr_);
+            return;
+        }
+        for (qsizetype i = 0; i < c.size(); ++i) {
+            if ((quad.hiddenEdges & (1 << i)) == 0) {
+                const QPointF& to = c[(i + 1) % c.size()];
+                cairo_move_to(cr_, c[i].x(), c[i].y());
+                cairo_line_to(cr_, to.x(), to.y());
+            }
+        }
+        cairo_stroke(cr_);
+    }
+
+    // A hatch: its loops filled, or its pattern lines drawn across them, inside out by the
+    // even-odd rule.
+    void paintHatch(const Hatch& hatch)
+    {
+        cairo_new_path(cr_);
+        for (const Polyline& loop : hatch.loops) {
+            polylinePath(cr_, loop);
+        }
+        const QRectF bounds = boundsOfLoops(hatch.loops);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        if (hatch.solid || hatch.lines.isEmpty()) {
+            cairo_fill(cr_);
+            return;
+        }
+        cairo_clip(cr_);
+        qint64 drawn = 0;
+        const QPointF corners[] = {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(),
+                                   bounds.bottomRight()};
+        for (const HatchLine& family : hatch.lines) {
+            const double angle = family.angleDegrees * M_PI / 180;
+            const QPointF along(std::cos(angle), std::sin(angle));
+            const QPointF across(-along.y(), along.x());
+            const double spacing = family.offset.x() * across.x() + family.offset.y() * across.y();
+            const double shift = family.offset.x() * along.x() + family.offset.y() * along.y();
+            if (std::abs(spacing) < 1e-9) {
+                continue;
+            }
+            double low = INFINITY, high = -INFINITY, first = INFINITY, last = -INFINITY;
+            for (const QPointF& corner : corners) {
+                const QPointF d = corner - family.base;
+                const double k = (d.x() * across.x() + d.y() * across.y()) / spacing;
+                low = std::min(low, k);
+                high = std::max(high, k);
+                const double t = d.x() * along.x() + d.y() * along.y();
+                first = std::min(first, t);
+                last = std::max(last, t);
+            }
+            if (high - low > kMaxHatchLines - drawn) {
+                continue;  // too dense to draw line by line
+            }
+            for (double k = std::floor(low); k <= std::ceil(high); ++k, ++drawn) {
+                // Line k starts at base + k offset; its dashes start there too.
+                const QPointF origin = family.base + family.offset * k;
+                const double from = first - k * shift - std::abs(k * shift) - 1;
+                const double to = last - k * shift + std::abs(k * shift) + 1;
+                setDashes(cr_, family.pattern, 1, from);
+                cairo_move_to(cr_, origin.x() + along.x() * from, origin.y() + along.y() * from);
+                cairo_line_to(cr_, origin.x() + along.x() * to, origin.y() + along.y() * to);
+                cairo_stroke(cr_);
+            }
+        }
+    }
+
+    // Text is set upright at its point: y down again.
+    void paintText(const Text& words)
+    {
+        const TextStyle style = model_.styles.value(words.style);
+        TextSetting setting;
+        setting.family = style.family;
+        setting.capHeight = words.height;
+        setting.widthFactor = words.widthFactor > 0 ? words.widthFactor : style.widthFactor;
+        setting.obliqueDegrees =
+            words.obliqueDegrees != 0 ? words.obliqueDegrees : style.obliqueDegrees;
+        setting.horizontal = words.horizontal == 1 || words.horizontal == 4 ? 0.5
+                             : words.horizontal == 2                        ? 1
+                                                                            : 0;
+        setting.vertical = words.horizontal == 4 ? TextSetting::Vertical::Middle
+                           : words.vertical == 1 ? TextSetting::Vertical::Bottom
+                           : words.vertical == 2 ? TextSetting::Vertical::Middle
+                           : words.vertical == 3 ? TextSetting::Vertical::Top
+                                                 : TextSetting::Vertical::Baseline;
+        cairo_translate(cr_, words.at.x(), words.at.y());
+        cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
+        cairo_scale(cr_, 1, -1);
+        text_.draw(words.words, setting);
+    }
+
+    void paintMText(const MText& words)
+    {
+        TextSetting setting;
+        setting.family = model_.styles.value(words.style).family;
+        setting.capHeight = words.height;
+        setting.wrapWidth = words.boxWidth;
+        setting.lineSpacing = words.lineSpacing;
+        setting.horizontal = ((words.attachment - 1) % 3) * 0.5;
+        const int row = (words.attachment - 1) / 3;
+        setting.vertical = row == 0   ? TextSetting::Vertical::Top
+                           : row == 1 ? TextSetting::Vertical::Middle
+                                      : TextSetting::Vertical::Bottom;
+        setting.middleOfBox = true;
+        setting.markup = true;
+        cairo_translate(cr_, words.at.x(), words.at.y());
+        cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
+        cairo_scale(cr_, 1, -1);
+        text_.draw(mtextMarkup(words.words, words.height), setting);
+    }
+
+    cairo_t* cr_;
+    const Model& model_;
+    TextPainter text_;
+    qint64 budget_ = kMaxDrawnEntities;
+    bool pending_ = false;  // outlines wait in the path for their stroke
+    Look pen_;
+};
+
+}  // namespace
+
+QRectF printedExtents(const Model& model, const QList<Entity>& entities)
+{
+    std::optional<QRectF> extents;
+    qint64 budget = kMaxDrawnEntities;
+    Walk walk(model, budget);
+    walk.entities(entities, Look{}, Affine{},
+                  [&](const Entity& entity, const Look&, const Affine& placement) {
+                      const std::optional<QRectF> bounds = boundsOf(entity);
+                      if (bounds) {
+                          const QRectF placed = placement.map(*bounds);
+                          extents = extents ? joined(*extents, placed) : placed;
+                      }
+                  });
+    return extents.value_or(QRectF());
+}
+
+void paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, const DxfView& view)
+{
+    // Drawing units, y up, onto the sheet's millimetres, y down.
+    cairo_save(cr);
+    cairo_scale(cr, view.mmPerUnit, view.mmPerUnit);
+    cairo_translate(cr, -view.region.left(), view.region.bottom());
+    cairo_scale(cr, 1, -1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    SheetPainter painter(cr, model);
+    if (layoutBlock.isEmpty()) {
+        painter.paint(model.modelSpace, view.region, 1, {}, nullptr, false);
+    } else {
+        const QList<Entity> none;
+        const auto block = model.blocks.constFind(layoutBlock);
+        const QList<Entity>& entities = block == model.blocks.cend() ? none : block->entities;
+        painter.paint(entities, view.region, 1, {}, overallViewport(entities), true);
+    }
+    cairo_restore(cr);
+}
+
+const Entity* overallViewport(const QList<Entity>& layoutEntities)
+{
+    const Entity* first = nullptr;
+    for (const Entity& entity : layoutEntities) {
+        if (const auto* viewport = std::get_if<Viewport>(&entity.geometry)) {
+            if (viewport->id == 1) {
+                return &entity;
+            }
+            first = first == nullptr ? &entity : first;
+        }
+    }
+    return first;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,482 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dxf_reader.h"
+
+#include <algorithm>
+
+#include "formats/dxf/dxf_entities.h"
+#include "formats/dxf/dxf_pairs.h"
+
+namespace orvanta::dxf {
+namespace {
+
+QString damaged(const Damage& damage)
+{
+    return QStringLiteral("the DXF file is damaged near line %1: %2")
+        .arg(damage.line)
+        .arg(damage.what);
+}
+
+// A point given as x and y pairs (codes c and c + 10), one pair at a time.
+void setCorner(std::optional<QPointF>& corner, int code, int xCode, QByteArrayView value)
+{
+    const double n = numberOf(value).value_or(0);
+    const QPointF was = corner.value_or(QPointF());
+    corner = code == xCode ? QPointF(n, was.y()) : QPointF(was.x(), n);
+}
+
+std::optional<QRectF> rectangle(const std::optional<QPointF>& min,
+                                const std::optional<QPointF>& max)
+{
+    if (min && max && max->x() > min->x() && max->y() > min->y()) {
+        return QRectF(*min, *max);
+    }
+    return std::nullopt;
+}
+
+// A LAYOUT object: its page setup (the plot settings subclass) and the layout itself.
+struct LayoutObject {
+    Layout layout;
+    QString blockRecord;
+    double paperUnits = 1;  // 72: 0 inches, 1 millimetres
+    double scaleNumerator = 1, scaleDenominator = 1;
+    std::optional<QPointF> limMin, limMax;
+};
+
+LayoutObject readLayout(const EntityPairs& pairs)
+{
+    LayoutObject object;
+    bool layoutPart = false;
+    double marginLeft = 0, marginBottom = 0;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        if (p->code == 100) {
+            layoutPart = p->value.trimmed() == "AcDbLayout";
+            continue;
+        }
+        const double n = numberOf(p->value).value_or(0);
+        if (layoutPart) {
+            switch (p->code) {
+                case 1:
+                    object.layout.name = textOf(p->value);
+                    break;
+                case 71:
+                    object.layout.tabOrder = static_cast<int>(n);
+                    break;
+                case 10:
+                case 20:
+                    setCorner(object.limMin, p->code, 10, p->value);
+                    break;
+                case 11:
+                case 21:
+                    setCorner(object.limMax, p->code, 11, p->value);
+                    break;
+                case 330:  // this layout's paper-space block record
+                case 340:
+                    object.blockRecord = textOf(p->value.trimmed()).toUpper();
+                    break;
+                default:
+                    break;
+            }
+            continue;
+        }
+        switch (p->code) {
+            case 40:
+                marginLeft = n;
+                break;
+            case 41:
+                marginBottom = n;
+                break;
+            case 44:
+                object.layout.paperMm.setWidth(n);
+                break;
+            case 45:
+                object.layout.paperMm.setHeight(n);
+                break;
+            case 46:
+                object.layout.originMm.setX(n);
+                break;
+            case 47:
+                object.layout.originMm.setY(n);
+                break;
+            case 72:
+                object.paperUnits = n == 0 ? 25.4 : 1;
+                break;
+            case 73:
+                object.layout.rotation = static_cast<int>(n) & 3;
+                break;
+            case 142:
+                object.scaleNumerator = n;
+                break;
+            case 143:
+                object.scaleDenominator = n;
+                break;
+            default:
+                break;
+        }
+    }
+    object.layout.marginLeftMm = marginLeft;
+    object.layout.marginBottomMm = marginBottom;
+    // A paper unit prints as numerator paper units for denominator drawing units.
+    const double scale = object.scaleNumerator > 0 && object.scaleDenominator > 0
+                             ? object.scaleNumerator / object.scaleDenominator
+                             : 1;
+    object.layout.unitMm = object.paperUnits * scale;
+    object.layout.limits = rectangle(object.limMin, object.limMax);
+    return object;
+}
+
+class FileReader {
+public:
+    Model model;
+    QString error;
+
+    bool read(const std::vector<Pair>& pairs)
+    {
+        Layer zero;
+        zero.name = QStringLiteral("0");
+        model.layers.insert(zero.name, zero);
+        // Room for every entity the file could hold in model space, so that the list never
+        // moves them as it grows.
+        model.modelSpace.reserve(std::min<qsizetype>(
+            kMaxEntities, std::count_if(pairs.begin(), pairs.end(),
+                                        [](const Pair& pair) { return pair.code == 0; })));
+        QByteArrayView section;
+        bool ended = false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& pair = pairs[i];
+            if (pair.code == 0) {
+                const QByteArrayView value = pair.value.trimmed();
+                if (value == "SECTION" && i + 1 < pairs.size()) {
+                    section = pairs[i + 1].value.trimmed();
+                    ++i;
+                    continue;
+                }
+                if (value == "ENDSEC") {
+                    section = {};
+                    continue;
+                }
+                if (value == "EOF") {
+                    ended = true;
+                    break;
+                }
+            }
+            if (section == "HEADER") {
+                header(pair);
+                continue;
+            }
+            if (pair.code != 0) {
+                continue;
+            }
+            // Entities, table entries and objects: their pairs run to the next group code 0.
+            std::size_t end = i + 1;
+            while (end < pairs.size() && pairs[end].code != 0) {
+                ++end;
+            }
+            const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1,
+                                     pairs.data() + end};
+            i = end - 1;
+            if (section == "TABLES") {
+                tableEntry(entity);
+            } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
+                layouts_.append(readLayout(entity));
+            } else if (section == "BLOCKS" || section == "ENTITIES") {
+                if (!this->entity(entity, section == "ENTITIES")) {
+                    return false;
+                }
+            }
+        }
+        if (!ended) {
+            const int last = pairs.empty() ? 1 : pairs.back().line;
+            error = damaged({QStringLiteral("it ends before its EOF"), last});
+            return false;
+        }
+        model.limits = rectangle(limMin_, limMax_);
+        model.paperLimits = rectangle(pLimMin_, pLimMax_);
+        arrangeLayouts();
+        return true;
+    }
+
+private:
+    void header(const Pair& pair)
+    {
+        if (pair.code == 9) {
+            variable_ = pair.value.trimmed().toByteArray();
+            return;
+        }
+        if (variable_ == "$ACADVER" && pair.code == 1) {
+            model.version = textOf(pair.value.trimmed());
+        } else if (variable_ == "$INSUNITS" && pair.code == 70) {
+            model.insertionUnits = integerOf(pair.value);
+        } else if (variable_ == "$LTSCALE" && pair.code == 40) {
+            const double scale = numberOf(pair.value).value_or(1);
+            model.linetypeScale = scale > 0 ? scale : 1;
+        } else if ((variable_ == "$DIMASZ" || variable_ == "$DIMSCALE") && pair.code == 40) {
+            const double value = numberOf(pair.value).value_or(0);
+            if (value > 0) {
+                (variable_ == "$DIMASZ" ? dimensionArrow_ : dimensionScale_) = value;
+                model.arrowSize = dimensionArrow_ * dimensionScale_;
+            }
+        } else if (variable_ == "$PSLTSCALE" && pair.code == 70) {
+            model.paperLinetypeScale = integerOf(pair.value, 1) != 0;
+        } else if (pair.code == 10 || pair.code == 20) {
+            if (variable_ == "$LIMMIN") {
+                setCorner(limMin_, pair.code, 10, pair.value);
+            } else if (variable_ == "$LIMMAX") {
+                setCorner(limMax_, pair.code, 10, pair.value);
+            } else if (variable_ == "$PLIMMIN") {
+                setCorner(pLimMin_, pair.code, 10, pair.value);
+            } else if (variable_ == "$PLIMMAX") {
+                setCorner(pLimMax_, pair.code, 10, pair.value);
+            }
+        }
+    }
+
+    void tableEntry(const EntityPairs& entry)
+    {
+        if (entry.type == "LAYER") {
+            Layer layer;
+            QString handle;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                switch (p->code) {
+                    case 2:
+                        layer.name = textOf(p->value.trimmed());
+                        break;
+                    case 5:
+                        handle = textOf(p->value.trimmed()).toUpper();
+                        break;
+                    case 6:
+                        layer.linetype = textOf(p->value.trimmed()).toUpper();
+                        break;
+                    case 62: {
+                        const int colour = integerOf(p->value, 7);
+                        layer.off = colour < 0;
+                        layer.colour = std::abs(colour);
+                        break;
+                    }
+                    case 70:
+                        layer.frozen = (integerOf(p->value) & 1) != 0;
+                        break;
+                    case 290:
+                        layer.plots = integerOf(p->value, 1) != 0;
+                        break;
+                    case 370:
+                        layer.lineweightMm = integerOf(p->value, -1) / 100.0;
+                        break;
+                    case 420:
+                        layer.trueColour = static_cast<quint32>(integerOf(p->value)) & 0xFFFFFF;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (!handle.isEmpty()) {
+                model.layerByHandle.insert(handle, layer.name);
+            }
+            model.layers.insert(layer.name, layer);
+        } else if (entry.type == "LTYPE") {
+            QString name;
+            Linetype linetype;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 49 && linetype.pattern.size() < 64) {
+                    linetype.pattern.append(numberOf(p->value).value_or(0));
+                }
+            }
+            model.linetypes.insert(name, linetype);
+        } else if (entry.type == "STYLE") {
+            QString name;
+            QString file;
+            TextStyle style;
+            bool inAcad = false;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 3) {
+                    file = textOf(p->value.trimmed());
+                } else if (p->code == 41) {
+                    style.widthFactor = numberOf(p->value).value_or(1);
+                } else if (p->code == 50) {
+                    style.obliqueDegrees = numberOf(p->value).value_or(0);
+                } else if (p->code == 1001) {
+                    inAcad = p->value.trimmed() == "ACAD";
+                } else if (p->code == 1000 && inAcad && style.family.isEmpty()) {
+                    style.family = textOf(p->value.trimmed());
+                }
+            }
+            // A TrueType style names its family, or at least its file; fontconfig finds the
+            // face. Shape fonts print in a sans face.
+            const QString lower = file.toLower();
+            if (style.family.isEmpty() &&
+                (lower.endsWith(u".ttf") || lower.endsWith(u".otf") || lower.endsWith(u".ttc"))) {
+                style.family = file.section(u'/', -1).section(u'\\', -1).section(u'.', 0, 0);
+            }
+            model.styles.insert(name, style);
+        } else if (entry.type == "BLOCK_RECORD") {
+            QString handle;
+            QString name;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                if (p->code == 5) {
+                    handle = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                }
+            }
+            blockRecords_.insert(handle, name);
+        }
+    }
+
+    bool entity(const EntityPairs& pairs, bool entitiesSection)
+    {
+        if (!entitiesSection && pairs.type == "BLOCK") {
+            Block block;
+            for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+                if (p->code == 2) {
+                    block.name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 10 || p->code == 20) {
+                    const double n = numberOf(p->value).value_or(0);
+                    block.base =
+                        p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
+                }
+            }
+            block_ = block.name;
+            const auto kept = model.blocks.find(block.name);
+            if (kept == model.blocks.end()) {
+                model.blocks.insert(block.name, block);
+            } else {
+                kept->base = block.base;  // paper space may have gathered entities already
+            }
+            polyline_ = nullptr;
+            return true;
+        }
+        if (!entitiesSection && pairs.type == "ENDBLK") {
+            block_.clear();
+            polyline_ = nullptr;
+            return true;
+        }
+        if (!entitiesSection && block_.isEmpty()) {
+            return true;
+        }
+        if (pairs.type == "SEQEND") {
+            polyline_ = nullptr;
+            return true;
+        }
+        if (pairs.type == "VERTEX") {
+            if (polyline_ != nullptr) {
+                addVertex(*polyline_, pairs, widths_.x(), widths_.y());
+            }
+            return true;
+        }
+        if (++entities_ > kMaxEntities) {
+            error = QStringLiteral(
+                        "the DXF file has more than %1 entities, more than a drawing "
+                        "may hold")
+                        .arg(kMaxEntities);
+            return false;
+        }
+        EntityRead read = readEntity(pairs, names_);
+        polyline_ = nullptr;
+        if (read.skipped) {
+            ++model.skippedEntities;
+        }
+        if (!read.entity) {
+            return true;
+        }
+        QList<Entity>& target = !entitiesSection  ? model.blocks[block_].entities
+                                : read.paperSpace ? paperSpace().entities
+                                                  : model.modelSpace;
+        target.append(std::move(*read.entity));
+        if (pairs.type == "POLYLINE") {
+            polyline_ = std::get_if<Polyline>(&target.last().geometry);
+            widths_ = QPointF(read.startWidth, read.endWidth);
+        }
+        return true;
+    }
+
+    Block& paperSpace()
+    {
+        Block& block = model.blocks[kActivePaperSpace];
+        block.name = kActivePaperSpace;
+        return block;
+    }
+
+    // Layouts in tab order with their paper-space blocks; model space's own is left out. A file
+    // without layouts (before R2000) has one if its paper space holds anything.
+    void arrangeLayouts()
+    {
+        for (LayoutObject& object : layouts_) {
+            Layout& layout = object.layout;
+            layout.block = blockRecords_.value(object.blockRecord);
+            if (layout.block.isEmpty() || layout.block == u"*MODEL_SPACE") {
+                continue;
+            }
+            model.layouts.append(layout);
+        }
+        std::stable_sort(model.layouts.begin(), model.layouts.end(),
+                         [](const Layout& a, const Layout& b) { return a.tabOrder < b.tabOrder; });
+        if (layouts_.isEmpty() && model.blocks.contains(kActivePaperSpace)) {
+            Layout layout;
+            layout.name = QStringLiteral("Layout1");
+            layout.block = kActivePaperSpace;
+            layout.limits = model.paperLimits;
+            model.layouts.append(layout);
+        }
+    }
+
+    QByteArray variable_;
+    double dimensionArrow_ = 2.5, dimensionScale_ = 1;
+    std::optional<QPointF> limMin_, limMax_, pLimMin_, pLimMax_;
+    QHash<QString, QString> blockRecords_;  // handle to block name
+    QList<LayoutObject> layouts_;
+    QString block_;                 // the block whose entities are being read
+    Polyline* polyline_ = nullptr;  // a POLYLINE taking its VERTEXes
+    QPointF widths_;
+    qsizetype entities_ = 0;
+    Names names_;
+};
+
+}  // namespace
+
+bool looksLikeDxf(QByteArrayView head)
+{
+    if (isBinaryDxf(head)) {
+        return true;
+    }
+    // Comments (999) may come first; then group code 0 and SECTION.
+    qsizetype at = 0;
+    while (at < head.size()) {
+        qsizetype end = head.indexOf('\n', at);
+        if (end < 0) {
+            return false;
+        }
+        const QByteArrayView code = head.sliced(at, end - at).trimmed();
+        const qsizetype valueEnd = head.indexOf('\n', end + 1);
+        const QByteArrayView value =
+            head.sliced(end + 1, (valueEnd < 0 ? head.size() : valueEnd) - end - 1).trimmed();
+        if (code == "999") {
+            at = valueEnd < 0 ? head.size() : valueEnd + 1;
+            continue;
+        }
+        return code == "0" && value == "SECTION";
+    }
+    return false;
+}
+
+Reading read(const QByteArray& bytes)
+{
+    auto text = asUtf8Text(bytes);
+    if (const auto* damage = std::get_if<Damage>(&text)) {
+        return {std::nullopt, damaged(*damage)};
+    }
+    const QByteArray& utf8 = std::get<QByteArray>(text);
+    auto split = splitPairs(utf8);
+    if (const auto* damage = std::get_if<Damage>(&split)) {
+        return {std::nullopt, damaged(*damage)};
+    }
+    FileReader reader;
+    if (!reader.read(std::get<std::vector<Pair>>(split))) {
+        return {std::nullopt, reader.error};
+    }
+    return {std::move(reader.model), {}};
+}
+
+}  // namespace orvanta::dxf

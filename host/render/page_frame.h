@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include "render/sheet_placement.h"
+
+namespace orvanta {
+
+// One printed page, in PDF points with y growing downwards from the top-left corner: the page,
+// the part of it a printer reaches, where the sheet goes on it, and the title the file carries.
+struct PageFrame {
+    QSizeF pagePt;
+    QRectF printablePt;
+    SheetPlacement placement;
+    QString title;
+};
+
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+
+}  // namespace orvanta

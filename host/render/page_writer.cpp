@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "page_writer.h"
+
+#include <QIODevice>
+
+#include "render/cairo_page.h"
+#include "formats/own/own_painter.h"
+
+namespace orvanta {
+namespace {
+
+// The unprintable edge a page keeps on every side, as printers have.
+constexpr double kPageMarginPt = 10.0;
+
+// A short write is retried, so that a full disk shows as the device's error.
+bool writeAll(QIODevice& device, const QByteArray& bytes, QString* why)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *why = device.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
+                                   const PageSetup& setup, QString* why)
+{
+    const std::optional<QSizeF> page = pageSizePt(setup.paperCode, setup.orientationCode);
+    if (!page) {
+        *why = QStringLiteral("the document's paper or orientation is not known");
+        return std::nullopt;
+    }
+    const QRectF printable(kPageMarginPt, kPageMarginPt, page->width() - 2 * kPageMarginPt,
+                           page->height() - 2 * kPageMarginPt);
+    const std::optional<SheetPlacement> placement =
+        placeSheet(printable, kPointsPerMm, sheet.sizeMm, setup.scale, why);
+    if (!placement) {
+        return std::nullopt;
+    }
+    return PageFrame{*page, printable, *placement,
+                     QStringLiteral("%1 - %2").arg(documentTitle, sheet.name)};
+}
+
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why)
+{
+    return sheet.artwork ? sheet.artwork->draw(cr, why)
+                         : paintOwnSheet(cr, sheet, documentTitle, why);
+}
+
+std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
+                                        const PageSetup& setup, QString* why)
+{
+    const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
+    if (!frame) {
+        return std::nullopt;
+    }
+    QByteArray pdf;
+    const bool written = sheet.artwork && sheet.artwork->isPlaced()
+                             ? sheet.artwork->writePage(*frame, &pdf, why)
+                             : writeCairoPage(
+                                   *frame, sheet.sizeMm,
+                                   [&](cairo_t* cr, QString* failure) {
+                                       return drawSheet(cr, sheet, documentTitle, failure);
+                                   },
+                                   &pdf, why);
+    if (!written) {
+        return std::nullopt;
+    }
+    return pdf;
+}
+
+bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& documentTitle,
+                  const PageSetup& setup, QString* why)
+{
+    const std::optional<QByteArray> pdf = renderPdfPage(sheet, documentTitle, setup, why);
+    return pdf && writeAll(device, *pdf, why);
+}
+
+}  // namespace orvanta

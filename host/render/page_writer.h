@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "model/drawing.h"
+#include "render/page_frame.h"
+#include "model/paper.h"
+
+class QIODevice;
+typedef struct _cairo cairo_t;
+
+namespace orvanta {
+
+// How a document prints its sheets: paper and orientation by their interface codes, and the
+// scale (0 fits the sheet to the page).
+struct PageSetup {
+    PaperCode paperCode = PaperCode::Letter;
+    OrientationCode orientationCode = OrientationCode::Portrait;
+    double scale = 0.0;
+};
+
+// Where the sheet goes on the page of the setup; nullopt with the reason when the setup is not
+// known or the sheet cannot be printed at its scale.
+std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
+                                   const PageSetup& setup, QString* why);
+
+// Draws a sheet that cairo draws (the host's own, or drawn artwork) in its millimetres.
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why);
+
+// The sheet as a one-page PDF: the page of the setup's paper and orientation, the sheet on its
+// printable area, drawn with cairo or, for a PDF page, placed as it is. Nullopt with the reason
+// when the setup is not known or the sheet cannot be printed at the scale.
+std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
+                                        const PageSetup& setup, QString* why);
+
+// Writes the sheet as a one-page PDF into device: the page of the setup's paper and orientation,
+// the sheet drawn on its printable area. False with the reason when the setup is not known or
+// the sheet cannot be drawn at the scale.
+bool writePdfPage(QIODevice& device, const Sheet& sheet, const QString& documentTitle,
+                  const PageSetup& setup, QString* why);
+
+}  // namespace orvanta
