@@ -30,6 +30,7 @@
 
 #include "destinations/print_service.h"
 #include "formats/format_registry.h"
+#include "in_process_printing.h"
 #include "model/drawing.h"
 #include "ratio_reporter.h"
 
@@ -212,16 +213,41 @@ void BM_DxfPrintLayout(benchmark::State& state)
     QTemporaryDir dir;
     orvanta::PrintService printer(dir.filePath(QStringLiteral("out")));
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    const QString printerName = QStringLiteral("PDF");
     for (auto _ : state) {
-        if (!printer.printSheet(load.drawing->sheets.front(), 1, QStringLiteral("generated.dxf"),
-                                kAnsiD, &why)) {
+        if (!quillset::bench::printInProcess(printer, printerName, load.drawing->sheets.front(), 1,
+                                             QStringLiteral("generated.dxf"), kAnsiD, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
     }
 }
 BENCHMARK(BM_DxfPrintLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same layout drawn by a renderer process that keeps the drawing, delivered here.
+void BM_DxfPrintLayoutThroughRenderer(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    orvanta::PrintService printer(dir.filePath(QStringLiteral("out")));
+    quillset::bench::RendererPrinting renderer;
+    QString why;
+    if (!renderer.load(drawingPath(), &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<QByteArray> pdf =
+            renderer.draw(0, QStringLiteral("generated.dxf"), kAnsiD, &why);
+        if (!pdf ||
+            !printer.deliver(QStringLiteral("PDF"),
+                             {1, QStringLiteral("generated.dxf"), QStringLiteral("Layout"), *pdf},
+                             &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_DxfPrintLayoutThroughRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same paths stroked and the same texts shown by a bare cairo program, one
 // entity at a time, on a page of the same size.
@@ -281,11 +307,11 @@ void BM_DxfEndToEnd(benchmark::State& state)
     QTemporaryDir dir;
     orvanta::PrintService printer(dir.filePath(QStringLiteral("out")));
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    const QString printerName = QStringLiteral("PDF");
     for (auto _ : state) {
         const orvanta::DrawingLoad load = orvanta::loadDrawing(drawingPath());
-        printer.printSheet(load.drawing->sheets.front(), 1, QStringLiteral("generated.dxf"), kAnsiD,
-                           &why);
+        quillset::bench::printInProcess(printer, printerName, load.drawing->sheets.front(), 1,
+                                        QStringLiteral("generated.dxf"), kAnsiD, &why);
     }
 }
 BENCHMARK(BM_DxfEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -324,6 +350,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({{"BM_DxfOpen", "BM_DxfSplitPairs", 3.0},
                             {"BM_DxfPrintLayout", "BM_BareCairoPaths", 1.5},
+                            {"BM_DxfPrintLayoutThroughRenderer", "BM_DxfPrintLayout", 1.1},
                             {"BM_DxfEndToEnd", "BM_LibreCadDxf2Pdf", 0.05}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -28,6 +28,7 @@
 #include "destinations/print_service.h"
 #include "engine/print_run.h"
 #include "formats/format_registry.h"
+#include "in_process_printing.h"
 #include "model/drawing.h"
 #include "ratio_reporter.h"
 #include "support/drawing_set_fixtures.h"
@@ -45,18 +46,42 @@ void BM_HostPrinting(benchmark::State& state)
     QTemporaryDir dir;
     orvanta::PrintService printer(dir.path());
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    const QString printerName = QStringLiteral("PDF");
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (auto _ : state) {
-        printer.printSheet(sheet, 1, "mounting-bracket.DRW",
-                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
-                           &why);
+        bench::printInProcess(printer, printerName, sheet, 1, "mounting-bracket.DRW",
+                              {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+                              &why);
     }
     state.counters["per_sheet"] =
         benchmark::Counter(static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HostPrinting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sheet drawn by a renderer process and delivered here, as the host prints it: beside
+// BM_HostPrinting, the cost of the process between them.
+void BM_HostPrintingThroughRenderer(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    orvanta::PrintService printer(dir.path());
+    bench::RendererPrinting renderer;
+    QString why;
+    if (!renderer.load(kDrawing, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<QByteArray> pdf = renderer.draw(
+            0, "mounting-bracket.DRW",
+            {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why);
+        if (!pdf || !printer.deliver("PDF", {1, "mounting-bracket.DRW", "Bracket", *pdf}, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_HostPrintingThroughRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The baseline: the same sheet on the same page, its frame, title block and items drawn by a
 // plain QPdfWriter program.
@@ -125,14 +150,38 @@ void BM_PrintImportedPdfPage(benchmark::State& state)
     const orvanta::Sheet sheet = orvanta::loadDrawing(path).drawing->sheets.front();
     orvanta::PrintService printer(dir.filePath("out"));
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    const QString printerName = QStringLiteral("PDF");
     for (auto _ : state) {
-        printer.printSheet(sheet, 1, "set.pdf",
-                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
-                           &why);
+        bench::printInProcess(printer, printerName, sheet, 1, "set.pdf",
+                              {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+                              &why);
     }
 }
 BENCHMARK(BM_PrintImportedPdfPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrintImportedPdfPageThroughRenderer(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("set.pdf");
+    quillset::fakes::writeFixturePdf(path, quillset::fakes::mixedDrawingSet());
+    orvanta::PrintService printer(dir.filePath("out"));
+    bench::RendererPrinting renderer;
+    QString why;
+    if (!renderer.load(path, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<QByteArray> pdf = renderer.draw(
+            0, "set.pdf", {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+            &why);
+        if (!pdf || !printer.deliver("PDF", {1, "set.pdf", "Sheet", *pdf}, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PrintImportedPdfPageThroughRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const QByteArray kSvgSheet =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="17in" height="11in" viewBox="0 0 1700 1100">)"
@@ -153,10 +202,10 @@ void BM_PrintSvgSheet(benchmark::State& state)
     const orvanta::Sheet sheet = orvanta::loadDrawing(file.fileName()).drawing->sheets.front();
     orvanta::PrintService printer(dir.filePath("out"));
     QString why;
-    printer.setActivePrinter(orvanta::PrintService::pdfPrinterName(), &why);
+    const QString printerName = QStringLiteral("PDF");
     for (auto _ : state) {
-        printer.printSheet(
-            sheet, 1, "plan.svg",
+        bench::printInProcess(
+            printer, printerName, sheet, 1, "plan.svg",
             {orvanta::PaperCode::Size11x17, orvanta::OrientationCode::Landscape, 0.0}, &why);
     }
 }
@@ -189,19 +238,19 @@ void BM_ClosePdfSet(benchmark::State& state)
     orvanta::PdfFolder folder(dir.path());
     orvanta::PrintService printer(dir.path());
     QString why;
-    printer.setActivePrinter("PDF Set", &why);
+    const QString printerName = QStringLiteral("PDF Set");
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     int document = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++document;
         for (int i = 0; i < 500; ++i) {
-            printer.printSheet(
-                sheet, document, "mounting-bracket.DRW",
+            bench::printInProcess(
+                printer, printerName, sheet, document, "mounting-bracket.DRW",
                 {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why);
         }
         state.ResumeTiming();
-        printer.documentClosed(document);
+        bench::closeSetInProcess(printer, document, &why);
         // Each set is named afresh, not after the sets before it.
         state.PauseTiming();
         QFile::remove(dir.filePath("mounting-bracket.pdf"));
@@ -216,14 +265,14 @@ void BM_CopyPdfSetBytes(benchmark::State& state)
     QTemporaryDir dir;
     orvanta::PrintService printer(dir.path());
     QString why;
-    printer.setActivePrinter("PDF Set", &why);
+    const QString printerName = QStringLiteral("PDF Set");
     const orvanta::Sheet sheet = orvanta::loadDrawing(kDrawing).drawing->sheets.front();
     for (int i = 0; i < 500; ++i) {
-        printer.printSheet(sheet, 1, "set.drw",
-                           {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
-                           &why);
+        bench::printInProcess(printer, printerName, sheet, 1, "set.drw",
+                              {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
+                              &why);
     }
-    printer.documentClosed(1);
+    bench::closeSetInProcess(printer, 1, &why);
     int count = 0;
     for (auto _ : state) {
         QFile in(dir.filePath("set.pdf"));
@@ -299,10 +348,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({{"BM_HostPrinting", "BM_BarePdfWriterPage", 0.2},
-                            {"BM_PrintImportedPdfPage", "BM_BarePdfWriterPage", 0.3},
-                            {"BM_PrintSvgSheet", "BM_BareRsvgToCairo", 1.2},
-                            {"BM_ClosePdfSet", "BM_CopyPdfSetBytes", 2.0}});
+    RatioReporter reporter(
+        {{"BM_HostPrinting", "BM_BarePdfWriterPage", 0.2},
+         {"BM_HostPrintingThroughRenderer", "BM_HostPrinting", 1.1},
+         {"BM_PrintImportedPdfPageThroughRenderer", "BM_PrintImportedPdfPage", 1.1},
+         {"BM_PrintImportedPdfPage", "BM_BarePdfWriterPage", 0.3},
+         {"BM_PrintSvgSheet", "BM_BareRsvgToCairo", 1.2},
+         {"BM_ClosePdfSet", "BM_CopyPdfSetBytes", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,13 +9,18 @@
 #include <QDBusError>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QEventLoop>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,6 +29,7 @@
 #include "bus/bus_object.h"
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
+#include "jobs/render_pool.h"
 #include "session/host_session.h"
 
 using namespace orvanta;
@@ -32,7 +38,25 @@ namespace {
 
 constexpr int kDefaultDateCode = 2004100;
 constexpr int kDefaultIdleSeconds = 60;
-constexpr int kBusCheckMs = 1000;
+constexpr int kBusCheckMs = 500;
+// Asked to end, the host is gone within 2 s: what its PDF sets need to be bound may take this
+// long, and a printer that has not returned by then is left behind.
+constexpr int kBindOnEndMs = 1200;
+constexpr int kPrintersOnEndMs = 300;
+
+// A size in MiB, written as MiB or with a unit: 512M, 2G, 2048.
+std::optional<qint64> mebibytes(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{1,9})\\s*([MmGg]?)i?[Bb]?\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const qint64 number = match.captured(1).toLongLong();
+    return match.captured(2).compare(QLatin1String("g"), Qt::CaseInsensitive) == 0 ? number * 1024
+                                                                                   : number;
+}
 
 // The option's value, else the environment variable's, else the fallback.
 QString setting(const QCommandLineParser& parser, QLatin1StringView option, const char* variable,
@@ -137,6 +161,18 @@ int main(int argc, char* argv[])
          QStringLiteral(
              "Exit once no call came for a while and no caller that opened a document is still on "
              "the bus (used when started in the background).")},
+        {QStringLiteral("render-memory"),
+         QStringLiteral("Memory one renderer process may use, in MiB or with a unit (512M, 2G) "
+                        "[ORVANTA_RENDER_MEMORY; default 2G]."),
+         QStringLiteral("SIZE")},
+        {QStringLiteral("render-timeout"),
+         QStringLiteral("Seconds one drawing may take to read or one page to draw "
+                        "[ORVANTA_RENDER_TIMEOUT; default 120]."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("render-cpu"),
+         QStringLiteral("Seconds of processor time one drawing or page may take "
+                        "[ORVANTA_RENDER_CPU; default 120]."),
+         QStringLiteral("SECONDS")},
         {QStringLiteral("idle-timeout"),
          QStringLiteral(
              "How long --exit-when-idle waits, in seconds [ORVANTA_IDLE_TIMEOUT; default 60]."),
@@ -159,6 +195,24 @@ int main(int argc, char* argv[])
         return fail(
             QStringLiteral("the idle time-out must be a whole number of seconds from 1 to 86400"));
     }
+    jobs::RenderLimits limits;
+    const std::optional<qint64> memory = mebibytes(setting(
+        parser, QLatin1StringView("render-memory"), "ORVANTA_RENDER_MEMORY", QStringLiteral("2G")));
+    if (!memory || *memory < 64 || *memory > 1024 * 1024) {
+        return fail(QStringLiteral("the renderers' memory must be from 64M to 1024G"));
+    }
+    limits.memoryMiB = *memory;
+    for (auto [option, variable, value] :
+         {std::tuple{"render-timeout", "ORVANTA_RENDER_TIMEOUT", &limits.timeoutSeconds},
+          std::tuple{"render-cpu", "ORVANTA_RENDER_CPU", &limits.cpuSeconds}}) {
+        bool ok = false;
+        *value = setting(parser, QLatin1StringView(option), variable, QString::number(*value))
+                     .toInt(&ok);
+        if (!ok || *value < 1 || *value > 24 * 60 * 60) {
+            return fail(QStringLiteral("--%1 must be a whole number of seconds from 1 to 86400")
+                            .arg(QLatin1String(option)));
+        }
+    }
     const QString defaultPdfDir =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(QStringLiteral("Orvanta"));
@@ -178,7 +232,10 @@ int main(int argc, char* argv[])
 
     HostSession session;
     PrintService printer(pdfDir);
-    HostBusObject object(dateCode, session, printer, trace);
+    // Every drawing is read and every page drawn in these processes, never in this one.
+    jobs::RenderPool renderers(jobs::rendererProgram(QCoreApplication::applicationDirPath()),
+                               limits, std::max(2, QThread::idealThreadCount()));
+    HostBusObject object(dateCode, session, renderers, printer, trace);
     if (!bus.registerVirtualObject(orvanta::kApplicationPath, &object) ||
         !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
         return fail(QStringLiteral("cannot register the automation objects"));
@@ -224,9 +281,7 @@ int main(int argc, char* argv[])
     QObject::connect(&callers, &QDBusServiceWatcher::serviceUnregistered, &app,
                      [&](const QString& caller) {
                          callers.removeWatchedService(caller);
-                         for (const int document : session.openedBy(caller)) {
-                             printer.documentClosed(document);
-                         }
+                         object.callerLeft(caller);
                      });
 
     // Asked to end, the host ends as it does by itself: what is pending is written first.
@@ -234,6 +289,23 @@ int main(int argc, char* argv[])
     QObject::connect(&stopRequested, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     const int status = QCoreApplication::exec();
-    printer.closeAll();
+    // The PDF sets still open are bound, as far as the time allows; a set that is not written
+    // by then leaves nothing behind, for its pages wait in unnamed files.
+    QEventLoop binding;
+    QTimer::singleShot(kBindOnEndMs, &binding, &QEventLoop::quit);
+    bool bound = false;
+    object.closeEverySet([&] {
+        bound = true;
+        binding.quit();
+    });
+    if (!bound) {
+        binding.exec();
+    }
+    renderers.stop();
+    if (!object.waitForPrinters(kPrintersOnEndMs)) {
+        // A print system that does not answer keeps no host alive.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <memory>
 
-#include "formats/format_registry.h"
 #include "model/paper.h"
 
 namespace orvanta {
@@ -76,8 +75,8 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "DateCode", "", "i", &HostBusObject::dateCode},
     {"Orvanta.Application", "OpenDoc", "si", "o", nullptr, &HostBusObject::openDoc},
     {"Orvanta.Application", "OpenDocSilent", "sii", "oi", nullptr, &HostBusObject::openDocSilent},
-    {"Orvanta.Application", "ActivePrinter", "s", "", &HostBusObject::activePrinter},
-    {"Orvanta.Application", "QuitDoc", "s", "", &HostBusObject::quitDoc},
+    {"Orvanta.Application", "ActivePrinter", "s", "", nullptr, &HostBusObject::activePrinter},
+    {"Orvanta.Application", "QuitDoc", "s", "", nullptr, &HostBusObject::quitDoc},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -89,27 +88,38 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Sheet", "GetProperties", "", "av", &HostBusObject::getProperties},
 };
 
-HostBusObject::HostBusObject(int dateCode, HostSession& session, PrintService& printer,
-                             TraceLog& trace, QObject* parent)
+HostBusObject::HostBusObject(int dateCode, HostSession& session, jobs::RenderPool& renderers,
+                             PrintService& printer, TraceLog& trace, QObject* parent)
     : QDBusVirtualObject(parent),
       dateCode_(dateCode),
       session_(session),
+      renderers_(renderers),
       printer_(printer),
       trace_(trace)
 {
-    // Reading and drawing run beside the bus, on threads that stay: each keeps its fonts.
-    pool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    pool_.setExpiryTimeout(-1);
+    printers_.setMaxThreadCount(1);
+    printers_.setExpiryTimeout(-1);
+}
+
+HostBusObject::~HostBusObject()
+{
+    printers_.waitForDone();
 }
 
 template <typename Result>
-void HostBusObject::inBackground(std::function<Result()> work, std::function<void(Result)> then)
+void HostBusObject::withPrinters(std::function<Result(PrintService&)> work,
+                                 std::function<void(Result)> then)
 {
-    pool_.start([this, work = std::move(work), then = std::move(then)] {
-        auto result = std::make_shared<Result>(work());
+    printers_.start([this, work = std::move(work), then = std::move(then)] {
+        auto result = std::make_shared<Result>(work(printer_));
         QMetaObject::invokeMethod(
             this, [then, result] { then(std::move(*result)); }, Qt::QueuedConnection);
     });
+}
+
+bool HostBusObject::waitForPrinters(int timeoutMs)
+{
+    return printers_.waitForDone(timeoutMs);
 }
 
 const HostBusObject::Member* HostBusObject::findMember(const QString& interface,
@@ -192,6 +202,11 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     }
 
     const QString caller = message.service();
+    if (ending_) {
+        connection.send(
+            message.createErrorReply(kErrorRefused, QStringLiteral("the host is ending")));
+        return true;
+    }
     if (busyCallers_.contains(caller)) {
         waitingCalls_[caller].append({message, connection});
         return true;
@@ -278,31 +293,23 @@ HostBusObject::Outcome HostBusObject::dateCode(const Call&)
     return {{dateCode_}, {}};
 }
 
-// Holds every opening while the file a test names exists, so that a test can show the host
-// answering other callers meanwhile; unset, as always outside the tests, it holds nothing.
-void holdWhileTestAsks()
-{
-    const QString flag = qEnvironmentVariable("ORVANTA_TEST_HOLD_OPENS_WHILE");
-    for (int waited = 0; !flag.isEmpty() && QFileInfo::exists(flag) && waited < 120000;
-         waited += 10) {
-        QThread::msleep(10);
-    }
-}
-
 void HostBusObject::open(const Call& call, std::function<void(int number)> done)
 {
     const QString path = call.args[0].toString();
     const QString caller = call.message.service();
     const QDBusConnection connection = call.connection;
-    inBackground<DrawingLoad>(
-        [path] {
-            holdWhileTestAsks();
-            return loadDrawing(path);
-        },
-        [this, path, caller, connection, done](DrawingLoad load) {
-            QString why;
-            const int number = session_.adopt(std::move(load), path, caller, &why);
+    const quint64 key = renderers_.newKey();
+    renderers_.load(
+        {key, path}, QFileInfo(path).fileName(),
+        [this, key, path, caller, connection, done](std::optional<jobs::LoadedReply> loaded,
+                                                    const QString& failure) {
+            QString why = failure;
+            int number = 0;
+            if (loaded) {
+                number = session_.adopt(loaded->drawing, {key, path, loaded->stamp}, caller, &why);
+            }
             if (number == 0) {
+                renderers_.forget(key);
                 qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path),
                          qUtf8Printable(why));
                 // The reason reaches the caller ahead of the null reference, without another
@@ -339,24 +346,122 @@ void HostBusObject::openDocSilent(const Call& call, Done done)
     });
 }
 
-HostBusObject::Outcome HostBusObject::activePrinter(const Call& call)
+void HostBusObject::activePrinter(const Call& call, Done done)
 {
-    QString why;
-    if (!printer_.setActivePrinter(call.args[0].toString(), &why)) {
-        return {{}, why};
-    }
-    return {};
+    const QString name = call.args[0].toString();
+    struct Checked {
+        bool known;
+        QString why;
+    };
+    withPrinters<Checked>(
+        [name](PrintService& printer) {
+            Checked checked{};
+            checked.known = printer.checkPrinter(name, &checked.why);
+            return checked;
+        },
+        [this, name, done](Checked checked) {
+            if (checked.known) {
+                activePrinter_ = name;
+            }
+            done(checked.known ? Outcome{} : Outcome{{}, checked.why});
+        });
 }
 
-HostBusObject::Outcome HostBusObject::quitDoc(const Call& call)
+void HostBusObject::quitDoc(const Call& call, Done done)
 {
     const QString title = call.args[0].toString();
-    const int closed = session_.quit(title, call.message.service());
-    if (closed == 0) {
-        return {{}, QStringLiteral("no open document is titled \"%1\"").arg(title)};
+    OpenDocument closed;
+    const int number = session_.quit(title, call.message.service(), &closed);
+    if (number == 0) {
+        done({{}, QStringLiteral("no open document is titled \"%1\"").arg(title)});
+        return;
     }
-    printer_.documentClosed(closed);
-    return {};
+    renderers_.forget(closed.source.key);
+    // Answered once the document's PDF set is written, so that a caller that closes its
+    // documents and leaves finds the file there.
+    closeSet(number, [number, done](const QString& why) {
+        if (!why.isEmpty()) {
+            qWarning("orvanta-host: the PDF set of document %d could not be written: %s", number,
+                     qUtf8Printable(why));
+        }
+        done({});
+    });
+}
+
+void HostBusObject::closeSet(int document, std::function<void(QString why)> done)
+{
+    struct Taken {
+        std::optional<PdfSetPrinter::SetToBind> set;
+        QString why;
+    };
+    withPrinters<Taken>(
+        [document](PrintService& printer) {
+            Taken taken;
+            taken.set = printer.pdfSets().takeSet(document, &taken.why);
+            return taken;
+        },
+        [this, done](Taken taken) {
+            if (!taken.set || taken.set->pages.empty()) {
+                done(taken.set ? QString() : taken.why);
+                return;
+            }
+            jobs::BindRequest request{taken.set->title, {}};
+            for (PdfSetPrinter::SetSheet& page : taken.set->pages) {
+                request.pages.append({page.sheetName, std::move(page.pdf)});
+            }
+            renderers_.bind(request, [this, title = request.title, done](
+                                         std::optional<QByteArray> bound, const QString& why) {
+                if (!bound) {
+                    done(why);
+                    return;
+                }
+                withPrinters<QString>(
+                    [title, pdf = std::move(*bound)](PrintService& printer) {
+                        QString failure;
+                        return printer.pdfSets().storeBound(title, pdf, &failure) ? QString()
+                                                                                  : failure;
+                    },
+                    done);
+            });
+        });
+}
+
+void HostBusObject::callerLeft(const QString& caller)
+{
+    for (const int document : session_.openedBy(caller)) {
+        closeSet(document, [document](const QString& why) {
+            if (!why.isEmpty()) {
+                qWarning("orvanta-host: the PDF set of document %d could not be written: %s",
+                         document, qUtf8Printable(why));
+            }
+        });
+    }
+}
+
+void HostBusObject::closeEverySet(std::function<void()> done)
+{
+    ending_ = true;
+    withPrinters<std::vector<int>>(
+        [](PrintService& printer) { return printer.pdfSets().documents(); },
+        [this, done](std::vector<int> documents) {
+            if (documents.empty()) {
+                done();
+                return;
+            }
+            auto left = std::make_shared<std::size_t>(documents.size());
+            for (const int document : documents) {
+                closeSet(document, [document, left, done](const QString& why) {
+                    if (!why.isEmpty()) {
+                        qWarning(
+                            "orvanta-host: the PDF set of document %d could not be written: %s",
+                            document, qUtf8Printable(why));
+                    }
+                    if (--*left == 0) {
+                        done();
+                    }
+                });
+            }
+        });
 }
 
 // Documents.
@@ -463,35 +568,38 @@ void HostBusObject::printOut2(const Call& call, Done done)
         done({{}, QStringLiteral("the scale must be 0 (fit) or a positive number")});
         return;
     }
-    QString why;
-    const std::optional<PrintService::PageJob> job = printer_.beginPage(
-        document->drawing.sheets[document->currentSheet], call.document, document->title,
-        {document->paperCode, document->orientationCode, scale}, &why);
-    if (!job) {
-        done({{}, why});
-        return;
-    }
-    struct Rendered {
-        std::optional<PrintService::RenderedPage> page;
-        QString why;
-    };
-    inBackground<Rendered>(
-        [job = *job] {
-            Rendered rendered;
-            rendered.page = PrintService::renderPage(job, &rendered.why);
-            return rendered;
-        },
-        [this, job = *job, done](Rendered rendered) {
-            QString failure = rendered.why;
-            const bool printed =
-                rendered.page && printer_.deliverPage(job, *rendered.page, &failure);
-            done(printed ? Outcome{} : Outcome{{}, failure});
-        });
+    const jobs::DrawRequest request{document->source,    document->currentSheet,    document->title,
+                                    document->paperCode, document->orientationCode, scale};
+    const QString sheetName = document->drawing.sheets[document->currentSheet].name;
+    // The printer active when the page was asked for, whatever is chosen while it is drawn.
+    PrintedPage page{call.document, document->title, sheetName, {}};
+    renderers_.draw(request, sheetName,
+                    [this, page, printer = activePrinter_, done](std::optional<QByteArray> pdf,
+                                                                 const QString& why) mutable {
+                        if (!pdf) {
+                            done({{}, why});
+                            return;
+                        }
+                        page.pdf = std::move(*pdf);
+                        withPrinters<QString>(
+                            [printer, page = std::move(page)](PrintService& printers) {
+                                QString failure;
+                                if (printers.deliver(printer, page, &failure)) {
+                                    return QString();
+                                }
+                                return failure.isEmpty()
+                                           ? QStringLiteral("the printer did not take the page")
+                                           : failure;
+                            },
+                            [done](const QString& failure) {
+                                done(failure.isEmpty() ? Outcome{} : Outcome{{}, failure});
+                            });
+                    });
 }
 
 // Sheets.
 
-const Sheet* HostBusObject::sheetOf(const Call& call, Outcome* refusal)
+const SheetSummary* HostBusObject::sheetOf(const Call& call, Outcome* refusal)
 {
     const OpenDocument* document = documentOf(call, refusal);
     if (document == nullptr) {
@@ -508,7 +616,7 @@ const Sheet* HostBusObject::sheetOf(const Call& call, Outcome* refusal)
 HostBusObject::Outcome HostBusObject::getName(const Call& call)
 {
     Outcome outcome;
-    if (const Sheet* sheet = sheetOf(call, &outcome)) {
+    if (const SheetSummary* sheet = sheetOf(call, &outcome)) {
         outcome.outs = {sheet->name};
     }
     return outcome;
@@ -517,7 +625,7 @@ HostBusObject::Outcome HostBusObject::getName(const Call& call)
 HostBusObject::Outcome HostBusObject::getProperties(const Call& call)
 {
     Outcome outcome;
-    if (const Sheet* sheet = sheetOf(call, &outcome)) {
+    if (const SheetSummary* sheet = sheetOf(call, &outcome)) {
         const QVariantList properties{toInt(sheet->sizeCode), sheet->sizeMm.width(),
                                       sheet->sizeMm.height()};
         outcome.outs = {QVariant::fromValue(properties)};

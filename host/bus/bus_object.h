@@ -16,6 +16,7 @@
 
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
+#include "jobs/render_pool.h"
 #include "session/host_session.h"
 
 namespace orvanta {
@@ -29,9 +30,11 @@ inline constexpr QLatin1StringView kApplicationInterface("Orvanta.Application");
 // members, each with its signatures and its handler; a caller's mistake gets an error reply and
 // never reaches the session.
 //
-// Reading a drawing and drawing a page may take long, so they go on off the bus's thread while
-// the host answers other callers; each caller's calls are still answered in the order it made
-// them, a call waiting while an earlier one of the same caller is in progress.
+// Nothing that can take long happens on the bus's thread: drawings are read and pages drawn by
+// the renderer processes, and the printers (the print system, the PDF folder, PDF sets) are
+// asked on a thread of their own. Meanwhile the host answers other callers; each caller's calls
+// are still answered in the order it made them, a call waiting while an earlier one of the same
+// caller is in progress.
 //
 // A virtual object rather than an exported QObject per interface: documents and sheets are
 // addressed by paths computed from the session, and a document that is closed or was never
@@ -42,8 +45,18 @@ class HostBusObject : public QDBusVirtualObject {
     Q_OBJECT
 
 public:
-    HostBusObject(int dateCode, HostSession& session, PrintService& printer, TraceLog& trace,
-                  QObject* parent = nullptr);
+    HostBusObject(int dateCode, HostSession& session, jobs::RenderPool& renderers,
+                  PrintService& printer, TraceLog& trace, QObject* parent = nullptr);
+    ~HostBusObject() override;
+
+    // The caller left the bus: the PDF sets of its documents are bound, as it will close
+    // nothing more.
+    void callerLeft(const QString& caller);
+    // The host is ending: calls that come now are refused, and every PDF set still open is
+    // bound; done runs once all are written.
+    void closeEverySet(std::function<void()> done);
+    // Waits for the printers' thread, at most timeoutMs: whether it is idle.
+    bool waitForPrinters(int timeoutMs);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -92,8 +105,8 @@ private:
     Outcome dateCode(const Call& call);
     void openDoc(const Call& call, Done done);
     void openDocSilent(const Call& call, Done done);
-    Outcome activePrinter(const Call& call);
-    Outcome quitDoc(const Call& call);
+    void activePrinter(const Call& call, Done done);
+    void quitDoc(const Call& call, Done done);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);
@@ -107,13 +120,16 @@ private:
     // The document the call's path names, or null with the refusal.
     OpenDocument* documentOf(const Call& call, Outcome* refusal);
     // The sheet the call's path names, or null with the refusal.
-    const Sheet* sheetOf(const Call& call, Outcome* refusal);
+    const SheetSummary* sheetOf(const Call& call, Outcome* refusal);
     // Loads the file off the bus's thread, then gives done the document's number, or 0 after
     // telling the caller why.
     void open(const Call& call, std::function<void(int number)> done);
-    // Runs work on the pool and then, with its result, on the bus's thread.
+    // Runs work with the printers, on their thread, and then, with its result, on the bus's.
     template <typename Result>
-    void inBackground(std::function<Result()> work, std::function<void(Result)> then);
+    void withPrinters(std::function<Result(PrintService&)> work, std::function<void(Result)> then);
+    // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
+    // that failed.
+    void closeSet(int document, std::function<void(QString why)> done);
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
     void answer(const QDBusMessage& message, const QDBusConnection& connection,
@@ -123,12 +139,15 @@ private:
 
     int dateCode_;
     HostSession& session_;
-    PrintService& printer_;
+    jobs::RenderPool& renderers_;
+    PrintService& printer_;  // used on the printers' thread only
     TraceLog& trace_;
+    QString activePrinter_;  // as the last ActivePrinter set it; empty for the default
+    bool ending_ = false;
     QSet<QString> busyCallers_;                        // with a call in progress
     QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order
-    // Last, so that it is destroyed first: its destructor waits for the work it runs.
-    QThreadPool pool_;
+    // One thread, so that pages reach their printers in the order they were printed.
+    QThreadPool printers_;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "destinations/page_destination.h"
+
 // The CUPS scheduler, asked with a time limit on every request: a scheduler that accepts
 // connections but never answers costs a caller a few seconds and a reason, never the host.
 
@@ -25,3 +27,19 @@ std::optional<bool> hasPrinter(const QString& name, QString* why);
 bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf, QString* why);
 
 }  // namespace orvanta::cups
+
+namespace orvanta {
+
+// The print system's printers: every name the host's own printers do not take.
+class CupsPrinters : public PageDestination {
+public:
+    bool serves(const QString&) const override { return true; }
+    bool deliver(const QString& printer, const PrintedPage& page, QString* why) override
+    {
+        return cups::printPdf(printer,
+                              QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName),
+                              page.pdf, why);
+    }
+};
+
+}  // namespace orvanta

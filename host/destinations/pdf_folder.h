@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "destinations/page_destination.h"
+#include "host_printers.h"
+
 namespace orvanta {
 
 // The built-in PDF printer's folder. Every page becomes its own file NNNN-TITLE-SHEET.pdf, NNNN
@@ -14,9 +17,19 @@ namespace orvanta {
 // file in the folder and takes its final name only once it is complete, and only a name under which
 // nothing at all exists, so that a full disk never leaves a truncated page behind and a planted
 // link is never written through.
-class PdfFolder {
+class PdfFolder : public PageDestination {
 public:
     explicit PdfFolder(QString path);
+
+    // The "PDF" printer: a file a page.
+    bool serves(const QString& printer) const override
+    {
+        return printer == QLatin1String(printers::kPdf);
+    }
+    bool deliver(const QString&, const PrintedPage& page, QString* why) override
+    {
+        return writePage(page.documentTitle, page.sheetName, page.pdf, why);
+    }
 
     // Writes the PDF as the next page, NNNN-TITLE-SHEET.pdf. False with the reason when it
     // cannot be written completely; nothing is left behind.

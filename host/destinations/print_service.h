@@ -5,72 +5,40 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
-#include "model/drawing.h"
-#include "render/cairo_page.h"
-#include "render/page_writer.h"
+#include "destinations/cups_client.h"
+#include "destinations/page_destination.h"
 #include "destinations/pdf_folder.h"
 #include "destinations/pdf_set.h"
 
 namespace orvanta {
 
-// The session's active printer and the printing of one sheet as one page: to a CUPS printer, to
-// the built-in PDF printer, which writes one file per page into its folder, or to the built-in
-// PDF Set printer, which binds each document's pages into one file when it closes. The built-in
-// printers never talk to the print system; CUPS is asked only when a CUPS printer is named or the
-// default printer is first needed, and always with a time limit.
+// The host's printers: its own PDF and PDF Set printers and the print system's, a page routed
+// to one of them by the printer's name, here and nowhere else. The print system is asked only
+// when one of its printers is named or the default printer is first needed, always with a time
+// limit; even so the service is used from a thread of its own, never from the bus's.
 class PrintService {
 public:
-    static QString pdfPrinterName() { return QStringLiteral("PDF"); }
-
     explicit PrintService(QString pdfDir);
 
-    // Refuses a name that is neither an installed printer nor a built-in one.
-    bool setActivePrinter(const QString& name, QString* why);
+    // Whether a printer of this name exists; false with the reason.
+    bool checkPrinter(const QString& name, QString* why);
+    // The printer of a page for which none was named: the system's default, else PDF.
+    std::optional<QString> defaultPrinter(QString* why);
+    // Hands the page to the printer (empty: the default printer); false with the reason.
+    bool deliver(const QString& printer, const PrintedPage& page, QString* why);
 
-    // One page to print: the sheet of the document (its session number and title), and the
-    // printer that was active when it was asked for.
-    struct PageJob {
-        Sheet sheet;
-        int document = 0;
-        QString documentTitle;
-        PageSetup setup;
-        QString printer;
-    };
-    // A page drawn for its printer: a one-page PDF, or for the PDF Set printer a drawn page
-    // recorded to join its set.
-    struct RenderedPage {
-        QByteArray pdf;
-        RecordedPage recording;
-        PageFrame frame;
-    };
-
-    // Printing one page in three steps, so that the drawing can go on off the bus's thread: the
-    // printer is settled first, then the page is drawn (from any thread, touching nothing of the
-    // service), then delivered to the printer.
-    std::optional<PageJob> beginPage(const Sheet& sheet, int document, const QString& documentTitle,
-                                     const PageSetup& setup, QString* why);
-    static std::optional<RenderedPage> renderPage(const PageJob& job, QString* why);
-    bool deliverPage(const PageJob& job, const RenderedPage& page, QString* why);
-
-    // The three steps in one: the sheet of the document printed as one page.
-    bool printSheet(const Sheet& sheet, int document, const QString& documentTitle,
-                    const PageSetup& setup, QString* why);
-
-    // The document is closed: its PDF set, if it printed one, is bound now.
-    void documentClosed(int document);
-    // The host ends: every PDF set still open is bound.
-    void closeAll() { pdfSets_.closeAll(); }
-
+    PdfSetPrinter& pdfSets() { return pdfSets_; }
     int pagesPrinted() const { return pdfFolder_.pagesWritten(); }
 
 private:
-    // The active printer, looking up the system's default the first time it is needed.
-    bool resolveActivePrinter(QString* why);
-
     PdfFolder pdfFolder_;
     PdfSetPrinter pdfSets_{pdfFolder_};
-    QString active_;  // empty until set or looked up
+    CupsPrinters cups_;
+    // Asked in this order: the last takes every name.
+    PageDestination* const destinations_[3] = {&pdfFolder_, &pdfSets_, &cups_};
+    std::optional<QString> default_;  // looked up once
     // CUPS printers already found in this session, so that naming one again asks nobody.
     QSet<QString> knownPrinters_;
 };

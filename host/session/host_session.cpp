@@ -8,30 +8,23 @@
 
 namespace orvanta {
 
-int HostSession::open(const QString& path, const QString& opener, QString* why)
+int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source,
+                       const QString& opener, QString* why)
 {
-    return adopt(loadDrawing(path), path, opener, why);
-}
-
-int HostSession::adopt(DrawingLoad load, const QString& path, const QString& opener, QString* why)
-{
-    if (!load.drawing) {
-        *why = load.error;
-        return 0;
-    }
     // Refused now, before any page, rather than after printing as many as can be counted.
-    if (load.drawing->sheets.size() > kMaxPrintableSheets) {
+    if (drawing.sheets.size() > kMaxPrintableSheets) {
         *why = QStringLiteral("the drawing has %1 sheets, more than the %2 that can be printed")
-                   .arg(load.drawing->sheets.size())
+                   .arg(drawing.sheets.size())
                    .arg(kMaxPrintableSheets);
         return 0;
     }
     const int number = ++lastNumber_;
     OpenDocument document;
-    document.title = QFileInfo(path).fileName();
-    document.currentSheet = load.drawing->currentSheet;
+    document.title = QFileInfo(source.path).fileName();
+    document.currentSheet = drawing.currentSheet;
     document.opener = opener;
-    document.drawing = std::move(*load.drawing);
+    document.drawing = drawing;
+    document.source = source;
     documents_.emplace(number, std::move(document));
     return number;
 }
@@ -42,7 +35,7 @@ OpenDocument* HostSession::document(int number)
     return found == documents_.end() ? nullptr : &found->second;
 }
 
-int HostSession::quit(const QString& title, const QString& caller)
+int HostSession::quit(const QString& title, const QString& caller, OpenDocument* closed)
 {
     const auto titled = [&title](const auto& entry) { return entry.second.title == title; };
     auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
@@ -55,6 +48,9 @@ int HostSession::quit(const QString& title, const QString& caller)
         return 0;
     }
     const int number = found->first;
+    if (closed != nullptr) {
+        *closed = std::move(found->second);
+    }
     documents_.erase(found);
     return number;
 }

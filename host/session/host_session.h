@@ -7,7 +7,8 @@
 
 #include <map>
 
-#include "model/drawing.h"
+#include "jobs/render_protocol.h"
+#include "model/drawing_summary.h"
 #include "model/paper.h"
 
 namespace orvanta {
@@ -15,10 +16,12 @@ namespace orvanta {
 // A caller counts sheets with 16-bit numbers, as the automation interface does.
 inline constexpr int kMaxPrintableSheets = 32767;
 
-// One open document: the drawing, its current sheet and its print setup.
+// One open document: what the host knows of its drawing, where a renderer finds it, its
+// current sheet and its print setup.
 struct OpenDocument {
     QString title;
-    Drawing drawing;
+    DrawingSummary drawing;
+    jobs::DocumentRef source;
     int currentSheet = 0;
     PaperCode paperCode = PaperCode::Letter;
     OrientationCode orientationCode = OrientationCode::Portrait;
@@ -28,17 +31,17 @@ struct OpenDocument {
 // The documents the host keeps open, numbered from 1 in the order they were opened.
 class HostSession {
 public:
-    // Returns the new document's number, or 0 with the reason when the file does not load.
-    int open(const QString& path, const QString& opener, QString* why);
-    // Keeps a drawing read from path (on any thread) as a new open document: its number, or 0
-    // with the reason when it did not load or holds more sheets than can be printed.
-    int adopt(DrawingLoad load, const QString& path, const QString& opener, QString* why);
+    // Keeps a drawing a renderer read as a new open document: its number, or 0 with the reason
+    // when it holds more sheets than can be printed.
+    int adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source, const QString& opener,
+              QString* why);
     OpenDocument* document(int number);
     // Closes the caller's own first document with this title when it has one, else the first
     // open document with this title, whoever opened it: callers that close by title over a
     // fresh connection each time still reach the documents they opened.
-    // The number of the document closed, or 0 when none has that title.
-    int quit(const QString& title, const QString& caller);
+    // The number of the document closed, or 0 when none has that title; closed, when given,
+    // receives the document as it was.
+    int quit(const QString& title, const QString& caller, OpenDocument* closed = nullptr);
     // The numbers of the open documents that caller opened.
     QList<int> openedBy(const QString& caller) const;
     bool isEmpty() const { return documents_.empty(); }

@@ -3,11 +3,17 @@
 
 #include <QPrinterInfo>
 
+#include "host_printers.h"
+
 namespace quillset::platform {
 
 QStringList hostBuiltInPrinters()
 {
-    return {QStringLiteral("PDF"), QStringLiteral("PDF Set")};
+    QStringList names;
+    for (const char* name : orvanta::printers::kBuiltIn) {
+        names << QString::fromLatin1(name);
+    }
+    return names;
 }
 
 QStringList installedPrinters()

@@ -73,17 +73,11 @@ TEST(DrawingContent, SheetSizeCodesTakeEveryWholeNumberAndSayWhatIsWrongOtherwis
 
 TEST(HostSessionQuit, ACallerClosesItsOwnDocumentOfATitleBeforeAnyoneElses)
 {
-    QTemporaryDir dir;
-    for (const char* folder : {"north", "south"}) {
-        QDir(dir.path()).mkdir(folder);
-        QFile file(dir.filePath(QString(folder) + "/plan.drw"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(drawingJson(folder, 1));
-    }
+    const DrawingSummary drawing{3, 0, 0, {{"Sheet", SheetSizeCode::AnsiAPortrait, {}}}};
     HostSession session;
     QString why;
-    const int first = session.open(dir.filePath("north/plan.drw"), ":1.10", &why);
-    const int second = session.open(dir.filePath("south/plan.drw"), ":1.20", &why);
+    const int first = session.adopt(drawing, {1, "/north/plan.drw", {}}, ":1.10", &why);
+    const int second = session.adopt(drawing, {2, "/south/plan.drw", {}}, ":1.20", &why);
     ASSERT_GT(second, first);
 
     // The second caller's QuitDoc("plan.drw") closes its own document, not the first caller's.

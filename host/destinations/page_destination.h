@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvanta {
+
+// One page as a renderer drew it, on its way to a printer: a one-page PDF of the sheet, on the
+// paper and in the orientation of its document's setup.
+struct PrintedPage {
+    int document = 0;  // the session's number of the document
+    QString documentTitle;
+    QString sheetName;
+    QByteArray pdf;
+};
+
+// A kind of printer the host delivers pages to: its own PDF folder, its PDF sets, or the print
+// system. Adding a kind is one class and one entry in the print service's list.
+class PageDestination {
+public:
+    virtual ~PageDestination() = default;
+    // Whether pages for the printer of this name come here.
+    virtual bool serves(const QString& printer) const = 0;
+    // Hands the page to the printer; false with the reason when it was not taken.
+    virtual bool deliver(const QString& printer, const PrintedPage& page, QString* why) = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+#include "model/drawing_summary.h"
+#include "model/paper.h"
+
+// What the host and its renderer processes say to each other over their socket: frames of a
+// fixed header (magic, version, kind, job number, payload length) and a payload of fields, each
+// a fixed-width number or a length-prefixed run of bytes. Both sides check every length and
+// value they read, so that a broken or lying peer costs one refused job, never the reader.
+
+namespace orvanta::jobs {
+
+inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
+inline constexpr quint16 kProtocolVersion = 1;
+inline constexpr int kHeaderBytes = 16;
+// A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
+inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
+// What a reply may say of one drawing.
+inline constexpr int kMaxSheets = 1 << 20;
+inline constexpr int kMaxTextBytes = 64 * 1024;
+
+enum class Kind : quint16 {
+    Load = 1,    // host: read a drawing
+    Draw = 2,    // host: draw one sheet as a one-page PDF
+    Bind = 3,    // host: bind pages into one PDF set
+    Forget = 4,  // host: a document closed; drop its drawing (no reply)
+    Loaded = 101,
+    Page = 102,
+    Failed = 103,
+};
+
+struct FrameHeader {
+    Kind kind = Kind::Failed;
+    quint32 job = 0;
+    quint32 length = 0;
+};
+
+QByteArray encodeHeader(Kind kind, quint32 job, qsizetype length);
+// The header of a frame, or nullopt with the reason when the bytes are not one of ours.
+std::optional<FrameHeader> decodeHeader(const char* bytes, QString* why);
+
+// Where a document's drawing is held: the key the host gave it, the file, and the file as it
+// was read.
+struct DocumentRef {
+    quint64 key = 0;
+    QString path;
+    FileStamp stamp;
+};
+
+struct LoadRequest {
+    quint64 key = 0;
+    QString path;
+};
+struct DrawRequest {
+    DocumentRef document;
+    qint32 sheet = 0;  // 0-based
+    QString documentTitle;
+    PaperCode paperCode = PaperCode::Letter;
+    OrientationCode orientationCode = OrientationCode::Portrait;
+    double scale = 0.0;
+};
+struct BindPage {
+    QString sheetName;
+    QByteArray pdf;
+};
+struct BindRequest {
+    QString title;
+    QList<BindPage> pages;
+};
+struct ForgetRequest {
+    quint64 key = 0;
+};
+
+struct LoadedReply {
+    FileStamp stamp;
+    DrawingSummary drawing;
+};
+struct PageReply {
+    QByteArray pdf;
+};
+// Why a job could not be done. Memory and time are told apart so that the host can say which
+// limit the drawing ran into.
+enum class FailureKind : quint16 { Refused = 1, OutOfMemory = 2 };
+struct FailedReply {
+    FailureKind kind = FailureKind::Refused;
+    QString why;
+};
+
+QByteArray encode(const LoadRequest& request);
+QByteArray encode(const DrawRequest& request);
+QByteArray encode(const BindRequest& request);
+QByteArray encode(const ForgetRequest& request);
+QByteArray encode(const LoadedReply& reply);
+QByteArray encode(const PageReply& reply);
+QByteArray encode(const FailedReply& reply);
+
+// Each nullopt when the payload is not a whole, well-formed message of its kind.
+std::optional<LoadRequest> decodeLoadRequest(const QByteArray& payload);
+std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload);
+std::optional<BindRequest> decodeBindRequest(const QByteArray& payload);
+std::optional<ForgetRequest> decodeForgetRequest(const QByteArray& payload);
+std::optional<LoadedReply> decodeLoadedReply(const QByteArray& payload);
+std::optional<PageReply> decodePageReply(const QByteArray& payload);
+std::optional<FailedReply> decodeFailedReply(const QByteArray& payload);
+
+// A whole frame: header and payload.
+QByteArray frame(Kind kind, quint32 job, const QByteArray& payload);
+
+}  // namespace orvanta::jobs

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: Apache-2.0
+// orvanta-render: the process in which orvanta-host reads drawings and draws pages, under hard
+// limits, so that no drawing can stop the host. The host starts it with a socket as descriptor 3
+// and its limits as options; it serves jobs until the host closes the socket or goes away.
+#include <glib.h>
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "jobs/render_protocol.h"
+#include "jobs/render_worker.h"
+
+using namespace orvanta::jobs;
+
+namespace {
+
+constexpr int kSocket = 3;
+// The job number that stands for "the job in progress", which is all the host needs to know.
+constexpr quint32 kJobInProgress = 0xffffffff;
+
+// Written when an allocation fails where no exception can be thrown (glib aborts instead, and
+// an allocation may fail inside a C library): made before any job, so that sending it needs
+// no memory. Only this process's failure handlers read it.
+char outOfMemoryFrame[64];
+std::size_t outOfMemoryFrameSize = 0;
+
+[[noreturn]] void reportOutOfMemory()
+{
+    [[maybe_unused]] const ssize_t ignored =
+        ::write(kSocket, outOfMemoryFrame, outOfMemoryFrameSize);
+    ::_exit(3);
+}
+
+void logHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
+{
+    // glib's allocator cannot fail politely: it logs this, then aborts.
+    if (message != nullptr && std::strstr(message, "failed to allocate") != nullptr) {
+        reportOutOfMemory();
+    }
+    g_log_default_handler(domain, level, message, data);
+}
+
+long option(int argc, char* argv[], const char* name, long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(argv[i + 1], &end, 10);
+            if (errno == 0 && end != argv[i + 1] && *end == '\0' && value > 0) {
+                return value;
+            }
+            std::fprintf(stderr, "orvanta-render: %s takes a positive whole number\n", name);
+            std::exit(2);
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // A renderer outlives no host: it ends with the process that started it.
+    const pid_t host = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != host) {
+        return 0;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+
+    const long memoryMiB = option(argc, argv, "--memory-mib", 2048);
+    const long cpuSeconds = option(argc, argv, "--cpu-seconds", 120);
+    const rlimit addressSpace{rlim_t(memoryMiB) << 20, rlim_t(memoryMiB) << 20};
+    if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) {
+        std::perror("orvanta-render: cannot limit its memory");
+        return 2;
+    }
+
+    const QByteArray failure = frame(Kind::Failed, kJobInProgress,
+                                     encode(FailedReply{FailureKind::OutOfMemory, {}}));
+    outOfMemoryFrameSize = std::min(sizeof outOfMemoryFrame, std::size_t(failure.size()));
+    std::memcpy(outOfMemoryFrame, failure.constData(), outOfMemoryFrameSize);
+    std::set_new_handler(reportOutOfMemory);
+    g_log_set_default_handler(logHandler, nullptr);
+    g_log_set_handler("GLib", GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), logHandler,
+                      nullptr);
+
+    // Drawings kept between pages may take half of what the process may hold.
+    RenderWorker worker(kSocket, (qint64(memoryMiB) << 20) / 2, static_cast<int>(cpuSeconds));
+    return worker.run();
+}
