@@ -47,10 +47,23 @@ std::optional<QByteArray> DrawingFile::readWhole(qint64 limit) const
     if (status_.st_size > limit) {
         return std::nullopt;
     }
-    QByteArray bytes = file_.read(limit + 1);
-    if (bytes.size() > limit) {
-        return std::nullopt;
+    // Room for what the file holds, not for the limit: reading a small file costs little.
+    QByteArray bytes(qMin<qint64>(status_.st_size, limit) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > limit) {
+                return std::nullopt;
+            }
+            bytes.resize(qMin<qint64>(filled * 2, limit + 1));
+        }
+        const qint64 got = file_.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0) {
+            break;
+        }
+        filled += got;
     }
+    bytes.truncate(filled);
     return bytes;
 }
 

@@ -11,6 +11,10 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace orvanta {
 
+// What the texts of one page may hold in all, whatever drew them: laying out more costs a page
+// more than a moment.
+inline constexpr qsizetype kMaxSheetCharacters = 200000;
+
 // Lays text out with pango in the context's units: shaped, bidirectional, with fallback fonts,
 // its glyphs where the selectable text says they are. Metrics are not hinted, so that a line is
 // as long at every scale.

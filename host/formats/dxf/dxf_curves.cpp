@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_curves.h"
 
+#include "formats/dxf/dxf_angles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,11 +74,7 @@ QList<QPointF> throughPoints(const QList<QPointF>& fit, bool closed)
 QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis, double ratio,
                              double startParameter, double endParameter)
 {
-    double sweep = endParameter - startParameter;
-    while (sweep <= 0) {
-        sweep += 2 * M_PI;
-    }
-    sweep = std::min(sweep, 2 * M_PI);
+    const double sweep = anticlockwiseSweep(startParameter, endParameter, true);
     const QPointF minorAxis(-majorAxis.y() * ratio, majorAxis.x() * ratio);
     const int pieces = std::max(4, static_cast<int>(std::ceil(sweep / (2 * M_PI) * 72)));
     QList<QPointF> out;

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "formats/dxf/dxf_reader.h"
 #include "formats/dxf/dxf_painter.h"
+#include "formats/dxf/dxf_reader.h"
 
 namespace orvanta {
 namespace {
@@ -32,10 +32,9 @@ public:
         : model_(std::move(model)), layoutBlock_(std::move(layoutBlock)), view_(view)
     {}
 
-    bool draw(cairo_t* cr, QString*) const override
+    bool draw(cairo_t* cr, QString* why) const override
     {
-        paintDxfSheet(cr, *model_, layoutBlock_, view_);
-        return true;
+        return paintDxfSheet(cr, *model_, layoutBlock_, view_, why);
     }
 
 private:

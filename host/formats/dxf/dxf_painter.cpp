@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "formats/dxf/dxf_curves.h"
-#include "render/affine.h"
-#include "render/cairo_page.h"
 #include "formats/dxf/dxf_looks.h"
 #include "formats/dxf/dxf_mtext.h"
 #include "formats/dxf/dxf_paths.h"
 #include "formats/dxf/dxf_walk.h"
+#include "render/affine.h"
+#include "render/cairo_page.h"
 #include "render/text_painter.h"
 
 namespace orvanta {
@@ -396,10 +396,15 @@ private:
                 first = std::min(first, t);
                 last = std::max(last, t);
             }
-            if (high - low > kMaxHatchLines - drawn) {
-                continue;  // too dense to draw line by line
+            // Counted up front: far from zero, ++k on a double no longer moves.
+            const double firstLine = std::floor(low);
+            const double lastLine = std::ceil(high);
+            if (!(lastLine - firstLine < double(kMaxHatchLines - drawn))) {
+                continue;  // too dense to draw line by line, or nowhere at all
             }
-            for (double k = std::floor(low); k <= std::ceil(high); ++k, ++drawn) {
+            const qint64 lines = static_cast<qint64>(lastLine - firstLine) + 1;
+            for (qint64 line = 0; line < lines; ++line, ++drawn) {
+                const double k = firstLine + double(line);
                 // Line k starts at base + k offset; its dashes start there too.
                 const QPointF origin = family.base + family.offset * k;
                 const double from = first - k * shift - std::abs(k * shift) - 1;
@@ -433,7 +438,9 @@ private:
         cairo_translate(cr_, words.at.x(), words.at.y());
         cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
         cairo_scale(cr_, 1, -1);
-        text_.draw(words.words, setting);
+        if (countCharacters(words.words.size())) {
+            text_.draw(words.words, setting);
+        }
     }
 
     void paintMText(const MText& words)
@@ -453,13 +460,39 @@ private:
         cairo_translate(cr_, words.at.x(), words.at.y());
         cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
         cairo_scale(cr_, 1, -1);
-        text_.draw(mtextMarkup(words.words, words.height), setting);
+        if (countCharacters(words.words.size())) {
+            text_.draw(mtextMarkup(words.words, words.height), setting);
+        }
     }
 
+    // Counts text against the page's bound; past it the walk stops and the page is refused.
+    bool countCharacters(qsizetype count)
+    {
+        characters_ += count;
+        if (characters_ > kMaxSheetCharacters) {
+            budget_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+public:
+    // Why the page cannot be printed, empty when it can.
+    QString refusal() const
+    {
+        if (characters_ <= kMaxSheetCharacters) {
+            return {};
+        }
+        return QStringLiteral("the sheet's texts hold more than the %1 characters a page may hold")
+            .arg(kMaxSheetCharacters);
+    }
+
+private:
     cairo_t* cr_;
     const Model& model_;
     TextPainter text_;
     qint64 budget_ = kMaxDrawnEntities;
+    qint64 characters_ = 0;
     bool pending_ = false;  // outlines wait in the path for their stroke
     Look pen_;
 };
@@ -482,7 +515,8 @@ QRectF printedExtents(const Model& model, const QList<Entity>& entities)
     return extents.value_or(QRectF());
 }
 
-void paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, const DxfView& view)
+bool paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, const DxfView& view,
+                   QString* why)
 {
     // Drawing units, y up, onto the sheet's millimetres, y down.
     cairo_save(cr);
@@ -501,6 +535,8 @@ void paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, 
         painter.paint(entities, view.region, 1, {}, overallViewport(entities), true);
     }
     cairo_restore(cr);
+    *why = painter.refusal();
+    return why->isEmpty();
 }
 
 const Entity* overallViewport(const QList<Entity>& layoutEntities)

@@ -27,8 +27,9 @@ const dxf::Entity* overallViewport(const QList<dxf::Entity>& layoutEntities);
 // Draws a sheet in its millimetres (y down): model space when layoutBlock is empty, else that
 // layout's paper space with model space seen through each of its viewports. Colours by index
 // (7 prints black) or value, line weights in millimetres on paper (0.25 by default), linetypes
-// as dashes, text laid out with pango.
-void paintDxfSheet(cairo_t* cr, const dxf::Model& model, const QString& layoutBlock,
-                   const DxfView& view);
+// as dashes, text laid out with pango. False with the reason when the sheet holds more than a
+// page may.
+bool paintDxfSheet(cairo_t* cr, const dxf::Model& model, const QString& layoutBlock,
+                   const DxfView& view, QString* why);
 
 }  // namespace orvanta

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_paths.h"
 
+#include "formats/dxf/dxf_angles.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -24,19 +26,16 @@ void arcPath(cairo_t* cr, double cx, double cy, double radius, double start, dou
     double dx = radius, dy = 0, ex = 0, ey = radius;
     cairo_user_to_device_distance(cr, &dx, &dy);
     cairo_user_to_device_distance(cr, &ex, &ey);
+    const double sweep =
+        negative ? anticlockwiseSweep(end, start, false) : anticlockwiseSweep(start, end, false);
     if (!(std::max(std::hypot(dx, dy), std::hypot(ex, ey)) > kLargestCurvedRadiusPt)) {
         if (negative) {
-            cairo_arc_negative(cr, cx, cy, radius, start, end);
+            cairo_arc_negative(cr, cx, cy, radius, start, start - sweep);
         } else {
-            cairo_arc(cr, cx, cy, radius, start, end);
+            cairo_arc(cr, cx, cy, radius, start, start + sweep);
         }
         return;
     }
-    double sweep = negative ? start - end : end - start;
-    while (sweep < 0) {
-        sweep += 2 * M_PI;
-    }
-    sweep = std::min(sweep, 2 * M_PI);
     const int pieces = std::max(1, static_cast<int>(std::ceil(sweep / (2 * M_PI) * 2048)));
     for (int i = 0; i <= pieces; ++i) {
         const double angle = start + (negative ? -sweep : sweep) * i / pieces;
@@ -125,10 +124,8 @@ void ellipsePath(cairo_t* cr, const Ellipse& ellipse)
     if (major == 0 || ellipse.ratio == 0) {
         return;
     }
-    double end = ellipse.endParameter;
-    while (end <= ellipse.startParameter) {
-        end += 2 * M_PI;
-    }
+    const double end = ellipse.startParameter +
+                       anticlockwiseSweep(ellipse.startParameter, ellipse.endParameter, true);
     // The unit circle stretched and turned; the stroke's width is set outside the stretch.
     cairo_save(cr);
     cairo_translate(cr, ellipse.centre.x(), ellipse.centre.y());

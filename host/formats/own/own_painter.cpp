@@ -50,11 +50,33 @@ struct ItemPainter {
     void operator()(const CircleItem& circle) const
     {
         const double r = std::abs(circle.radius);
-        if (!outside(QRectF(circle.centre - QPointF(r, r), QSizeF(2 * r, 2 * r)), sheetMm)) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, circle.centre.x(), circle.centre.y(), r, 0, 2 * M_PI);
+        if (outside(QRectF(circle.centre - QPointF(r, r), QSizeF(2 * r, 2 * r)), sheetMm) ||
+            enclosesSheet(circle.centre, r)) {
+            return;
         }
+        cairo_new_sub_path(cr);
+        if (r < kLargestArcMm) {
+            cairo_arc(cr, circle.centre.x(), circle.centre.y(), r, 0, 2 * M_PI);
+            return;
+        }
+        // cairo follows an arc in pieces as short as the page's tolerance: one kilometres
+        // across would take millions. So large a circle is all but straight across a sheet.
+        for (int i = 0; i < kLargeArcPieces; ++i) {
+            const double angle = 2 * M_PI * i / kLargeArcPieces;
+            cairo_line_to(cr, circle.centre.x() + r * std::cos(angle),
+                          circle.centre.y() + r * std::sin(angle));
+        }
+        cairo_close_path(cr);
     }
+    // Whether the sheet lies wholly inside the circle, clear of its outline.
+    bool enclosesSheet(const QPointF& centre, double r) const
+    {
+        const double dx = std::max(std::abs(centre.x()), std::abs(centre.x() - sheetMm.width()));
+        const double dy = std::max(std::abs(centre.y()), std::abs(centre.y() - sheetMm.height()));
+        return std::hypot(dx, dy) < r - 1;
+    }
+    static constexpr double kLargestArcMm = 1e6;
+    static constexpr int kLargeArcPieces = 4096;
     void operator()(const TextItem& item) const
     {
         // Shapes gathered so far are stroked first, so that the text does not take them along.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "model/drawing.h"
+#include "render/text_painter.h"
 
 typedef struct _cairo cairo_t;
 
@@ -12,8 +13,7 @@ namespace orvanta {
 // What one page of the host's own drawing may hold; a sheet over these is refused with the
 // reason, so that no drawing within the file limits costs a page more than a moment.
 inline constexpr qsizetype kMaxItemsPerSheet = 1000000;
-inline constexpr qsizetype kMaxTextCharacters = 10000;    // in one text
-inline constexpr qsizetype kMaxSheetCharacters = 200000;  // in all the texts of a sheet
+inline constexpr qsizetype kMaxTextCharacters = 10000;  // in one text
 
 // Draws the host's own sheet in its millimetres: its frame, a title block naming the document
 // and the sheet, and its items, lines 0.25 mm wide on paper. Text is laid out with pango and
