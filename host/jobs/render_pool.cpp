@@ -77,7 +77,7 @@ public:
         }
     }
 
-    bool isFree() const { return !job_ && !dead_; }
+    bool isFree() const { return !job_ && !dead_ && !retiring_; }
     bool holds(quint64 key) const { return held_.count(key) != 0; }
 
     void start(Job job, quint32 number)
@@ -192,6 +192,11 @@ private:
             if (!fitsJob) {
                 return broken(QStringLiteral("the renderer answered a question it was not asked"));
             }
+            if (header->kind == Kind::Failed) {
+                const std::optional<FailedReply> failed = decodeFailedReply(payload);
+                // A renderer that ran out of memory ends after saying so: it takes no more jobs.
+                retiring_ = !failed || failed->kind == FailureKind::OutOfMemory;
+            }
             finishJob(header->kind, payload, {});
             pool_.workerFinished(this);
         }
@@ -261,6 +266,7 @@ private:
     bool timedOut_ = false;
     bool reaped_ = false;
     bool dead_ = false;
+    bool retiring_ = false;
 };
 
 RenderPool::RenderPool(QString program, RenderLimits limits, int size, QObject* parent)

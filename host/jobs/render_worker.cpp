@@ -23,7 +23,7 @@ namespace {
 // What drawing a sheet of this name should do instead, for the tests of what the host makes of
 // a renderer that crashes, hangs or runs out of memory. Set through the environment only, so
 // that no drawing file can ask for it.
-enum class TestFault { None, Crash, Hang, Allocate };
+enum class TestFault { None, Crash, Hang, Spin, Allocate };
 
 TestFault testFaultFor(const QString& sheetName)
 {
@@ -35,6 +35,7 @@ TestFault testFaultFor(const QString& sheetName)
     const QString what = fault.left(colon);
     return what == QLatin1String("crash")      ? TestFault::Crash
            : what == QLatin1String("hang")     ? TestFault::Hang
+           : what == QLatin1String("spin")     ? TestFault::Spin
            : what == QLatin1String("allocate") ? TestFault::Allocate
                                                : TestFault::None;
 }
@@ -48,6 +49,12 @@ void act(TestFault fault)
             for (;;) {
                 QThread::sleep(1);
             }
+        case TestFault::Spin: {
+            volatile unsigned long turns = 0;
+            for (;;) {
+                turns = turns + 1UL;
+            }
+        }
         case TestFault::Allocate: {
             // Memory that is touched, as a drawing that grows would touch it.
             std::list<std::unique_ptr<char[]>> held;
@@ -88,8 +95,7 @@ std::optional<FileStamp> stampOf(const QString& path, QString* why)
 
 RenderWorker::RenderWorker(int socket, qint64 cacheBytes, int cpuSecondsPerJob)
     : socket_(socket), cacheBytes_(cacheBytes), cpuSecondsPerJob_(cpuSecondsPerJob)
-{
-}
+{}
 
 bool RenderWorker::readExactly(char* into, qint64 size)
 {
@@ -177,8 +183,8 @@ void RenderWorker::serve(const FrameHeader& header, const QByteArray& payload)
 void RenderWorker::refuse(quint32 job, const QString& why)
 {
     send(Kind::Failed, job,
-         encode(FailedReply{outOfMemory(why) ? FailureKind::OutOfMemory : FailureKind::Refused,
-                            why}));
+         encode(
+             FailedReply{outOfMemory(why) ? FailureKind::OutOfMemory : FailureKind::Refused, why}));
 }
 
 void RenderWorker::startCpuBudget()
@@ -283,9 +289,9 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
     }
     const Sheet& sheet = drawing->sheets[request.sheet];
     act(testFaultFor(sheet.name));
-    const std::optional<QByteArray> pdf = renderPdfPage(
-        sheet, request.documentTitle,
-        PageSetup{request.paperCode, request.orientationCode, request.scale}, &why);
+    const std::optional<QByteArray> pdf =
+        renderPdfPage(sheet, request.documentTitle,
+                      PageSetup{request.paperCode, request.orientationCode, request.scale}, &why);
     if (!pdf) {
         return refuse(job, why);
     }

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: Apache-2.0
+// orvanta-host with drawings that once stopped it: pages that never ended, memory without end, a
+// renderer that crashes. Each costs one refused call with its reason, or now simply prints,
+// while every other caller is answered and prints meanwhile; and the host ends when asked,
+// whatever its renderers are doing.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+#include <vector>
+
+#include "support/real_host_run.h"
+
+namespace quillset {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Pairs = std::vector<std::pair<int, QString>>;
+
+const QString kBracket = QStringLiteral(QUILLSET_EXAMPLES_DIR "/mounting-bracket.DRW");
+
+QByteArray dxf(const Pairs& pairs)
+{
+    QByteArray out;
+    for (const auto& [code, value] : pairs) {
+        out += QByteArray::number(code) + '\n' + value.toUtf8() + '\n';
+    }
+    return out;
+}
+
+// A hatch of one arc-edged loop (its end angle given) filled with one family of pattern lines
+// (its base given).
+QByteArray hatchDxf(const QString& arcEnd, const QString& patternBaseX)
+{
+    return dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "HATCH"},  {8, "0"},           {10, "0"},
+                {20, "0"},      {30, "0"},       {2, "ANSI31"}, {70, "0"},          {71, "0"},
+                {91, "1"},      {92, "0"},       {93, "1"},     {72, "2"},          {10, "0"},
+                {20, "0"},      {40, "10"},      {50, "0"},     {51, arcEnd},       {73, "1"},
+                {97, "0"},      {75, "0"},       {76, "1"},     {52, "0"},          {41, "1"},
+                {77, "0"},      {78, "1"},       {53, "45"},    {43, patternBaseX}, {44, "0"},
+                {45, "0"},      {46, "3.175"},   {79, "0"},     {98, "0"},          {0, "ENDSEC"},
+                {0, "EOF"}});
+}
+
+class RendererTest : public fakes::RealHostRunTest {
+protected:
+    void startHost(const QStringList& options = {}, const QString& fault = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!fault.isEmpty()) {
+            environment.insert("ORVANTA_TEST_RENDERER_FAULT", fault);
+        }
+        host.setEnvironment(environment);
+        ASSERT_TRUE(host.start(QStringList{"--pdf-dir", pdfDir()} + options))
+            << host.standardError().toStdString();
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    }
+
+    QStringList pages() const
+    {
+        return QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    }
+};
+
+QDBusMessage call(const QString& path, const QString& interface, const QString& member,
+                  const QVariantList& arguments = {})
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall("Orvanta.Application", path, interface, member);
+    message.setArguments(arguments);
+    return message;
+}
+
+QDBusMessage application(const QString& member, const QVariantList& arguments = {})
+{
+    return call("/Application", "Orvanta.Application", member, arguments);
+}
+
+QDBusMessage printOut(const QString& document)
+{
+    return call(document, "Orvanta.Document", "PrintOut2",
+                {QVariant::fromValue(short(1)), QVariant::fromValue(short(1)),
+                 QVariant::fromValue(short(1)), false, QString(), 0.0, false, QString()});
+}
+
+// Opens the file over the connection and prints its current sheet to PDF: the error, or empty.
+QString openAndPrint(QDBusConnection& bus, const QString& path)
+{
+    bus.call(application("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
+    const QDBusMessage opened = bus.call(application("OpenDoc", {path, 3}), QDBus::Block, 300000);
+    if (opened.type() != QDBusMessage::ReplyMessage) {
+        return opened.errorMessage();
+    }
+    const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
+    if (document == "/") {
+        return "not loaded";
+    }
+    const QDBusMessage printed = bus.call(printOut(document), QDBus::Block, 300000);
+    return printed.type() == QDBusMessage::ReplyMessage ? QString() : printed.errorMessage();
+}
+
+TEST_F(RendererTest, DrawingsThatOnceStoppedTheHostPrintOrAreRefusedWithTheirReason)
+{
+    startHost({"--render-timeout", "60"});
+    // Each of these once hung a thread of the host for good, or grew it without end.
+    const QString ellipse = write("ellipse.dxf", dxf({{0, "SECTION"},
+                                                      {2, "ENTITIES"},
+                                                      {0, "ELLIPSE"},
+                                                      {8, "0"},
+                                                      {10, "0"},
+                                                      {20, "0"},
+                                                      {30, "0"},
+                                                      {11, "10"},
+                                                      {21, "0"},
+                                                      {31, "0"},
+                                                      {40, "0.5"},
+                                                      {41, "1e300"},
+                                                      {42, "6.28"},
+                                                      {0, "ENDSEC"},
+                                                      {0, "EOF"}}));
+    const QString arcEdge = write("arc-edge.dxf", hatchDxf("-1e300", "0"));
+    const QString patternBase = write("pattern-base.dxf", hatchDxf("360", "1e300"));
+    const QString circle = write("circle.drw", R"({"format": "orvanta-drawing", "version": 1,
+        "sheets": [{"name": "Huge", "paperSize": 1, "items": [{"circle": [100, 100, 1e300]}]}]})");
+    Pairs textArray{{0, "SECTION"},
+                    {2, "BLOCKS"},
+                    {0, "BLOCK"},
+                    {8, "0"},
+                    {2, "WORDS"},
+                    {70, "0"},
+                    {10, "0"},
+                    {20, "0"},
+                    {30, "0"},
+                    {3, "WORDS"},
+                    {0, "TEXT"},
+                    {8, "0"},
+                    {10, "0"},
+                    {20, "0"},
+                    {30, "0"},
+                    {40, "1"},
+                    {1, QString(208, 'W')},
+                    {0, "ENDBLK"},
+                    {8, "0"},
+                    {0, "ENDSEC"},
+                    {0, "SECTION"},
+                    {2, "ENTITIES"},
+                    {0, "INSERT"},
+                    {8, "0"},
+                    {2, "WORDS"},
+                    {10, "0"},
+                    {20, "0"},
+                    {30, "0"},
+                    {70, "2000"},
+                    {71, "1000"},
+                    {44, "300"},
+                    {45, "2"},
+                    {0, "ENDSEC"},
+                    {0, "EOF"}};
+    const QString words = write("text-array.dxf", dxf(textArray));
+    for (const QString& path : {ellipse, arcEdge, patternBase, circle, words}) {
+        list.entries.push_back(path.toStdString());
+    }
+    run();
+
+    EXPECT_EQ(pages().size(), 4) << pages().join(", ").toStdString();
+    EXPECT_EQ(messages.shown,
+              Strings{"These files were not printed:\n" + words.toStdString() +
+                      ": printing failed: PrintOut2: the sheet's texts hold more than the 200000 "
+                      "characters a page may hold"});
+}
+
+TEST_F(RendererTest, ARendererThatHangsCrashesOrGrowsCostsOnePageWithItsReason)
+{
+    const struct {
+        const char* fault;
+        QStringList options;
+        const char* why;
+    } cases[] = {
+        {"hang", {"--render-timeout", "2"}, "drawing sheet Bracket took longer than 2 s"},
+        {"crash", {}, "drawing sheet Bracket stopped its renderer (signal 6, Aborted)"},
+        {"allocate", {"--render-memory", "256M"}, "drawing sheet Bracket needed more than 256 MiB"},
+        {"spin",
+         {"--render-cpu", "1", "--render-timeout", "60"},
+         "drawing sheet Bracket took more than 1 s of processor time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        host.kill();
+        // The fault is a worker's test hook: it strikes whichever sheet is named Bracket.
+        startHost(c.options, QStringLiteral("%1:Bracket").arg(c.fault));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        EXPECT_EQ(openAndPrint(bus, kBracket).toStdString(), c.why);
+        // The renderer is replaced: the next page prints.
+        const QString sample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
+        EXPECT_EQ(openAndPrint(bus, sample), QString());
+    }
+}
+
+TEST_F(RendererTest, OthersPrintWhileOneCallersPageHangs)
+{
+    startHost({"--render-timeout", "8"}, "hang:Bracket");
+    QDBusConnection stuck = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stuck");
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
+    const QDBusMessage opened =
+        stuck.call(application("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
+    const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
+    ASSERT_NE(document, "/");
+    stuck.call(application("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
+    QDBusPendingCall hanging = stuck.asyncCall(printOut(document), 300000);
+
+    // Two renderers at least: the other caller's drawings are read and printed meanwhile.
+    const QString sample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(openAndPrint(other, sample), QString());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hanging.isFinished());
+    EXPECT_EQ(pages().size(), 3);
+
+    QDBusPendingCallWatcher(hanging).waitForFinished();
+    EXPECT_EQ(hanging.error().message(), "drawing sheet Bracket took longer than 8 s");
+    QDBusConnection::disconnectFromBus("stuck");
+    QDBusConnection::disconnectFromBus("other");
+}
+
+TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)
+{
+    startHost({}, "hang:Bracket");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage opened =
+        bus.call(application("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
+    const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
+    ASSERT_NE(document, "/");
+    QDBusPendingCall hanging = bus.asyncCall(printOut(document), 300000);
+    // The page is in a renderer when the host is asked to end.
+    QTest::qWait(300);
+    EXPECT_FALSE(hanging.isFinished());
+    const qint64 pid = host.processId();
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+    const QList<QByteArray> renderers = children.readAll().trimmed().split(' ');
+    EXPECT_GE(renderers.size(), 2);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    // The page would hang for the default two minutes: the host does not wait for it.
+    EXPECT_TRUE(host.waitForExit(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(renderers.begin(), renderers.end(), [](const QByteArray& renderer) {
+            return QFile::exists(
+                QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(renderer)));
+        });
+    }));
+}
+
+}  // namespace
+}  // namespace quillset
