@@ -162,6 +162,15 @@ struct Viewport {
 using Geometry = std::variant<Line, Ray, Circle, Arc, Ellipse, Polyline, Spline, Point, Quad, Hatch,
                               Text, MText, Insert, Viewport>;
 
+// One function a kind, for std::visit over a Geometry: with no catch-all among them, the
+// compiler names every visit that a new kind must be added to.
+template <typename... Kinds>
+struct ForEachKind : Kinds... {
+    using Kinds::operator()...;
+};
+template <typename... Kinds>
+ForEachKind(Kinds...) -> ForEachKind<Kinds...>;
+
 inline constexpr int kByBlock = 0;
 inline constexpr int kByLayer = 256;
 inline constexpr double kLineweightByLayer = -1;

@@ -244,31 +244,41 @@ private:
         cairo_stroke(cr_);
     }
 
-    // The path of an entity drawn as a line alone.
+    // The path of an entity drawn as a line alone; kinds that are filled, written or placed
+    // have none.
     void outline(const Geometry& geometry, const QRectF& region, const Affine& placement)
     {
-        if (const auto* line = std::get_if<Line>(&geometry)) {
-            cairo_move_to(cr_, line->from.x(), line->from.y());
-            cairo_line_to(cr_, line->to.x(), line->to.y());
-        } else if (const auto* ray = std::get_if<Ray>(&geometry)) {
-            paintRay(*ray, region, placement);
-        } else if (const auto* circle = std::get_if<Circle>(&geometry)) {
-            cairo_new_sub_path(cr_);
-            arcPath(cr_, circle->centre.x(), circle->centre.y(), circle->radius, 0, 2 * M_PI);
-        } else if (const auto* arc = std::get_if<Arc>(&geometry)) {
-            cairo_new_sub_path(cr_);
-            arcPath(cr_, arc->centre.x(), arc->centre.y(), arc->radius,
-                    arc->startDegrees * M_PI / 180, arc->endDegrees * M_PI / 180);
-        } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
-            ellipsePath(cr_, *ellipse);
-        } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
-            polylinePath(cr_, *polyline);
-        } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
-            pointsPath(cr_, splinePoints(*spline), spline->closed);
-        } else if (const auto* point = std::get_if<Point>(&geometry)) {
-            cairo_move_to(cr_, point->at.x(), point->at.y());
-            cairo_close_path(cr_);
-        }
+        std::visit(
+            ForEachKind{
+                [&](const Line& line) {
+                    cairo_move_to(cr_, line.from.x(), line.from.y());
+                    cairo_line_to(cr_, line.to.x(), line.to.y());
+                },
+                [&](const Ray& ray) { paintRay(ray, region, placement); },
+                [&](const Circle& circle) {
+                    cairo_new_sub_path(cr_);
+                    arcPath(cr_, circle.centre.x(), circle.centre.y(), circle.radius, 0, 2 * M_PI);
+                },
+                [&](const Arc& arc) {
+                    cairo_new_sub_path(cr_);
+                    arcPath(cr_, arc.centre.x(), arc.centre.y(), arc.radius,
+                            arc.startDegrees * M_PI / 180, arc.endDegrees * M_PI / 180);
+                },
+                [&](const Ellipse& ellipse) { ellipsePath(cr_, ellipse); },
+                [&](const Polyline& polyline) { polylinePath(cr_, polyline); },
+                [&](const Spline& spline) { pointsPath(cr_, splinePoints(spline), spline.closed); },
+                [&](const Point& point) {
+                    cairo_move_to(cr_, point.at.x(), point.at.y());
+                    cairo_close_path(cr_);
+                },
+                [](const Quad&) {},
+                [](const Hatch&) {},
+                [](const Text&) {},
+                [](const MText&) {},
+                [](const Insert&) {},
+                [](const Viewport&) {},
+            },
+            geometry);
     }
 
     // A ray or an xline, as far as the region it shows in reaches.

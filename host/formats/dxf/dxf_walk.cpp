@@ -57,68 +57,77 @@ QRectF boundsOfLoops(const QList<Polyline>& loops)
 
 std::optional<QRectF> boundsOf(const Entity& entity)
 {
-    const Geometry& geometry = entity.geometry;
-    QRectF bounds;
-    if (const auto* line = std::get_if<Line>(&geometry)) {
-        bounds = QRectF(line->from, line->to).normalized();
-    } else if (std::holds_alternative<Ray>(geometry)) {
-        return std::nullopt;
-    } else if (const auto* circle = std::get_if<Circle>(&geometry)) {
-        bounds = around(circle->centre, circle->radius);
-    } else if (const auto* arc = std::get_if<Arc>(&geometry)) {
-        bounds = around(arc->centre, arc->radius);
-    } else if (const auto* ellipse = std::get_if<Ellipse>(&geometry)) {
-        bounds =
-            around(ellipse->centre, std::hypot(ellipse->majorAxis.x(), ellipse->majorAxis.y()));
-    } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
-        double widest = 0;
-        for (const Polyline::Vertex& v : polyline->vertices) {
-            widest = std::max({widest, v.startWidth, v.endWidth});
-        }
-        bounds = boundsOfPoints(polyline->vertices, [](const auto& v) {
-                     return v.at;
-                 }).adjusted(-widest, -widest, widest, widest);
-    } else if (const auto* spline = std::get_if<Spline>(&geometry)) {
-        bounds =
-            boundsOfPoints(spline->controlPoints + spline->fitPoints, [](QPointF p) { return p; });
-    } else if (const auto* point = std::get_if<Point>(&geometry)) {
-        bounds = QRectF(point->at, QSizeF(0, 0));
-    } else if (const auto* quad = std::get_if<Quad>(&geometry)) {
-        bounds = boundsOfPoints(quad->corners, [](QPointF p) { return p; });
-    } else if (const auto* hatch = std::get_if<Hatch>(&geometry)) {
-        bounds = boundsOfLoops(hatch->loops);
-    } else if (const auto* text = std::get_if<Text>(&geometry)) {
-        // About as wide as a sans face sets it, where its alignment puts it.
-        const double width = 0.7 * text->height * text->words.size();
-        const double share = text->horizontal == 1 || text->horizontal == 4 ? 0.5
-                             : text->horizontal == 2                        ? 1
-                                                                            : 0;
-        bounds = text->rotationDegrees == 0
-                     ? QRectF(text->at.x() - share * width, text->at.y() - text->height, width,
-                              2.5 * text->height)
-                     : around(text->at, width + text->height);
-    } else if (const auto* text = std::get_if<MText>(&geometry)) {
-        const QStringList paragraphs = text->words.split(QStringLiteral("\\P"));
-        qsizetype longest = 1;
-        for (const QString& paragraph : paragraphs) {
-            longest = std::max(longest, paragraph.size());
-        }
-        const double width = text->boxWidth > 0 ? text->boxWidth : 0.7 * text->height * longest;
-        const double height = 1.7 * text->height * paragraphs.size();
-        const int column = (text->attachment - 1) % 3;
-        const int row = (text->attachment - 1) / 3;
-        bounds = text->rotationDegrees == 0
-                     ? QRectF(text->at.x() - column * width / 2,
-                              text->at.y() - height + row * height / 2, width, height)
-                     : around(text->at, std::hypot(width, height));
-    } else if (const auto* viewport = std::get_if<Viewport>(&geometry)) {
-        bounds = QRectF(viewport->centre - QPointF(viewport->width, viewport->height) / 2,
-                        QSizeF(viewport->width, viewport->height));
-    } else {
-        return QRectF();  // an insert's bounds are its block's, placed
-    }
-    if (entity.mirrored) {
-        bounds = QRectF(-bounds.right(), bounds.top(), bounds.width(), bounds.height());
+    const auto ofPoints = [](const auto& points) {
+        return boundsOfPoints(points, [](QPointF p) { return p; });
+    };
+    std::optional<QRectF> bounds = std::visit(
+        ForEachKind{
+            [](const Line& line) -> std::optional<QRectF> {
+                return QRectF(line.from, line.to).normalized();
+            },
+            // Rays reach everywhere.
+            [](const Ray&) -> std::optional<QRectF> { return std::nullopt; },
+            [](const Circle& circle) -> std::optional<QRectF> {
+                return around(circle.centre, circle.radius);
+            },
+            [](const Arc& arc) -> std::optional<QRectF> { return around(arc.centre, arc.radius); },
+            [](const Ellipse& ellipse) -> std::optional<QRectF> {
+                return around(ellipse.centre,
+                              std::hypot(ellipse.majorAxis.x(), ellipse.majorAxis.y()));
+            },
+            [](const Polyline& polyline) -> std::optional<QRectF> {
+                double widest = 0;
+                for (const Polyline::Vertex& v : polyline.vertices) {
+                    widest = std::max({widest, v.startWidth, v.endWidth});
+                }
+                return boundsOfPoints(polyline.vertices, [](const auto& v) { return v.at; })
+                    .adjusted(-widest, -widest, widest, widest);
+            },
+            [&](const Spline& spline) -> std::optional<QRectF> {
+                return ofPoints(spline.controlPoints + spline.fitPoints);
+            },
+            [](const Point& point) -> std::optional<QRectF> {
+                return QRectF(point.at, QSizeF(0, 0));
+            },
+            [&](const Quad& quad) -> std::optional<QRectF> { return ofPoints(quad.corners); },
+            [](const Hatch& hatch) -> std::optional<QRectF> { return boundsOfLoops(hatch.loops); },
+            [](const Text& text) -> std::optional<QRectF> {
+                // About as wide as a sans face sets it, where its alignment puts it.
+                const double width = 0.7 * text.height * text.words.size();
+                const double share = text.horizontal == 1 || text.horizontal == 4 ? 0.5
+                                     : text.horizontal == 2                       ? 1
+                                                                                  : 0;
+                return text.rotationDegrees == 0
+                           ? QRectF(text.at.x() - share * width, text.at.y() - text.height, width,
+                                    2.5 * text.height)
+                           : around(text.at, width + text.height);
+            },
+            [](const MText& text) -> std::optional<QRectF> {
+                const QStringList paragraphs = text.words.split(QStringLiteral("\\P"));
+                qsizetype longest = 1;
+                for (const QString& paragraph : paragraphs) {
+                    longest = std::max(longest, paragraph.size());
+                }
+                const double width =
+                    text.boxWidth > 0 ? text.boxWidth : 0.7 * text.height * longest;
+                const double height = 1.7 * text.height * paragraphs.size();
+                const int column = (text.attachment - 1) % 3;
+                const int row = (text.attachment - 1) / 3;
+                return text.rotationDegrees == 0
+                           ? QRectF(text.at.x() - column * width / 2,
+                                    text.at.y() - height + row * height / 2, width, height)
+                           : around(text.at, std::hypot(width, height));
+            },
+            // An insert's bounds are its block's, placed.
+            [](const Insert&) -> std::optional<QRectF> { return QRectF(); },
+            [](const Viewport& viewport) -> std::optional<QRectF> {
+                return QRectF(viewport.centre - QPointF(viewport.width, viewport.height) / 2,
+                              QSizeF(viewport.width, viewport.height));
+            },
+        },
+        entity.geometry);
+    if (bounds && !std::holds_alternative<Insert>(entity.geometry) && entity.mirrored) {
+        bounds = QRectF(-bounds->right(), bounds->top(), bounds->width(), bounds->height());
     }
     return bounds;
 }

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: Apache-2.0
+// A batch of 72 small DXF drawings, as an office prints them: `quillset --print` over the folder,
+// client, bus and host together, beside LibreCAD's console converter over the same files in one
+// process (`librecad dxf2pdf -a`, a fitted PDF a file, when scripts/install-deps.sh peers has
+// installed it). Run it on a session bus, pinned to one core, from a build that has the programs
+// beside it:
+//   ./scripts/with-test-services.sh taskset -c 1 build/bench/bin/batch_bench
+// The drawings are generated: from 30 to 8,000 entities each (lines, circles, arcs, polylines
+// and texts on a few layers), about 4 KB to 1 MB.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "ratio_reporter.h"
+
+namespace {
+
+constexpr int kFiles = 72;
+constexpr double kFewest = 30, kMost = 8000;
+
+QByteArray pair(int code, const QByteArray& value)
+{
+    return QByteArray::number(code) + '\n' + value + '\n';
+}
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'f', 3);
+}
+
+// One drawing of this many entities in model space, in millimetres.
+QByteArray drawing(int entities)
+{
+    QByteArray out;
+    out += pair(0, "SECTION") + pair(2, "HEADER") + pair(9, "$ACADVER") + pair(1, "AC1015") +
+           pair(9, "$INSUNITS") + pair(70, "4") + pair(9, "$MEASUREMENT") + pair(70, "1") +
+           pair(0, "ENDSEC");
+    out += pair(0, "SECTION") + pair(2, "TABLES") + pair(0, "TABLE") + pair(2, "LAYER") +
+           pair(70, "3");
+    for (const char* layer : {"WALLS", "NOTES", "GRID"}) {
+        out += pair(0, "LAYER") + pair(2, layer) + pair(70, "0") + pair(62, "7") +
+               pair(6, "CONTINUOUS");
+    }
+    out += pair(0, "ENDTAB") + pair(0, "ENDSEC");
+    out += pair(0, "SECTION") + pair(2, "ENTITIES");
+    const int columns = std::max(1, static_cast<int>(std::sqrt(entities)));
+    for (int i = 0; i < entities; ++i) {
+        const double x = (i % columns) * 10.0, y = (i / columns) * 10.0;
+        switch (i % 5) {
+            case 0:
+                out += pair(0, "LINE") + pair(8, "WALLS") + pair(10, number(x)) +
+                       pair(20, number(y)) + pair(30, "0") + pair(11, number(x + 8)) +
+                       pair(21, number(y + 6)) + pair(31, "0");
+                break;
+            case 1:
+                out += pair(0, "CIRCLE") + pair(8, "GRID") + pair(10, number(x + 4)) +
+                       pair(20, number(y + 4)) + pair(30, "0") + pair(40, "3");
+                break;
+            case 2:
+                out += pair(0, "ARC") + pair(8, "WALLS") + pair(10, number(x + 4)) +
+                       pair(20, number(y + 4)) + pair(30, "0") + pair(40, "4") + pair(50, "30") +
+                       pair(51, "240");
+                break;
+            case 3:
+                out += pair(0, "LWPOLYLINE") + pair(8, "WALLS") + pair(90, "4") + pair(70, "1") +
+                       pair(10, number(x + 1)) + pair(20, number(y + 1)) + pair(10, number(x + 9)) +
+                       pair(20, number(y + 1)) + pair(10, number(x + 9)) + pair(20, number(y + 9)) +
+                       pair(10, number(x + 1)) + pair(20, number(y + 9));
+                break;
+            default:
+                out += pair(0, "TEXT") + pair(8, "NOTES") + pair(10, number(x + 1)) +
+                       pair(20, number(y + 2)) + pair(30, "0") + pair(40, "2") +
+                       pair(1, "R" + QByteArray::number(i));
+                break;
+        }
+    }
+    out += pair(0, "ENDSEC") + pair(0, "EOF");
+    return out;
+}
+
+// The batch's folder, written once.
+const QTemporaryDir& batch()
+{
+    static const QTemporaryDir folder = [] {
+        QTemporaryDir made;
+        const double step = std::pow(kMost / kFewest, 1.0 / (kFiles - 1));
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(made.filePath(QStringLiteral("drawing-%1.dxf").arg(i, 2, 10, QChar('0'))));
+            file.open(QIODevice::WriteOnly);
+            file.write(drawing(static_cast<int>(kFewest * std::pow(step, i))));
+        }
+        return made;
+    }();
+    return folder;
+}
+
+QStringList batchFiles()
+{
+    QStringList files;
+    for (const QString& name : QDir(batch().path()).entryList({"*.dxf"}, QDir::Files, QDir::Name)) {
+        files << QDir(batch().path()).filePath(name);
+    }
+    return files;
+}
+
+void BM_QuillsetPrintBatch(benchmark::State& state)
+{
+    const QString quillset = QCoreApplication::applicationDirPath() + QStringLiteral("/quillset");
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANTA_PDF_DIR"), out.path());
+        run.setProcessEnvironment(environment);
+        run.start(quillset,
+                  QStringList{"--print", "-q", "--printer", "all=PDF", "--"} + batchFiles());
+        if (!run.waitForFinished(600000) || run.exitCode() != 0) {
+            state.SkipWithError(run.readAllStandardError().constData());
+            return;
+        }
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QuillsetPrintBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The peer: LibreCAD's console converter over the same files, one process for them all.
+void BM_LibreCadBatch(benchmark::State& state)
+{
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty()) {
+        state.SkipWithError("librecad is not installed (scripts/install-deps.sh peers)");
+        return;
+    }
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.setProcessEnvironment(environment);
+        run.start(librecad, QStringList{"dxf2pdf", "-a", "-t", out.path()} + batchFiles());
+        if (!run.waitForFinished(600000)) {
+            state.SkipWithError("librecad did not finish");
+            return;
+        }
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LibreCadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
