@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // DXF drawings in orvanta-host, each figure beside its floor in the same run. Pin it to one core:
 //   taskset -c 1 build/package/bin/dxf_bench
-// The drawing is generated: 200,000 entities (lines, arcs, four-vertex polylines and texts) in
-// model space, and one layout showing all of them through a viewport.
+// The drawing is generated: 200,000 entities (lines, arcs, four-vertex polylines, and texts one
+// in eight) in model space, and one layout showing all of them through a viewport.
 //   DxfOpen          reading the file and building its model and sheets
 //   DxfSplitPairs    its floor: the file's bytes read and split into group-code pairs by a
 //                    bare loop
@@ -44,9 +44,11 @@ constexpr double kPaperWidth = 863.6, kPaperHeight = 558.8;
 
 enum class Kind { Line, Arc, Polyline, Text };
 
+// One entity in eight is a text, so that the layout's words stay within what a page may
+// hold (200,000 characters); the rest are lines, arcs and polylines in turn.
 Kind kindOf(int i)
 {
-    return static_cast<Kind>(i % 4);
+    return i % 8 == 3 ? Kind::Text : static_cast<Kind>(i % 8 % 3);
 }
 
 QPointF cellOf(int i)

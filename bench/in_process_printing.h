@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "destinations/print_service.h"
+#include "formats/sheet_page.h"
 #include "jobs/render_pool.h"
 #include "model/drawing.h"
-#include "render/page_writer.h"
 #include "render/pdf_binding.h"
 
 // Printing as the host does it, for the benchmarks: in this process (a renderer's drawing and

@@ -20,6 +20,11 @@ namespace {
 const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject");
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 
+QString outOfMemory()
+{
+    return QStringLiteral("the host ran out of memory");
+}
+
 QDBusObjectPath documentPath(int number)
 {
     return QDBusObjectPath(QStringLiteral("%1/%2").arg(QLatin1String(kDocumentsPath)).arg(number));
@@ -108,13 +113,20 @@ HostBusObject::~HostBusObject()
 
 template <typename Result>
 void HostBusObject::withPrinters(std::function<Result(PrintService&)> work,
-                                 std::function<void(Result)> then)
+                                 std::function<void(Result)> then, Result starved)
 {
-    printers_.start([this, work = std::move(work), then = std::move(then)] {
-        auto result = std::make_shared<Result>(work(printer_));
-        QMetaObject::invokeMethod(
-            this, [then, result] { then(std::move(*result)); }, Qt::QueuedConnection);
-    });
+    printers_.start(
+        [this, work = std::move(work), then = std::move(then), starved = std::move(starved)] {
+            std::shared_ptr<Result> result;
+            try {
+                result = std::make_shared<Result>(work(printer_));
+            } catch (const std::bad_alloc&) {
+                // Nothing may leave this thread: what cannot be done for want of memory is refused.
+                result = std::make_shared<Result>(starved);
+            }
+            QMetaObject::invokeMethod(
+                this, [then, result] { then(std::move(*result)); }, Qt::QueuedConnection);
+        });
 }
 
 bool HostBusObject::waitForPrinters(int timeoutMs)
@@ -364,7 +376,8 @@ void HostBusObject::activePrinter(const Call& call, Done done)
                 activePrinter_ = name;
             }
             done(checked.known ? Outcome{} : Outcome{{}, checked.why});
-        });
+        },
+        Checked{false, outOfMemory()});
 }
 
 void HostBusObject::quitDoc(const Call& call, Done done)
@@ -421,9 +434,10 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
                         return printer.pdfSets().storeBound(title, pdf, &failure) ? QString()
                                                                                   : failure;
                     },
-                    done);
+                    done, outOfMemory());
             });
-        });
+        },
+        Taken{std::nullopt, outOfMemory()});
 }
 
 void HostBusObject::callerLeft(const QString& caller)
@@ -461,7 +475,8 @@ void HostBusObject::closeEverySet(std::function<void()> done)
                     }
                 });
             }
-        });
+        },
+        std::vector<int>{});
 }
 
 // Documents.
@@ -593,7 +608,8 @@ void HostBusObject::printOut2(const Call& call, Done done)
                             },
                             [done](const QString& failure) {
                                 done(failure.isEmpty() ? Outcome{} : Outcome{{}, failure});
-                            });
+                            },
+                            outOfMemory());
                     });
 }
 

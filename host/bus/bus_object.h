@@ -124,9 +124,11 @@ private:
     // Loads the file off the bus's thread, then gives done the document's number, or 0 after
     // telling the caller why.
     void open(const Call& call, std::function<void(int number)> done);
-    // Runs work with the printers, on their thread, and then, with its result, on the bus's.
+    // Runs work with the printers, on their thread, and then, with its result, on the bus's;
+    // work that fails for want of memory gives starved instead.
     template <typename Result>
-    void withPrinters(std::function<Result(PrintService&)> work, std::function<void(Result)> then);
+    void withPrinters(std::function<Result(PrintService&)> work, std::function<void(Result)> then,
+                      Result starved);
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
     // that failed.
     void closeSet(int document, std::function<void(QString why)> done);

@@ -28,7 +28,7 @@ namespace orvanta::jobs {
 namespace {
 
 constexpr int kRendererSocket = 3;
-constexpr qint64 kReadChunk = 256 * 1024;
+constexpr qsizetype kFirstPayloadBytes = 1 << 20;
 
 QString deathText(int status)
 {
@@ -140,15 +140,23 @@ private:
         writer_->setEnabled(false);
     }
 
+    // Reads what the renderer sent: a header, then a payload read straight into a buffer of its
+    // own size.
     void readSome()
     {
         for (;;) {
-            const qsizetype at = in_.size();
-            in_.resize(at + kReadChunk);
-            const ssize_t got = ::read(socket_, in_.data() + at, kReadChunk);
-            in_.resize(at + std::max<qsizetype>(got, 0));
-            if (got > 0) {
-                if (!takeFrames()) {
+            const bool inHeader = !header_;
+            if (!inHeader && filled_ == payload_.size()) {
+                // Room grows with what arrives, so that a length alone claims no memory.
+                payload_.resize(std::min<qsizetype>(header_->length, 2 * payload_.size()));
+            }
+            char* into = inHeader ? headerBytes_ + filled_ : payload_.data() + filled_;
+            const qsizetype wanted = inHeader ? kHeaderBytes - filled_ : payload_.size() - filled_;
+            const ssize_t got =
+                wanted == 0 ? 0 : ::read(socket_, into, static_cast<size_t>(wanted));
+            if (got > 0 || wanted == 0) {
+                filled_ += got;
+                if (!takeFrame()) {
                     return;
                 }
                 continue;
@@ -168,38 +176,47 @@ private:
         }
     }
 
-    // Takes every whole frame read so far; false when the renderer broke the protocol and was
-    // ended.
-    bool takeFrames()
+    // Moves on with what has been read: a whole header is checked, a whole frame handed on.
+    // False when the renderer broke the protocol and was ended.
+    bool takeFrame()
     {
-        while (in_.size() >= kHeaderBytes) {
-            QString why;
-            const std::optional<FrameHeader> header = decodeHeader(in_.constData(), &why);
-            if (!header) {
-                return broken(why);
-            }
-            if (in_.size() < kHeaderBytes + qsizetype(header->length)) {
+        if (!header_) {
+            if (filled_ < kHeaderBytes) {
                 return true;
             }
-            const QByteArray payload = in_.mid(kHeaderBytes, header->length);
-            in_.remove(0, kHeaderBytes + header->length);
-            const bool answersJob = job_ && (header->job == jobNumber_ ||
-                                             (header->kind == Kind::Failed && header->job == ~0u));
-            const bool fitsJob =
-                answersJob && (header->kind == Kind::Failed ||
-                               (header->kind == Kind::Loaded && job_->kind == Kind::Load) ||
-                               (header->kind == Kind::Page && job_->kind != Kind::Load));
-            if (!fitsJob) {
-                return broken(QStringLiteral("the renderer answered a question it was not asked"));
+            QString why;
+            header_ = decodeHeader(headerBytes_, &why);
+            if (!header_) {
+                return broken(why);
             }
-            if (header->kind == Kind::Failed) {
-                const std::optional<FailedReply> failed = decodeFailedReply(payload);
-                // A renderer that ran out of memory ends after saying so: it takes no more jobs.
-                retiring_ = !failed || failed->kind == FailureKind::OutOfMemory;
-            }
-            finishJob(header->kind, payload, {});
-            pool_.workerFinished(this);
+            payload_ = QByteArray(std::min<qsizetype>(header_->length, kFirstPayloadBytes),
+                                  Qt::Uninitialized);
+            filled_ = 0;
         }
+        if (filled_ < qsizetype(header_->length)) {
+            return true;
+        }
+        const FrameHeader header = *header_;
+        const QByteArray payload = std::move(payload_);
+        header_.reset();
+        payload_ = QByteArray();
+        filled_ = 0;
+        const bool answersJob = job_ && (header.job == jobNumber_ ||
+                                         (header.kind == Kind::Failed && header.job == ~0u));
+        const bool fitsJob =
+            answersJob && (header.kind == Kind::Failed ||
+                           (header.kind == Kind::Loaded && job_->kind == Kind::Load) ||
+                           (header.kind == Kind::Page && job_->kind != Kind::Load));
+        if (!fitsJob) {
+            return broken(QStringLiteral("the renderer answered a question it was not asked"));
+        }
+        if (header.kind == Kind::Failed) {
+            const std::optional<FailedReply> failed = decodeFailedReply(payload);
+            // A renderer that ran out of memory ends after saying so: it takes no more jobs.
+            retiring_ = !failed || failed->kind == FailureKind::OutOfMemory;
+        }
+        finishJob(header.kind, payload, {});
+        pool_.workerFinished(this);
         return true;
     }
 
@@ -236,7 +253,8 @@ private:
             const RenderLimits& limits = pool_.limits_;
             QString why;
             if (timedOut_) {
-                why = QStringLiteral("%1 took longer than %2 s").arg(task).arg(limits.timeoutSeconds);
+                why =
+                    QStringLiteral("%1 took longer than %2 s").arg(task).arg(limits.timeoutSeconds);
             } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
                 why = QStringLiteral("%1 took more than %2 s of processor time")
                           .arg(task)
@@ -257,7 +275,10 @@ private:
     QSocketNotifier* reader_ = nullptr;
     QSocketNotifier* writer_ = nullptr;
     QTimer deadline_;
-    QByteArray in_;
+    char headerBytes_[kHeaderBytes] = {};
+    std::optional<FrameHeader> header_;  // of the frame being read
+    QByteArray payload_;
+    qsizetype filled_ = 0;  // of the header, then of the payload
     QByteArray out_;
     qsizetype writtenOut_ = 0;
     std::optional<Job> job_;
@@ -316,10 +337,10 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn()
     const QByteArray program = QFile::encodeName(program_);
     const QByteArray memory = QByteArray::number(limits_.memoryMiB);
     const QByteArray cpu = QByteArray::number(limits_.cpuSeconds);
-    char* const argv[] = {const_cast<char*>(program.constData()),
-                          const_cast<char*>("--memory-mib"), const_cast<char*>(memory.constData()),
-                          const_cast<char*>("--cpu-seconds"), const_cast<char*>(cpu.constData()),
-                          nullptr};
+    char* const argv[] = {
+        const_cast<char*>(program.constData()), const_cast<char*>("--memory-mib"),
+        const_cast<char*>(memory.constData()),  const_cast<char*>("--cpu-seconds"),
+        const_cast<char*>(cpu.constData()),     nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -434,52 +455,52 @@ void RenderPool::workerDied(Worker* worker)
 void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadDone done)
 {
     const QString task = QStringLiteral("reading %1").arg(fileName);
-    submit({Kind::Load, encode(request), request.key, task,
-            [task, done = std::move(done)](Kind kind, const QByteArray& payload,
-                                           const QString& why) {
-                if (kind != Kind::Loaded) {
-                    done(std::nullopt, why);
-                    return;
-                }
-                const std::optional<LoadedReply> loaded = decodeLoadedReply(payload);
-                done(loaded, loaded ? QString()
-                                    : QStringLiteral("%1 failed: the renderer's answer is broken")
-                                          .arg(task));
-            }});
+    submit(
+        {Kind::Load, encode(request), request.key, task,
+         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+             if (kind != Kind::Loaded) {
+                 done(std::nullopt, why);
+                 return;
+             }
+             const std::optional<LoadedReply> loaded = decodeLoadedReply(payload);
+             done(loaded,
+                  loaded ? QString()
+                         : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+         }});
 }
 
 void RenderPool::draw(const DrawRequest& request, const QString& sheetName, PdfDone done)
 {
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
-    submit({Kind::Draw, encode(request), request.document.key, task,
-            [task, done = std::move(done)](Kind kind, const QByteArray& payload,
-                                           const QString& why) {
-                if (kind != Kind::Page) {
-                    done(std::nullopt, why);
-                    return;
-                }
-                const std::optional<PageReply> page = decodePageReply(payload);
-                done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
-                     page ? QString()
-                          : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
-            }});
+    submit(
+        {Kind::Draw, encode(request), request.document.key, task,
+         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+             if (kind != Kind::Page) {
+                 done(std::nullopt, why);
+                 return;
+             }
+             const std::optional<PageReply> page = decodePageReply(payload);
+             done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
+                  page ? QString()
+                       : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+         }});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)
 {
     const QString task = QStringLiteral("binding the PDF set %1").arg(request.title);
-    submit({Kind::Bind, encode(request), 0, task,
-            [task, done = std::move(done)](Kind kind, const QByteArray& payload,
-                                           const QString& why) {
-                if (kind != Kind::Page) {
-                    done(std::nullopt, why);
-                    return;
-                }
-                const std::optional<PageReply> page = decodePageReply(payload);
-                done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
-                     page ? QString()
-                          : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
-            }});
+    submit(
+        {Kind::Bind, encode(request), 0, task,
+         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+             if (kind != Kind::Page) {
+                 done(std::nullopt, why);
+                 return;
+             }
+             const std::optional<PageReply> page = decodePageReply(payload);
+             done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
+                  page ? QString()
+                       : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+         }});
 }
 
 void RenderPool::forget(quint64 key)

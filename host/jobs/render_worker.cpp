@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "formats/format_registry.h"
-#include "render/page_writer.h"
+#include "formats/sheet_page.h"
 #include "render/pdf_binding.h"
 #include "system_error.h"
 
@@ -269,7 +269,9 @@ void RenderWorker::keep(quint64 key, std::shared_ptr<const Drawing> drawing)
 
 void RenderWorker::trimCache()
 {
-    // The drawing just used stays, whatever it costs.
+    // Only the drawings kept grow what the process holds for long, so this is asked when one is
+    // kept, never after a page: asking the allocator consolidates its heap, which costs a page
+    // its memory again. The drawing just kept stays, whatever it costs.
     while (drawings_.size() > 1 && heapBytes() > cacheBytes_) {
         drawings_.pop_back();
         ::malloc_trim(0);
@@ -296,7 +298,6 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
         return refuse(job, why);
     }
     send(Kind::Page, job, encode(PageReply{*pdf}));
-    trimCache();
 }
 
 void RenderWorker::bind(quint32 job, const BindRequest& request)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -87,8 +88,14 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const QByteArray failure = frame(Kind::Failed, kJobInProgress,
-                                     encode(FailedReply{FailureKind::OutOfMemory, {}}));
+    // A page allocates and frees megabytes: the heap keeps them for the next page rather than
+    // handing them back to the system and faulting them in again each time. Large blocks still
+    // come and go as mappings, and a dropped drawing is given back by the cache's own trim.
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
+    const QByteArray failure =
+        frame(Kind::Failed, kJobInProgress, encode(FailedReply{FailureKind::OutOfMemory, {}}));
     outOfMemoryFrameSize = std::min(sizeof outOfMemoryFrame, std::size_t(failure.size()));
     std::memcpy(outOfMemoryFrame, failure.constData(), outOfMemoryFrameSize);
     std::set_new_handler(reportOutOfMemory);

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "formats/own/own_drawing.h"
+#include "formats/sheet_page.h"
 #include "model/drawing.h"
-#include "render/page_writer.h"
 
 namespace {
 

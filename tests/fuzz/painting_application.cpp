@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "render/page_writer.h"
+#include "formats/sheet_page.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

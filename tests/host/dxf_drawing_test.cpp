@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include "formats/format_registry.h"
+#include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
 #include "model/drawing.h"
-#include "render/page_writer.h"
 
 namespace {
 

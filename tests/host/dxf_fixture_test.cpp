@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "formats/format_registry.h"
+#include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
 #include "model/drawing.h"
-#include "render/page_writer.h"
 
 namespace {
 

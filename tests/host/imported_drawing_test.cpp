@@ -16,12 +16,13 @@
 #include <zlib.h>
 
 #include "formats/format_registry.h"
+#include "formats/pdf/pdf_drawing.h"
+#include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
 #include "model/drawing.h"
 #include "model/paper.h"
 #include "model/sheet_size_codes.h"
-#include "render/page_writer.h"
 #include "render/sheet_placement.h"
 #include "support/drawing_set_fixtures.h"
 
@@ -419,6 +420,29 @@ TEST_F(ImportedDrawingTest, AContentInSeveralStreamsIsJoinedWithinItsBound)
                               {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
     EXPECT_EQ(why, "page 1 of the PDF cannot be printed: more content than a page may hold")
         << out.size() << " bytes written";
+}
+
+TEST_F(ImportedDrawingTest, APageThatReachesTooManyObjectsIsRefusedBeforeTheyAreCopied)
+{
+    // The page's resources name one more object than a page may pull in.
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", QByteArray()};
+    QByteArray references;
+    for (int i = 0; i <= kMaxPdfPageObjects; ++i) {
+        objects.append("<< >>");
+        references += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Many [" +
+                 references + "] >> >>";
+    const DrawingLoad load =
+        loadDrawing(write("many.pdf", quillset::fakes::assemblePdf(objects, 1)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString why;
+    EXPECT_FALSE(writePdfPage(out, load.drawing->sheets.front(), "many.pdf",
+                              {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
+    EXPECT_EQ(why, "page 1 of the PDF uses more than the 200000 objects a page may");
 }
 
 TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayNot)

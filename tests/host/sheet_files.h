@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "formats/sheet_page.h"
 #include "model/drawing.h"
-#include "render/page_writer.h"
 
 // Files the host tests make: drawings written out, and sheets printed into PDF files.
 

@@ -11,10 +11,10 @@
 
 #include "formats/format_registry.h"
 #include "formats/own/own_painter.h"
+#include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
 #include "model/drawing.h"
 #include "model/paper.h"
-#include "render/page_writer.h"
 
 namespace {
 

@@ -413,6 +413,11 @@ private:
                 continue;  // too dense to draw line by line, or nowhere at all
             }
             const qint64 lines = static_cast<qint64>(lastLine - firstLine) + 1;
+            // Each line is drawn like an entity of its own, against the sheet's budget too.
+            budget_ -= lines;
+            if (budget_ < 0) {
+                return;
+            }
             for (qint64 line = 0; line < lines; ++line, ++drawn) {
                 const double k = firstLine + double(line);
                 // Line k starts at base + k offset; its dashes start there too.

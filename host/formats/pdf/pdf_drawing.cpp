@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <set>
+#include <string_view>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -310,6 +313,14 @@ private:
         const QPDFObjectHandle::Rectangle crop =
             page.getCropBox(false, false).getArrayAsRectangle();
         const int rotation = rotationOf(page);
+        // Counted before anything is copied: a page over the bound costs its count, not a copy.
+        if (in.getObjectCount() > static_cast<std::size_t>(kMaxPdfPageObjects) &&
+            reachableObjects(page, kMaxPdfPageObjects + 1) > kMaxPdfPageObjects) {
+            *why = QStringLiteral("page %1 of the PDF uses more than the %2 objects a page may")
+                       .arg(index_ + 1)
+                       .arg(kMaxPdfPageObjects);
+            return false;
+        }
 
         QPDF out;
         out.emptyPDF();
@@ -356,6 +367,42 @@ private:
         *pdf = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
                           static_cast<qsizetype>(buffer->getSize()));
         return true;
+    }
+
+    // How many indirect objects the page's content, resources and group reach, counted up to
+    // limit at the most.
+    static int reachableObjects(QPDFPageObjectHelper& page, int limit)
+    {
+        std::set<QPDFObjGen> seen;
+        std::vector<QPDFObjectHandle> waiting;
+        for (const char* key : {"/Contents", "/Resources", "/Group"}) {
+            waiting.push_back(key == std::string_view("/Resources")
+                                  ? page.getAttribute(key, false)
+                                  : page.getObjectHandle().getKey(key));
+        }
+        while (!waiting.empty() && static_cast<int>(seen.size()) < limit) {
+            QPDFObjectHandle object = waiting.back();
+            waiting.pop_back();
+            if (object.isIndirect() && !seen.insert(object.getObjGen()).second) {
+                continue;
+            }
+            if (object.isStream()) {
+                object = object.getDict();
+            }
+            if (object.isArray()) {
+                for (const QPDFObjectHandle& item : object.getArrayAsVector()) {
+                    waiting.push_back(item);
+                }
+            } else if (object.isDictionary()) {
+                for (const auto& [key, value] : object.getDictAsMap()) {
+                    // The page tree and other pages are not part of this page.
+                    if (key != "/Parent" && key != "/P") {
+                        waiting.push_back(value);
+                    }
+                }
+            }
+        }
+        return static_cast<int>(seen.size());
     }
 
     // The page as a form XObject in out. A page with one content stream lends it as it is, still

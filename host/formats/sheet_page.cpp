@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "page_writer.h"
+#include "sheet_page.h"
 
 #include <QIODevice>
 
-#include "render/cairo_page.h"
 #include "formats/own/own_painter.h"
+#include "render/cairo_page.h"
 
 namespace orvanta {
 namespace {

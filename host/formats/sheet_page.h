@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "model/drawing.h"
-#include "render/page_frame.h"
 #include "model/paper.h"
+#include "render/page_frame.h"
 
 class QIODevice;
 typedef struct _cairo cairo_t;
