@@ -21,7 +21,7 @@ if [ "$purpose" = test ]; then
         libgtest-dev googletest libgmock-dev libbenchmark-dev libxcb1-dev
         cups-daemon cups-client cups-bsd
         xvfb xauth
-        poppler-utils qpdf
+        poppler-utils qpdf locales
         dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
     )
 elif [ "$purpose" = peers ]; then

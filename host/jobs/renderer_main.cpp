@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    // The user's locale, as the host has it: pango takes the language text is shaped for from it.
+    std::setlocale(LC_ALL, "");
 
     const long memoryMiB = option(argc, argv, "--memory-mib", 2048);
     const long cpuSeconds = option(argc, argv, "--cpu-seconds", 120);

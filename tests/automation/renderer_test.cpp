@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/drawing_set_fixtures.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -55,9 +57,9 @@ QByteArray hatchDxf(const QString& arcEnd, const QString& patternBaseX)
 
 class RendererTest : public fakes::RealHostRunTest {
 protected:
-    void startHost(const QStringList& options = {}, const QString& fault = {})
+    void startHost(const QStringList& options = {}, const QString& fault = {},
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty()) {
             environment.insert("ORVANTA_TEST_RENDERER_FAULT", fault);
         }
@@ -239,6 +241,43 @@ TEST_F(RendererTest, OthersPrintWhileOneCallersPageHangs)
     EXPECT_EQ(hanging.error().message(), "drawing sheet Bracket took longer than 8 s");
     QDBusConnection::disconnectFromBus("stuck");
     QDBusConnection::disconnectFromBus("other");
+}
+
+TEST_F(RendererTest, APlacedPdfPageHasItsInkInAGermanLocale)
+{
+    // A private copy of the German locale, whose decimal separator is a comma.
+    const QString locales = dir.filePath("locales");
+    ASSERT_TRUE(QDir().mkpath(locales));
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    ASSERT_TRUE(localedef.waitForFinished(60000));
+    ASSERT_TRUE(QFile::exists(locales + "/de_DE.UTF-8"))
+        << localedef.readAllStandardError().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LOCPATH", locales);
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    startHost({}, {}, environment);
+
+    const QString source = dir.filePath("set.pdf");
+    fakes::writeFixturePdf(source, fakes::mixedDrawingSet());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_EQ(openAndPrint(bus, source), QString());
+    ASSERT_EQ(pages().size(), 1);
+
+    // Judged as a reader sees it: the page rendered, and its ink counted.
+    QProcess render;
+    render.start("pdftoppm", {"-gray", "-r", "30", "-singlefile",
+                              QDir(pdfDir()).filePath(pages().front()), dir.filePath("page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    QImage page(dir.filePath("page.pgm"));
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            dark += qGray(page.pixel(x, y)) < 128;
+        }
+    }
+    EXPECT_GT(dark, 50);
 }
 
 TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)

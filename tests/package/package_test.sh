@@ -20,7 +20,7 @@ fail() {
 check_installed() {
     local prefix=$1 bindir=$2
     local app=org.quillset.Quillset
-    for file in bin/quillset bin/orvanta-host \
+    for file in bin/quillset bin/orvanta-host libexec/quillset/orvanta-render \
         share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
         share/icons/hicolor/scalable/apps/$app.svg \
         share/dbus-1/services/Orvanta.Application.service \

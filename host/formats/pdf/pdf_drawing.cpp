@@ -17,6 +17,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -207,11 +208,15 @@ Affine pageToPrinted(const QPDFObjectHandle::Rectangle& crop, int rotation, cons
     return map.then({1, 0, 0, -1, 0, frame.pagePt.height()});
 }
 
+// A number as PDF content writes it: "." as the decimal point whatever the process's locale,
+// for a content stream that reads "10,000000" shows nothing at all.
 std::string number(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", std::abs(value) < 1e-9 ? 0.0 : value);
-    return text;
+    char text[400];
+    const auto written =
+        std::to_chars(text, text + sizeof text, std::abs(value) < 1e-9 ? 0.0 : value,
+                      std::chars_format::fixed, 6);
+    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string("0");
 }
 
 // Collects unpacked stream data up to a limit, and gives up past it: a few kilobytes that unpack
