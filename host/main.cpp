@@ -270,8 +270,8 @@ int main(int argc, char* argv[])
         QObject::connect(&object, &HostBusObject::callHandled, &idle, qOverload<>(&QTimer::start));
         idle.start();
     }
-    // A caller that leaves the bus gets the PDF sets of its documents bound: it will close
-    // nothing more. Its documents stay open, as in the real application.
+    // A caller that leaves the bus will close nothing more: its documents are closed and their
+    // PDF sets bound, once what it asked for is done.
     QDBusServiceWatcher callers(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&object, &HostBusObject::callHandled, &callers, [&](const QString& caller) {
         if (!callers.watchedServices().contains(caller)) {

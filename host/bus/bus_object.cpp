@@ -259,6 +259,10 @@ void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection&
         (this->*member->longHandler)(call, [this, message, connection, caller](Outcome done) {
             answer(message, connection, kErrorRefused, done);
             busyCallers_.remove(caller);
+            if (leftCallers_.remove(caller)) {
+                callerLeft(caller);
+                return;
+            }
             resume(caller);
         });
         return;
@@ -347,13 +351,13 @@ void HostBusObject::openDocSilent(const Call& call, Done done)
 {
     // The caller's variable keeps its value unless a loaded drawing reports errors.
     const int errorsBefore = call.args[2].toInt();
-    open(call, [this, done, errorsBefore](int number) {
+    open(call, [this, done, errorsBefore, caller = call.message.service()](int number) {
         if (number == 0) {
             done({{QVariant::fromValue(nullPath()), errorsBefore}, {}});
             return;
         }
         done({{QVariant::fromValue(documentPath(number)),
-               session_.document(number)->drawing.loadErrors},
+               session_.document(number, caller)->drawing.loadErrors},
               {}});
     });
 }
@@ -442,7 +446,17 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
 
 void HostBusObject::callerLeft(const QString& caller)
 {
+    if (busyCallers_.contains(caller)) {
+        // Its page in progress joins its set first; the rest of its calls have no one to answer.
+        waitingCalls_.remove(caller);
+        leftCallers_.insert(caller);
+        return;
+    }
+    // It will close nothing more: its documents are closed now, and their PDF sets bound.
     for (const int document : session_.openedBy(caller)) {
+        OpenDocument closed;
+        session_.close(document, &closed);
+        renderers_.forget(closed.source.key);
         closeSet(document, [document](const QString& why) {
             if (!why.isEmpty()) {
                 qWarning("orvanta-host: the PDF set of document %d could not be written: %s",
@@ -483,7 +497,7 @@ void HostBusObject::closeEverySet(std::function<void()> done)
 
 OpenDocument* HostBusObject::documentOf(const Call& call, Outcome* refusal)
 {
-    OpenDocument* document = session_.document(call.document);
+    OpenDocument* document = session_.document(call.document, call.message.service());
     if (document == nullptr) {
         *refusal = {{}, QStringLiteral("document %1 is not open").arg(call.document)};
     }

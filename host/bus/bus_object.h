@@ -148,6 +148,7 @@ private:
     bool ending_ = false;
     QSet<QString> busyCallers_;                        // with a call in progress
     QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order
+    QSet<QString> leftCallers_;  // gone from the bus while a call of theirs was in progress
     // One thread, so that pages reach their printers in the order they were printed.
     QThreadPool printers_;
 };

@@ -15,6 +15,7 @@
 #include <new>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -96,6 +97,15 @@ int main(int argc, char* argv[])
     // come and go as mappings, and a dropped drawing is given back by the cache's own trim.
     ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // The libraries' own threads (fontconfig's) share the one heap and take small stacks, so
+    // that the memory limit is spent on drawings, not on reserved arenas and stacks.
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t threads;
+    if (::pthread_attr_init(&threads) == 0) {
+        ::pthread_attr_setstacksize(&threads, 1 << 20);
+        ::pthread_setattr_default_np(&threads);
+        ::pthread_attr_destroy(&threads);
+    }
 
     const QByteArray failure =
         frame(Kind::Failed, kJobInProgress, encode(FailedReply{FailureKind::OutOfMemory, {}}));

@@ -28,30 +28,35 @@ int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& s
     return number;
 }
 
-OpenDocument* HostSession::document(int number)
+OpenDocument* HostSession::document(int number, const QString& caller)
 {
     const auto found = documents_.find(number);
-    return found == documents_.end() ? nullptr : &found->second;
+    return found == documents_.end() || found->second.opener != caller ? nullptr : &found->second;
 }
 
 int HostSession::quit(const QString& title, const QString& caller, OpenDocument* closed)
 {
-    const auto titled = [&title](const auto& entry) { return entry.second.title == title; };
-    auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
-        return titled(entry) && entry.second.opener == caller;
+    const auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
+        return entry.second.title == title && entry.second.opener == caller;
     });
-    if (found == documents_.end()) {
-        found = std::find_if(documents_.begin(), documents_.end(), titled);
-    }
     if (found == documents_.end()) {
         return 0;
     }
     const int number = found->first;
+    close(number, closed);
+    return number;
+}
+
+void HostSession::close(int number, OpenDocument* closed)
+{
+    const auto found = documents_.find(number);
+    if (found == documents_.end()) {
+        return;
+    }
     if (closed != nullptr) {
         *closed = std::move(found->second);
     }
     documents_.erase(found);
-    return number;
 }
 
 QList<int> HostSession::openedBy(const QString& caller) const

@@ -35,13 +35,15 @@ public:
     // when it holds more sheets than can be printed.
     int adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source, const QString& opener,
               QString* why);
-    OpenDocument* document(int number);
-    // Closes the caller's own first document with this title when it has one, else the first
-    // open document with this title, whoever opened it: callers that close by title over a
-    // fresh connection each time still reach the documents they opened.
-    // The number of the document closed, or 0 when none has that title; closed, when given,
-    // receives the document as it was.
+    // The document of this number, as the caller sees it: a caller's documents are its own, and
+    // another's are as good as never opened. Null when it sees none.
+    OpenDocument* document(int number, const QString& caller);
+    // Closes the caller's own first document with this title. The number of the document
+    // closed, or 0 when the caller has none of that title; closed, when given, receives the
+    // document as it was.
     int quit(const QString& title, const QString& caller, OpenDocument* closed = nullptr);
+    // Closes the document of this number, whoever opened it (its caller has left the bus).
+    void close(int number, OpenDocument* closed = nullptr);
     // The numbers of the open documents that caller opened.
     QList<int> openedBy(const QString& caller) const;
     bool isEmpty() const { return documents_.empty(); }

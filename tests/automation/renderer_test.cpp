@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "support/drawing_set_fixtures.h"
+#include "support/host_calls.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
 namespace {
 
+using fakes::applicationCall;
+using fakes::openAndPrint;
+using fakes::printOutCall;
 using Strings = std::vector<std::string>;
 using Pairs = std::vector<std::pair<int, QString>>;
 
@@ -81,43 +85,6 @@ protected:
         return QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     }
 };
-
-QDBusMessage call(const QString& path, const QString& interface, const QString& member,
-                  const QVariantList& arguments = {})
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall("Orvanta.Application", path, interface, member);
-    message.setArguments(arguments);
-    return message;
-}
-
-QDBusMessage application(const QString& member, const QVariantList& arguments = {})
-{
-    return call("/Application", "Orvanta.Application", member, arguments);
-}
-
-QDBusMessage printOut(const QString& document)
-{
-    return call(document, "Orvanta.Document", "PrintOut2",
-                {QVariant::fromValue(short(1)), QVariant::fromValue(short(1)),
-                 QVariant::fromValue(short(1)), false, QString(), 0.0, false, QString()});
-}
-
-// Opens the file over the connection and prints its current sheet to PDF: the error, or empty.
-QString openAndPrint(QDBusConnection& bus, const QString& path)
-{
-    bus.call(application("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
-    const QDBusMessage opened = bus.call(application("OpenDoc", {path, 3}), QDBus::Block, 300000);
-    if (opened.type() != QDBusMessage::ReplyMessage) {
-        return opened.errorMessage();
-    }
-    const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
-    if (document == "/") {
-        return "not loaded";
-    }
-    const QDBusMessage printed = bus.call(printOut(document), QDBus::Block, 300000);
-    return printed.type() == QDBusMessage::ReplyMessage ? QString() : printed.errorMessage();
-}
 
 TEST_F(RendererTest, DrawingsThatOnceStoppedTheHostPrintOrAreRefusedWithTheirReason)
 {
@@ -212,7 +179,7 @@ TEST_F(RendererTest, ARendererThatHangsCrashesOrGrowsCostsOnePageWithItsReason)
         EXPECT_EQ(openAndPrint(bus, kBracket).toStdString(), c.why);
         // The renderer is replaced: the next page prints.
         const QString sample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
-        EXPECT_EQ(openAndPrint(bus, sample), QString());
+        EXPECT_EQ(openAndPrint(bus, sample).toStdString(), "");
     }
 }
 
@@ -222,16 +189,16 @@ TEST_F(RendererTest, OthersPrintWhileOneCallersPageHangs)
     QDBusConnection stuck = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stuck");
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
     const QDBusMessage opened =
-        stuck.call(application("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
+        stuck.call(applicationCall("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
     const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
     ASSERT_NE(document, "/");
-    stuck.call(application("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
-    QDBusPendingCall hanging = stuck.asyncCall(printOut(document), 300000);
+    stuck.call(applicationCall("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
+    QDBusPendingCall hanging = stuck.asyncCall(printOutCall(document), 300000);
 
     // Two renderers at least: the other caller's drawings are read and printed meanwhile.
     const QString sample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(openAndPrint(other, sample), QString());
+        EXPECT_EQ(openAndPrint(other, sample).toStdString(), "");
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(hanging.isFinished());
@@ -261,7 +228,7 @@ TEST_F(RendererTest, APlacedPdfPageHasItsInkInAGermanLocale)
     const QString source = dir.filePath("set.pdf");
     fakes::writeFixturePdf(source, fakes::mixedDrawingSet());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_EQ(openAndPrint(bus, source), QString());
+    ASSERT_EQ(openAndPrint(bus, source).toStdString(), "");
     ASSERT_EQ(pages().size(), 1);
 
     // Judged as a reader sees it: the page rendered, and its ink counted.
@@ -285,10 +252,10 @@ TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)
     startHost({}, "hang:Bracket");
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage opened =
-        bus.call(application("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
+        bus.call(applicationCall("OpenDoc", {kBracket, 3}), QDBus::Block, 30000);
     const QString document = opened.arguments().front().value<QDBusObjectPath>().path();
     ASSERT_NE(document, "/");
-    QDBusPendingCall hanging = bus.asyncCall(printOut(document), 300000);
+    QDBusPendingCall hanging = bus.asyncCall(printOutCall(document), 300000);
     // The page is in a renderer when the host is asked to end.
     QTest::qWait(300);
     EXPECT_FALSE(hanging.isFinished());

@@ -71,23 +71,25 @@ TEST(DrawingContent, SheetSizeCodesTakeEveryWholeNumberAndSayWhatIsWrongOtherwis
     }
 }
 
-TEST(HostSessionQuit, ACallerClosesItsOwnDocumentOfATitleBeforeAnyoneElses)
+TEST(HostSession, ACallersDocumentsAreItsOwn)
 {
     const DrawingSummary drawing{3, 0, 0, {{"Sheet", SheetSizeCode::AnsiAPortrait, {}}}};
     HostSession session;
     QString why;
-    const int first = session.adopt(drawing, {1, "/north/plan.drw", {}}, ":1.10", &why);
-    const int second = session.adopt(drawing, {2, "/south/plan.drw", {}}, ":1.20", &why);
+    // The same file opened by two callers is two documents.
+    const int first = session.adopt(drawing, {1, "/plans/plan.drw", {}}, ":1.10", &why);
+    const int second = session.adopt(drawing, {2, "/plans/plan.drw", {}}, ":1.20", &why);
     ASSERT_GT(second, first);
 
-    // The second caller's QuitDoc("plan.drw") closes its own document, not the first caller's.
-    ASSERT_TRUE(session.quit("plan.drw", ":1.20"));
-    EXPECT_NE(session.document(first), nullptr);
-    EXPECT_EQ(session.document(second), nullptr);
-    // A caller with no document of that title (a one-call tool) closes the first of it.
-    ASSERT_TRUE(session.quit("plan.drw", ":1.30"));
-    EXPECT_EQ(session.document(first), nullptr);
-    EXPECT_FALSE(session.quit("plan.drw", ":1.10"));
+    // Each sees its own and not the other's.
+    EXPECT_NE(session.document(first, ":1.10"), nullptr);
+    EXPECT_EQ(session.document(first, ":1.20"), nullptr);
+    EXPECT_EQ(session.document(second, ":1.10"), nullptr);
+    // A caller with no document of a title closes nothing, even when another has one.
+    EXPECT_EQ(session.quit("plan.drw", ":1.30"), 0);
+    EXPECT_EQ(session.quit("plan.drw", ":1.20"), second);
+    EXPECT_EQ(session.quit("plan.drw", ":1.20"), 0);
+    EXPECT_NE(session.document(first, ":1.10"), nullptr);
 }
 
 TEST(PdfFolderNumbering, PagesCountOnFromTheHighestNumberAlreadyInTheFolder)
