@@ -18,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "unique_fd.h"
+
 namespace orvanta::cups {
 namespace {
 
@@ -39,38 +41,28 @@ int keepWaiting(http_t*, void* data)
     return watch->timedOut ? 0 : 1;
 }
 
-struct FdClose {
-    int fd;
-    ~FdClose()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 // Whether a connection to the address is refused outright, that is nothing listens there. A
 // scheduler that accepts but does not answer, or an address that cannot be reached in time, is
 // not absent: it is a print system that fails.
 bool refusesConnection(int family, const sockaddr* address, socklen_t length)
 {
-    const FdClose socketFd{::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-    if (socketFd.fd < 0) {
+    const UniqueFd socketFd(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socketFd.isOpen()) {
         return false;
     }
-    if (::connect(socketFd.fd, address, length) == 0) {
+    if (::connect(socketFd.get(), address, length) == 0) {
         return false;
     }
     if (errno != EINPROGRESS) {
         return errno == ECONNREFUSED || errno == ENOENT;
     }
-    pollfd waiting{socketFd.fd, POLLOUT, 0};
+    pollfd waiting{socketFd.get(), POLLOUT, 0};
     if (::poll(&waiting, 1, kRequestTimeoutSeconds * 1000) != 1) {
         return false;
     }
     int error = 0;
     socklen_t size = sizeof error;
-    ::getsockopt(socketFd.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    ::getsockopt(socketFd.get(), SOL_SOCKET, SO_ERROR, &error, &size);
     return error == ECONNREFUSED;
 }
 

@@ -4,6 +4,9 @@
 // with a reason, and printed pages that keep the source's vectors.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include "formats/format_registry.h"
 #include "formats/pdf/pdf_drawing.h"
 #include "formats/sheet_page.h"
+#include "formats/svg/svg_resources.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
 #include "model/drawing.h"
@@ -528,6 +532,9 @@ TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideIts
     QFile::setPermissions(dir.filePath("private.png"), QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(picture.save(dir.filePath("set/img/inside.png")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("set/img/pipe.png")).constData(), 0600), 0);
+    // Links are never followed, not even to a picture inside the folder.
+    ASSERT_TRUE(QFile::link("inside.png", dir.filePath("set/img/linked.png")));
+    ASSERT_TRUE(QFile::link("img", dir.filePath("set/pictures")));
     const QString svg = write(
         "set/sheet.svg",
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -543,6 +550,8 @@ TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideIts
             "\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
             "<image href=\"../private.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
             "<image href=\"img/pipe.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
+            "<image href=\"img/linked.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
+            "<image href=\"pictures/inside.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
             "<image href=\"img/inside.png\" x=\"900\" y=\"700\" width=\"50\" height=\"50\"/>"
             "</svg>");
     const DrawingLoad load = loadDrawing(svg);
@@ -554,6 +563,52 @@ TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideIts
     const QImage page = render(file);
     // The CSS class filled the square in the middle; the marker drew its box.
     EXPECT_LT(qGray(page.pixel(page.width() / 2, page.height() / 2)), 64);
+}
+
+TEST_F(ImportedDrawingTest, APictureSwappedForALinkWhileAnSvgIsReadIsNeverReadThroughIt)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("set"));
+    QFile secret(dir.filePath("secret.png"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    const QByteArray xml =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+        "<image href=\"picture.png\" width=\"10\" height=\"10\"/></svg>";
+    const QString svg = write("set/sheet.svg", xml);
+    const QString picture = dir.filePath("set/picture.png");
+    const QString swapped = dir.filePath("set/picture.new");
+
+    // The picture turns into a link to the secret and back, as fast as it can, while the SVG's
+    // pictures are read again and again.
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done) {
+            QFile::remove(swapped);
+            QFile::link(dir.filePath("secret.png"), swapped);
+            ::rename(QFile::encodeName(swapped).constData(),
+                     QFile::encodeName(picture).constData());
+            QFile plain(swapped);
+            plain.open(QIODevice::WriteOnly);
+            plain.write("PLAIN");
+            plain.close();
+            ::rename(QFile::encodeName(swapped).constData(),
+                     QFile::encodeName(picture).constData());
+        }
+    });
+    int plain = 0;
+    for (int i = 0; i < 300; ++i) {
+        const SvgResourceMirror mirror(xml, svg);
+        QFile copy(QFileInfo(mirror.basePath()).dir().filePath("picture.png"));
+        if (copy.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = copy.readAll();
+            EXPECT_NE(bytes, "SECRET");
+            plain += bytes == "PLAIN";
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(plain, 0);
 }
 
 TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)

@@ -30,6 +30,7 @@
 #include "render/affine.h"
 #include "render/page_frame.h"
 #include "system_error.h"
+#include "unique_fd.h"
 
 namespace orvanta {
 namespace {
@@ -263,33 +264,32 @@ public:
 
     bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
     {
-        const int fd = ::open(QFile::encodeName(source_->path).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(::open(QFile::encodeName(source_->path).constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.isOpen()) {
             *why = QStringLiteral("the PDF file cannot be opened again: %1")
                        .arg(systemErrorText(errno));
             return false;
         }
         struct stat status {};
         const bool same =
-            ::fstat(fd, &status) == 0 && FileIdentity::of(status) == source_->identity;
+            ::fstat(fd.get(), &status) == 0 && FileIdentity::of(status) == source_->identity;
         if (!same) {
-            ::close(fd);
             *why = QStringLiteral("the PDF file has changed since it was opened");
             return false;
         }
         try {
             QByteArray held;
             QPDF in;
-            held = processOpenFile(in, source_->path, fd);
-            ::close(fd);
+            held = processOpenFile(in, source_->path, fd.get());
+            // No file stays open while the page is placed.
+            fd.reset();
             if (!in.allowPrintLowRes()) {
                 *why = QStringLiteral("the PDF file does not permit printing");
                 return false;
             }
             return place(in, frame, pdf, why);
         } catch (const std::exception& failure) {
-            ::close(fd);
             *why = QStringLiteral("page %1 of the PDF cannot be printed: %2")
                        .arg(index_ + 1)
                        .arg(QString::fromLocal8Bit(failure.what()));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "unique_fd.h"
+
 namespace orvanta {
 
 // The files an SVG refers to by href that it may use: regular files in its own folder or below,
@@ -26,7 +28,8 @@ private:
     void copyIn(const QString& relativePath);
 
     QTemporaryDir mirror_;
-    QString folder_;  // the SVG's own folder, canonical
+    QString folder_;     // the SVG's own folder, canonical
+    UniqueFd folderFd_;  // the folder itself, opened once
     QString base_;
     qint64 copiedBytes_ = 0;
 };
