@@ -38,7 +38,7 @@ inline bool closeSetInProcess(orvanta::PrintService& printer, int document, QStr
         pages.push_back({&page.pdf, 0, page.sheetName});
     }
     const std::optional<QByteArray> bound = orvanta::bindPdfSet(pages, set->title, why);
-    return bound && printer.pdfSets().storeBound(set->title, *bound, why);
+    return bound && printer.pdfSets().storeBound(document, *bound, why);
 }
 
 // A drawing read by a real renderer process, and its sheets drawn there.

@@ -19,6 +19,8 @@ namespace {
 
 const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject");
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
+// The document closed, but what it printed could not be written.
+const QString kErrorNotWritten = QStringLiteral("Orvanta.Error.NotWritten");
 
 QString outOfMemory()
 {
@@ -257,7 +259,8 @@ void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection&
         busyCallers_.insert(caller);
         const Call call{document, sheet, args, message, connection};
         (this->*member->longHandler)(call, [this, message, connection, caller](Outcome done) {
-            answer(message, connection, kErrorRefused, done);
+            answer(message, connection, done.errorName.isEmpty() ? kErrorRefused : done.errorName,
+                   done);
             busyCallers_.remove(caller);
             if (leftCallers_.remove(caller)) {
                 callerLeft(caller);
@@ -395,13 +398,15 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     }
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
-    // documents and leaves finds the file there.
-    closeSet(number, [number, done](const QString& why) {
-        if (!why.isEmpty()) {
-            qWarning("orvanta-host: the PDF set of document %d could not be written: %s", number,
-                     qUtf8Printable(why));
+    // documents and leaves finds the file there, and hears when it could not be written.
+    closeSet(number, [title, done](const QString& why) {
+        if (why.isEmpty()) {
+            done({});
+            return;
         }
-        done({});
+        done({{},
+              QStringLiteral("the PDF set of \"%1\" could not be written: %2").arg(title, why),
+              kErrorNotWritten});
     });
 }
 
@@ -417,7 +422,7 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
             taken.set = printer.pdfSets().takeSet(document, &taken.why);
             return taken;
         },
-        [this, done](Taken taken) {
+        [this, document, done](Taken taken) {
             if (!taken.set || taken.set->pages.empty()) {
                 done(taken.set ? QString() : taken.why);
                 return;
@@ -426,17 +431,17 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
             for (PdfSetPrinter::SetSheet& page : taken.set->pages) {
                 request.pages.append({page.sheetName, std::move(page.pdf)});
             }
-            renderers_.bind(request, [this, title = request.title, done](
-                                         std::optional<QByteArray> bound, const QString& why) {
-                if (!bound) {
-                    done(why);
-                    return;
-                }
+            renderers_.bind(request, [this, document, done](std::optional<QByteArray> bound,
+                                                            const QString& why) {
                 withPrinters<QString>(
-                    [title, pdf = std::move(*bound)](PrintService& printer) {
+                    [document, pdf = std::move(bound), why](PrintService& printer) {
+                        if (!pdf) {
+                            printer.pdfSets().dropBinding(document);
+                            return why;
+                        }
                         QString failure;
-                        return printer.pdfSets().storeBound(title, pdf, &failure) ? QString()
-                                                                                  : failure;
+                        return printer.pdfSets().storeBound(document, *pdf, &failure) ? QString()
+                                                                                      : failure;
                     },
                     done, outOfMemory());
             });

@@ -67,8 +67,13 @@ signals:
 
 private:
     struct Outcome {
+        Outcome() = default;
+        Outcome(QVariantList outs, QString error = {}, QString errorName = {})
+            : outs(std::move(outs)), error(std::move(error)), errorName(std::move(errorName))
+        {}
         QVariantList outs;
-        QString error;  // empty when the call succeeded
+        QString error;      // empty when the call succeeded
+        QString errorName;  // of a refusal other than the usual one
     };
     // One call, with the document and sheet numbers its path names.
     struct Call {

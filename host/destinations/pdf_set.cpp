@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "system_error.h"
+#include "unique_fd.h"
 
 namespace orvanta {
 namespace {
@@ -19,28 +20,19 @@ namespace {
 // A file that has no name from the moment it is made: what it holds is gone with the host.
 class UnnamedFile {
 public:
-    UnnamedFile() = default;
-    ~UnnamedFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    UnnamedFile(const UnnamedFile&) = delete;
-    UnnamedFile& operator=(const UnnamedFile&) = delete;
-
     bool create(const QString& folder, QString* why)
     {
         // Where the file system can, a file that never had a name, which can be given one whole
         // later; elsewhere a named one removed at once.
-        fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
+        fd_.reset(::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                         0600));
+        if (fd_.isOpen()) {
             linkable_ = true;
             return true;
         }
         QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".set-XXXXXX")));
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
+        fd_.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (!fd_.isOpen()) {
             *why = QStringLiteral("cannot write in the PDF folder %1: %2")
                        .arg(folder, systemErrorText(errno));
             return false;
@@ -49,57 +41,89 @@ public:
         return true;
     }
 
-    // Appends, through a buffer: cairo writes in many small pieces.
-    bool append(const char* data, qint64 size)
+    // Writes at the end, through to the disk's blocks: a full disk shows here, not later.
+    bool append(const char* data, qint64 size, QString* why)
     {
-        pending_.append(data, size);
-        size_ += size;
-        return pending_.size() < kBufferBytes || flush();
+        return writeAt(size_, data, size, why) && (size_ += size, true);
     }
 
-    std::optional<QByteArray> read(qint64 offset, qint64 size)
+    // Replaces what the file holds.
+    bool replace(const QByteArray& bytes, QString* why)
     {
-        if (!flush()) {
-            return std::nullopt;
+        if (!writeAt(0, bytes.constData(), bytes.size(), why) ||
+            ::ftruncate(fd_.get(), bytes.size()) != 0) {
+            *why = why->isEmpty() ? systemErrorText(errno) : *why;
+            return false;
         }
+        size_ = bytes.size();
+        return true;
+    }
+
+    // Makes sure the disk has room for this many bytes, so that filling the file later cannot
+    // fail for want of it.
+    bool reserve(qint64 size, QString* why)
+    {
+        const int error = ::posix_fallocate(fd_.get(), 0, size);
+        // A file system that cannot reserve still writes; only a refusal for room counts.
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            *why = systemErrorText(error);
+            return false;
+        }
+        return true;
+    }
+
+    // Forgets what was appended since the file was this long.
+    void cutBackTo(qint64 size)
+    {
+        if (::ftruncate(fd_.get(), size) == 0) {
+            size_ = size;
+        }
+    }
+
+    std::optional<QByteArray> read(qint64 offset, qint64 size) const
+    {
         QByteArray bytes(size, Qt::Uninitialized);
-        return ::pread(fd_, bytes.data(), static_cast<size_t>(size), offset) == size
-                   ? std::optional<QByteArray>(std::move(bytes))
-                   : std::nullopt;
+        for (qint64 done = 0; done < size;) {
+            const ssize_t got = ::pread(fd_.get(), bytes.data() + done,
+                                        static_cast<size_t>(size - done), offset + done);
+            if (got > 0) {
+                done += got;
+            } else if (got == 0 || errno != EINTR) {
+                return std::nullopt;
+            }
+        }
+        return bytes;
     }
 
     qint64 size() const { return size_; }
-    int error() const { return error_; }
     // Whether the file can be given a name as it is, and its descriptor for that.
     bool linkable() const { return linkable_; }
-    int descriptor() { return flush() ? fd_ : -1; }
+    int descriptor() const { return fd_.get(); }
 
 private:
-    static constexpr qsizetype kBufferBytes = 256 * 1024;
-
-    bool flush()
+    bool writeAt(qint64 offset, const char* data, qint64 size, QString* why)
     {
-        const qint64 start = size_ - pending_.size();
-        for (qint64 done = 0; done < pending_.size() && error_ == 0;) {
+        for (qint64 done = 0; done < size;) {
             const ssize_t written =
-                ::pwrite(fd_, pending_.constData() + done,
-                         static_cast<size_t>(pending_.size() - done), start + done);
+                ::pwrite(fd_.get(), data + done, static_cast<size_t>(size - done), offset + done);
             if (written > 0) {
                 done += written;
             } else if (written == 0 || errno != EINTR) {
-                error_ = written == 0 ? EIO : errno;
+                *why = systemErrorText(written == 0 ? EIO : errno);
+                return false;
             }
         }
-        pending_.clear();
-        return error_ == 0;
+        return true;
     }
 
-    int fd_ = -1;
-    qint64 size_ = 0;  // written and pending
-    QByteArray pending_;
-    int error_ = 0;
+    UniqueFd fd_;
+    qint64 size_ = 0;
     bool linkable_ = false;
 };
+
+// Room kept in a set's file beyond its pages, for what binding adds: page labels, the outline,
+// the document information.
+constexpr qint64 kBindingRoomBytes = 64 * 1024;
 
 }  // namespace
 
@@ -112,6 +136,7 @@ struct PdfSetPrinter::PendingSet {
 
     QString title;
     UnnamedFile spool;  // the pages' PDFs, one after another
+    UnnamedFile file;   // the set's own file, its room kept from the first page
     std::vector<Page> pages;
 };
 
@@ -132,7 +157,7 @@ PdfSetPrinter::PendingSet* PdfSetPrinter::setFor(int document, const QString& do
     }
     auto set = std::make_unique<PendingSet>();
     set->title = documentTitle;
-    if (!set->spool.create(folder_.path(), why)) {
+    if (!set->spool.create(folder_.path(), why) || !set->file.create(folder_.path(), why)) {
         return nullptr;
     }
     return sets_.emplace(document, std::move(set)).first->second.get();
@@ -146,9 +171,13 @@ bool PdfSetPrinter::addPage(int document, const QString& documentTitle, const QS
         return false;
     }
     const qint64 offset = set->spool.size();
-    if (!set->spool.append(pdf.constData(), pdf.size())) {
-        *why = QStringLiteral("cannot keep the page for the PDF set: %1")
-                   .arg(systemErrorText(set->spool.error()));
+    QString failure;
+    // The page is kept, and room for it in the set's file: a set that could not be written
+    // when its drawing closes refuses its page now instead.
+    if (!set->spool.append(pdf.constData(), pdf.size(), &failure) ||
+        !set->file.reserve(set->spool.size() + kBindingRoomBytes, &failure)) {
+        set->spool.cutBackTo(offset);
+        *why = QStringLiteral("cannot keep the page for the PDF set: %1").arg(failure);
         return false;
     }
     set->pages.push_back({offset, pdf.size(), sheetName});
@@ -161,7 +190,7 @@ std::optional<PdfSetPrinter::SetToBind> PdfSetPrinter::takeSet(int document, QSt
     if (found == sets_.end()) {
         return SetToBind{};
     }
-    const std::unique_ptr<PendingSet> set = std::move(found->second);
+    std::unique_ptr<PendingSet> set = std::move(found->second);
     sets_.erase(found);
     SetToBind out;
     out.title = set->title;
@@ -174,13 +203,38 @@ std::optional<PdfSetPrinter::SetToBind> PdfSetPrinter::takeSet(int document, QSt
         }
         out.pages.push_back({page.sheetName, std::move(*bytes)});
     }
+    if (!out.pages.empty()) {
+        binding_[document] = std::move(set);
+    }
     return out;
 }
 
-std::optional<QString> PdfSetPrinter::storeBound(const QString& title, const QByteArray& pdf,
-                                                 QString* why)
+std::optional<QString> PdfSetPrinter::storeBound(int document, const QByteArray& pdf, QString* why)
 {
-    return folder_.writeDocument(QFileInfo(title).completeBaseName(), pdf, why);
+    const auto found = binding_.find(document);
+    if (found == binding_.end()) {
+        *why = QStringLiteral("the PDF set of document %1 was not being bound").arg(document);
+        return std::nullopt;
+    }
+    const std::unique_ptr<PendingSet> set = std::move(found->second);
+    binding_.erase(found);
+    const QString baseName = QFileInfo(set->title).completeBaseName();
+    if (!set->file.linkable()) {
+        // No file without a name here: the set is written as any file of the folder is.
+        return folder_.writeDocument(baseName, pdf, why);
+    }
+    QString failure;
+    if (!set->file.replace(pdf, &failure)) {
+        *why = QStringLiteral("cannot write the PDF set \"%1\": %2")
+                   .arg(documentFileName(baseName, 1), failure);
+        return std::nullopt;
+    }
+    return folder_.nameDocument(set->file.descriptor(), baseName, why);
+}
+
+void PdfSetPrinter::dropBinding(int document)
+{
+    binding_.erase(document);
 }
 
 std::vector<int> PdfSetPrinter::documents() const

@@ -17,10 +17,12 @@ namespace orvanta {
 
 // The "PDF Set" printer: every page a document prints to it goes, in print order, into one file
 // of the PDF folder named after the document, TITLE.pdf, bound when the document closes. Each
-// page is labelled with its sheet's name and has an outline entry of that name. Until then the
-// pages wait in an unnamed temporary file, so that a host that is killed leaves nothing behind,
-// and a document that printed no page makes no file. Binding reads the pages, so a renderer
-// does it: this printer hands the pages out and stores what comes back.
+// page is labelled with its sheet's name and has an outline entry of that name. From the first
+// page the set's file exists without a name, the room for its pages kept on the disk, and it is
+// given its name only when it is complete, so that a host that is killed leaves nothing behind,
+// a full disk refuses the page that does not fit, and a document that printed no page makes no
+// file. Binding reads the pages, so a renderer does it: this printer hands the pages out and
+// stores what comes back.
 class PdfSetPrinter : public PageDestination {
 public:
     explicit PdfSetPrinter(PdfFolder& folder);
@@ -50,11 +52,13 @@ public:
         std::vector<SetSheet> pages;  // none when the document printed none
     };
     // Takes the document's pages out of the printer, to be bound; nullopt with the reason when
-    // they cannot be read back.
+    // they cannot be read back. Its set's file waits for storeBound or dropBinding.
     std::optional<SetToBind> takeSet(int document, QString* why);
-    // Writes a bound set as TITLE.pdf (or TITLE (2).pdf ...): the name given, or nullopt with
-    // the reason.
-    std::optional<QString> storeBound(const QString& title, const QByteArray& pdf, QString* why);
+    // Writes the document's bound set into the file kept for it and names it TITLE.pdf (or
+    // TITLE (2).pdf ...): the name given, or nullopt with the reason.
+    std::optional<QString> storeBound(int document, const QByteArray& pdf, QString* why);
+    // The document's set could not be bound: its file goes, unnamed.
+    void dropBinding(int document);
     // The documents whose sets are open.
     std::vector<int> documents() const;
 
@@ -64,6 +68,7 @@ private:
 
     PdfFolder& folder_;
     std::map<int, std::unique_ptr<PendingSet>> sets_;
+    std::map<int, std::unique_ptr<PendingSet>> binding_;  // taken, waiting for their bound file
 };
 
 }  // namespace orvanta

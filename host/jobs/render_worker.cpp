@@ -20,8 +20,9 @@
 namespace orvanta::jobs {
 namespace {
 
-// What drawing a sheet of this name should do instead, for the tests of what the host makes of
-// a renderer that crashes, hangs or runs out of memory. Set through the environment only, so
+// What drawing a sheet of this name (or binding the set of a drawing of this title) should do
+// instead, for the tests of what the host makes of a renderer that crashes, hangs or runs out of
+// memory. Set through the environment only, so
 // that no drawing file can ask for it.
 enum class TestFault { None, Crash, Hang, Spin, Allocate };
 
@@ -303,6 +304,7 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
 void RenderWorker::bind(quint32 job, const BindRequest& request)
 {
     startCpuBudget();
+    act(testFaultFor(request.title));
     std::vector<SetPage> pages;
     pages.reserve(static_cast<std::size_t>(request.pages.size()));
     for (const BindPage& page : request.pages) {

@@ -86,7 +86,12 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     }
     const QDBusError error(reply);
     if (reply.type() == QDBusMessage::ErrorMessage && isRefusal(error.type())) {
-        throw HostRefused(QStringLiteral("%1: %2").arg(member, error.message()).toStdString());
+        const std::string refusal =
+            QStringLiteral("%1: %2").arg(member, error.message()).toStdString();
+        if (reply.errorName() == QLatin1String("Orvanta.Error.NotWritten")) {
+            throw HostNotWritten(refusal);
+        }
+        throw HostRefused(refusal);
     }
     // A host still on the bus is alive, however long it takes: a busy host is not a dead one.
     // The bus, not one call's time limit, tells the two apart.

@@ -26,6 +26,13 @@ public:
     using HostFailure::HostFailure;
 };
 
+// The host closed a document, but what was printed from it could not be written (a set of
+// pages bound into one file when the document closes).
+class HostNotWritten : public HostRefused {
+public:
+    using HostRefused::HostRefused;
+};
+
 // The host can no longer be reached: it exited, crashed or stopped answering.
 class HostGone : public HostFailure {
 public:

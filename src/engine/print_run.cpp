@@ -31,7 +31,7 @@ private:
     void handleLoadedDocument(FileResult& result);
     void printAllSheets(FileResult& result);
     void rewindToFirstSheet();
-    void record();
+    void record(const std::string& path);
     void closeRecordedDocuments();
     void finishFile(FileResult result);
     void reportInterrupted(std::int16_t from, std::int16_t n, const std::string& reason = {});
@@ -43,6 +43,7 @@ private:
     std::shared_ptr<HostApplication> host_;
     // OpenedTitles: the titles of the documents to close at the end, in the order recorded.
     std::vector<std::string> openedTitles_;
+    std::vector<std::string> openedPaths_;  // the file each title was opened from
     float progress_ = 0.0f;
     std::int32_t loadErrors_ = 0;  // handed to every silent open; set to 0 once per run
     double scale_ = 0.0;
@@ -150,7 +151,7 @@ void PrintRun::handleLoadedDocument(FileResult& result)
             result.outcome = FileOutcome::Printed;
             sheet_.reset();
         }
-        record();
+        record(result.path);
     } catch (const HostRefused& e) {
         sheet_.reset();
         status(texts::kErrorPrintingFile);
@@ -159,7 +160,7 @@ void PrintRun::handleLoadedDocument(FileResult& result)
             result.outcome = FileOutcome::PrintFailed;
             result.reason = e.what();
             try {
-                record();
+                record(result.path);
             } catch (const HostRefused& titleRefused) {
                 result.reason += std::string("; it could not be closed: ") + titleRefused.what();
             }
@@ -231,16 +232,25 @@ void PrintRun::rewindToFirstSheet()
     }
 }
 
-void PrintRun::record()
+void PrintRun::record(const std::string& path)
 {
     openedTitles_.push_back(doc_->GetTitle());
+    openedPaths_.push_back(path);
 }
 
 void PrintRun::closeRecordedDocuments()
 {
-    for (const std::string& title : openedTitles_) {
+    for (std::size_t j = 0; j < openedTitles_.size(); ++j) {
         try {
-            host_->QuitDoc(title);
+            host_->QuitDoc(openedTitles_[j]);
+        } catch (const HostNotWritten& e) {
+            // Printed, but what was printed is lost: the file failed after all.
+            FileResult lost;
+            lost.path = openedPaths_[j];
+            lost.outcome = FileOutcome::PrintFailed;
+            lost.reason = e.what();
+            lost.revised = true;
+            finishFile(std::move(lost));
         } catch (const HostRefused&) {
             // Already closed in the host (by the user, or as a duplicate): nothing left to do.
         }

@@ -50,6 +50,9 @@ struct FileResult {
     FileOutcome outcome = FileOutcome::Interrupted;
     int sheetsPrinted = 0;
     std::string reason;  // why it failed; empty for a file that printed or was skipped
+    // A later word on a file already reported: printed, what was printed could not be written
+    // when its document closed.
+    bool revised = false;
 };
 
 // Hears of every file as the run finishes it, for callers that report more than the summary.

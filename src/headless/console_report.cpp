@@ -121,6 +121,10 @@ void ConsoleReport::fileFinished(const FileResult& result)
             ++failed_;
             break;
     }
+    if (result.revised) {
+        // Counted as printed when its turn ended; it failed after all.
+        --printed_;
+    }
     const QString path = QString::fromStdString(result.path);
     const bool failure = result.outcome == FileOutcome::LoadFailed ||
                          result.outcome == FileOutcome::LoadedWithErrors ||

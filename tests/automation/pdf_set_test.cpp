@@ -4,6 +4,8 @@
 // over, and nothing at all left behind by a host that is killed mid-set.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 
 #include <csignal>
 
+#include "support/host_calls.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -103,6 +106,117 @@ TEST_F(PdfSetTest, EachDrawingOfARunBecomesOneFileLabelledAndOutlinedBySheet)
     list.entries = {(kExamples + "/mounting-bracket.DRW").toStdString()};
     run();
     EXPECT_TRUE(folderEntries().contains("mounting-bracket (2).pdf"));
+}
+
+TEST_F(PdfSetTest, ASetThatDoesNotFitOnTheDiskFailsItsDrawingAndKeepsOnlyWhatPrinted)
+{
+    // A file system too small for the drawing's pages and its set.
+    ASSERT_TRUE(QDir().mkpath(pdfDir()));
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", pdfDir()});
+    ASSERT_TRUE(mount.waitForFinished(30000));
+    if (mount.exitCode() != 0) {
+        GTEST_SKIP() << "a small file system needs the right to mount one: "
+                     << mount.readAllStandardError().toStdString();
+    }
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{pdfDir()};
+    startHost();
+    settings.printers = {"PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set"};
+    const std::string drawing = (kExamples + "/harbour-offices.orvdrw").toStdString();
+    list.entries = {drawing};
+    fakes::RecordingObserver observer;
+    RunPrintJob({list, progress, settings, messages, automation::obtainHost, &observer});
+
+    // The drawing failed and said why; its set holds the pages that did print, whole, and
+    // nothing else of it is on the disk.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(
+        messages.shown.front().find(drawing + ": printing failed: PrintOut2: cannot keep the "
+                                              "page for the PDF set: No space left on device"),
+        std::string::npos)
+        << messages.shown.front();
+    ASSERT_EQ(observer.results.size(), 1u);
+    EXPECT_EQ(observer.results.front().outcome, FileOutcome::PrintFailed);
+    const int printed = observer.results.front().sheetsPrinted;
+    EXPECT_LT(printed, 6);
+    if (printed == 0) {
+        EXPECT_EQ(folderEntries(), QStringList{});
+    } else {
+        ASSERT_EQ(folderEntries(), QStringList{"harbour-offices.pdf"});
+        QProcess pages;
+        pages.start("qpdf", {"--show-npages", dir.filePath("pdf/harbour-offices.pdf")});
+        ASSERT_TRUE(pages.waitForFinished(30000));
+        EXPECT_EQ(pages.readAllStandardOutput().trimmed().toInt(), printed);
+    }
+}
+
+TEST_F(PdfSetTest, ASetThatCannotBeBoundFailsItsDrawingAfterItPrinted)
+{
+    // The renderer that binds this drawing's set crashes: its pages printed, its file is lost.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TEST_RENDERER_FAULT", "crash:harbour-offices.orvdrw");
+    host.setEnvironment(environment);
+    startHost();
+    settings.printers = {"PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set"};
+    const std::string drawing = (kExamples + "/harbour-offices.orvdrw").toStdString();
+    list.entries = {drawing, (kExamples + "/mounting-bracket.DRW").toStdString()};
+    fakes::RecordingObserver observer;
+    RunPrintJob({list, progress, settings, messages, automation::obtainHost, &observer});
+
+    // Reported printed as its turn ended, then failed when its set could not be written.
+    ASSERT_EQ(observer.results.size(), 3u);
+    EXPECT_EQ(observer.results[0].outcome, FileOutcome::Printed);
+    EXPECT_EQ(observer.results[2].path, drawing);
+    EXPECT_EQ(observer.results[2].outcome, FileOutcome::PrintFailed);
+    EXPECT_TRUE(observer.results[2].revised);
+    EXPECT_EQ(messages.shown,
+              std::vector<std::string>{
+                  "These files were not printed:\n" + drawing +
+                  ": printing failed: QuitDoc: the PDF set of \"harbour-offices.orvdrw\" could not "
+                  "be written: binding the PDF set harbour-offices.orvdrw stopped its renderer "
+                  "(signal 6, Aborted)"});
+    // The other drawing's set is whole; nothing of the lost one is left.
+    EXPECT_EQ(folderEntries(), QStringList{"mounting-bracket.pdf"});
+}
+
+TEST_F(PdfSetTest, AHostKilledAtAnyMomentOfASetLeavesTheSetWholeOrNothing)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (const int delayMs : {0, 5, 15, 30, 60, 120}) {
+        SCOPED_TRACE(delayMs);
+        host.kill();
+        QDir(pdfDir()).removeRecursively();
+        startHost();
+        // Every sheet printed to the set and the document closed, all asked at once; the host
+        // is killed a moment into the work.
+        const QString document = fakes::openDocument(bus, kExamples + "/harbour-offices.orvdrw");
+        ASSERT_NE(document, "/");
+        bus.call(fakes::applicationCall("ActivePrinter", {"PDF Set"}), QDBus::Block, 30000);
+        std::vector<QDBusPendingCall> calls;
+        for (int sheet = 0; sheet < 6; ++sheet) {
+            calls.push_back(bus.asyncCall(fakes::printOutCall(document), 30000));
+            calls.push_back(
+                bus.asyncCall(fakes::hostCall(document, "Orvanta.Document", "SheetNext"), 30000));
+        }
+        calls.push_back(
+            bus.asyncCall(fakes::applicationCall("QuitDoc", {"harbour-offices.orvdrw"}), 30000));
+        QTest::qWait(delayMs);
+        ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+        ASSERT_TRUE(host.waitForExit(30000));
+        const QStringList left = folderEntries();
+        if (left.isEmpty()) {
+            continue;
+        }
+        // The set was named only once it was complete.
+        ASSERT_EQ(left, QStringList{"harbour-offices.pdf"});
+        QProcess pages;
+        pages.start("qpdf", {"--show-npages", dir.filePath("pdf/harbour-offices.pdf")});
+        ASSERT_TRUE(pages.waitForFinished(30000));
+        EXPECT_EQ(pages.readAllStandardOutput().trimmed(), "6");
+    }
 }
 
 TEST_F(PdfSetTest, AHostKilledInTheMiddleOfASetLeavesNothingBehind)

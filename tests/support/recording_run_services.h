@@ -55,6 +55,14 @@ public:
     }
 };
 
+// Keeps every file's result as the run reports it.
+class RecordingObserver : public RunObserver {
+public:
+    void fileFinished(const FileResult& result) override { results.push_back(result); }
+
+    std::vector<FileResult> results;
+};
+
 class RecordingMessages : public MessageSink {
 public:
     std::vector<std::string> shown;
