@@ -54,29 +54,39 @@ mode_t ordinaryFileMode()
     return 0666 & ~mask;
 }
 
-// Moves from to to only if nothing at all, not even a dangling link, exists under to.
-// Returns 0, or the errno of the failure (EEXIST when the name is taken).
-int moveIfFree(const QByteArray& from, const QByteArray& to)
+// Moves from to to, both in the folder, only if nothing at all, not even a dangling link, exists
+// under to. Returns 0, or the errno of the failure (EEXIST when the name is taken).
+int moveIfFree(int folder, const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return errno;
     }
     // A file system without the no-replace rename: a hard link is just as exclusive.
-    if (::link(from.constData(), to.constData()) != 0) {
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0) {
         return errno;
     }
-    ::unlink(from.constData());
+    ::unlinkat(folder, from.constData(), 0);
     return 0;
+}
+
+// Gives a file that has no name the name to in the folder, never over anything that exists.
+// Returns 0, or the errno of the failure (EEXIST when the name is taken).
+int nameIfFree(int folder, int unnamedFd, const QByteArray& to)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamedFd);
+    return ::linkat(AT_FDCWD, self.constData(), folder, to.constData(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 // The highest page number NNNN- that starts a name in the folder, 0 when there is none, so that
 // a new host's pages follow an earlier one's instead of numbering from 1 again beside them.
-int highestPageNumber(const QString& folder)
+int highestPageNumber(int folder)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (dir == nullptr) {
         return 0;
     }
@@ -167,15 +177,32 @@ QString PdfFolder::folderProblem() const
     return QStringLiteral("cannot create the PDF folder %1").arg(path_);
 }
 
+int PdfFolder::descriptor(QString* why)
+{
+    if (folder_.isOpen()) {
+        return folder_.get();
+    }
+    if (!QDir().mkpath(path_)) {
+        *why = folderProblem();
+        return -1;
+    }
+    // The path's links are followed this once; from here on only the descriptor counts.
+    folder_.reset(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.isOpen()) {
+        *why = QStringLiteral("cannot open the PDF folder %1: %2").arg(path_, systemErrorText(errno));
+        return -1;
+    }
+    return folder_.get();
+}
+
 bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName,
                           const QByteArray& pdf, QString* why)
 {
-    if (!QDir().mkpath(path_)) {
-        *why = folderProblem();
+    if (descriptor(why) < 0) {
         return false;
     }
     if (!counted_) {
-        lastNumber_ = highestPageNumber(path_);
+        lastNumber_ = highestPageNumber(folder_.get());
         counted_ = true;
     }
     // The count goes on past every name that is taken, by an earlier session's page or by
@@ -195,8 +222,7 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
 std::optional<QString> PdfFolder::writeDocument(const QString& baseName, const QByteArray& pdf,
                                                 QString* why)
 {
-    if (!QDir().mkpath(path_)) {
-        *why = folderProblem();
+    if (descriptor(why) < 0) {
         return std::nullopt;
     }
     const auto nameAt = [&](int attempt) { return documentFileName(baseName, attempt + 1); };
@@ -209,20 +235,21 @@ std::optional<QString> PdfFolder::writeDocument(const QString& baseName, const Q
 
 std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& baseName, QString* why)
 {
+    if (descriptor(why) < 0) {
+        return std::nullopt;
+    }
     ::fchmod(unnamedFd, fileMode_);
     // A link made through the descriptor's own entry: it fails on a name that is taken, so
     // nothing is replaced or written through.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamedFd);
     for (int copy = 1; copy <= kMaxNameAttempts; ++copy) {
         const QString name = documentFileName(baseName, copy);
-        const QByteArray target = QFile::encodeName(QDir(path_).filePath(name));
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) ==
-            0) {
+        const int named = nameIfFree(folder_.get(), unnamedFd, QFile::encodeName(name));
+        if (named == 0) {
             return name;
         }
-        if (errno != EEXIST) {
+        if (named != EEXIST) {
             *why =
-                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(errno));
+                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(named));
             return std::nullopt;
         }
     }
@@ -235,39 +262,50 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
                                         const std::function<QString(int)>& nameAt, QString* why)
 {
     const QString firstName = nameAt(0);
-    QByteArray temporary = QFile::encodeName(QDir(path_).filePath(QStringLiteral(".page-XXXXXX")));
-    // The descriptor has one owner, this function: nothing else writes to or closes it.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const int folder = folder_.get();
+    // A file with no name, where the file system makes one; else a hidden one removed whatever
+    // happens, its name made up here as mkstemp would, relative to the folder.
+    UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    QByteArray temporary;
+    for (int attempt = 0; !file.isOpen() && attempt < 100; ++attempt) {
+        temporary = ".page-" + QByteArray::number(std::rand() % 1000000000, 36);
+        file.reset(::openat(folder, temporary.constData(),
+                            O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.isOpen() && errno != EEXIST) {
+            break;
+        }
+    }
+    if (!file.isOpen()) {
         *why = QStringLiteral("cannot write in the PDF folder %1: %2")
                    .arg(path_, systemErrorText(errno));
         return std::nullopt;
     }
-    ::fchmod(fd, fileMode_);
+    ::fchmod(file.get(), fileMode_);
     // Whatever happens from here on, no temporary file is left behind.
     struct RemoveTemporary {
+        int folder;
         const QByteArray& name;
         bool keep = false;
         ~RemoveTemporary()
         {
-            if (!keep) {
-                ::unlink(name.constData());
+            if (!keep && !name.isEmpty()) {
+                ::unlinkat(folder, name.constData(), 0);
             }
         }
-    } cleanup{temporary};
+    } cleanup{folder, temporary};
 
     // A file counts only when every write and the close succeeded.
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t written = ::write(file.get(), bytes.constData() + done,
+                                        static_cast<size_t>(bytes.size() - done));
         if (written > 0) {
             done += written;
         } else if (written < 0 && errno != EINTR) {
             error = errno;
         }
     }
-    if (::close(fd) != 0 && error == 0) {
+    if (error == 0 && !temporary.isEmpty() && ::close(file.release()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -276,15 +314,23 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
     }
 
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const QString name = attempt == 0 ? firstName : nameAt(attempt);
-        const int moved = moveIfFree(temporary, QFile::encodeName(QDir(path_).filePath(name)));
+        const QByteArray name = QFile::encodeName(attempt == 0 ? firstName : nameAt(attempt));
+        const int moved = temporary.isEmpty() ? nameIfFree(folder, file.get(), name)
+                                              : moveIfFree(folder, temporary, name);
         if (moved == 0) {
             cleanup.keep = true;
+            // A write the system reports only when the file is closed undoes the page.
+            if (file.isOpen() && ::close(file.release()) != 0) {
+                const int late = errno;
+                ::unlinkat(folder, name.constData(), 0);
+                *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, systemErrorText(late));
+                return std::nullopt;
+            }
             return attempt;
         }
         if (moved != EEXIST) {
-            *why =
-                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(moved));
+            *why = QStringLiteral("cannot name the file \"%1\": %2")
+                       .arg(QFile::decodeName(name), systemErrorText(moved));
             return std::nullopt;
         }
     }

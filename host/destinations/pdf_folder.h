@@ -8,15 +8,17 @@
 #include <optional>
 
 #include "destinations/page_destination.h"
+#include "unique_fd.h"
 #include "host_printers.h"
 
 namespace orvanta {
 
 // The built-in PDF printer's folder. Every page becomes its own file NNNN-TITLE-SHEET.pdf, NNNN
-// counting on from the highest number already in the folder. A page is written into a temporary
-// file in the folder and takes its final name only once it is complete, and only a name under which
-// nothing at all exists, so that a full disk never leaves a truncated page behind and a planted
-// link is never written through.
+// counting on from the highest number already in the folder. A page is written into a file of
+// the folder that has no name yet and takes its final name only once it is complete, and only a
+// name under which nothing at all exists, so that a full disk never leaves a truncated page
+// behind and a planted link is never written through. The folder is opened once, when it is
+// first used, and every file is made through that descriptor.
 class PdfFolder : public PageDestination {
 public:
     explicit PdfFolder(QString path);
@@ -44,6 +46,11 @@ public:
     // nullopt with the reason.
     std::optional<QString> nameDocument(int unnamedFd, const QString& baseName, QString* why);
 
+    // The folder, made if need be and opened once: every file of the printers is made relative
+    // to this descriptor, so that whatever becomes of the path afterwards (a link put in its
+    // place) cannot redirect a page. -1 with the reason when it cannot be made or opened.
+    int descriptor(QString* why);
+
     const QString& path() const { return path_; }
     int pagesWritten() const { return pagesWritten_; }
 
@@ -55,6 +62,7 @@ private:
     QString folderProblem() const;
 
     QString path_;
+    UniqueFd folder_;    // the folder, once it was opened
     unsigned fileMode_;  // pages get the permissions of any file the user creates
     int pagesWritten_ = 0;
     int lastNumber_ = 0;    // the number of the last page named in the folder

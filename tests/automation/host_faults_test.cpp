@@ -114,6 +114,28 @@ TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysWhy)
               Strings{start + ": it is a link to nothing (No such file or directory)"});
 }
 
+TEST_F(HostFaultsTest, AFolderSwappedForALinkMidRunCannotRedirectAPage)
+{
+    startHost();
+    list.entries = {kBracket.toStdString()};
+    run();
+    ASSERT_EQ(folderEntries(), QStringList{"0001-mounting-bracket.DRW-Bracket.pdf"});
+    // The folder moves away and a link to somewhere else takes its name.
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().rename(pdfDir(), dir.filePath("moved")));
+    ASSERT_TRUE(QFile::link(elsewhere, pdfDir()));
+    settings.printers = {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF Set"};
+    list.entries = {kBracket.toStdString(),
+                    QString(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw").toStdString()};
+    run();
+    EXPECT_EQ(messages.shown, Strings{});
+    // Every page went where the folder was opened, none through the link.
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(QDir(dir.filePath("moved")).entryList(QDir::Files | QDir::Hidden).size(), 8);
+}
+
 TEST_F(HostFaultsTest, ADanglingLinkAtThePageNameIsNeverWrittenThrough)
 {
     startHost();
