@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,6 +175,20 @@ QString PdfFolder::folderProblem() const
         return QStringLiteral("cannot create the PDF folder %1: %2")
             .arg(path_, systemErrorText(ENOTDIR));
     }
+    // The first part of the path that does not exist yet, made and unmade, tells why.
+    QString missing = QDir::cleanPath(QDir(path_).absolutePath());
+    while (!QFileInfo::exists(QFileInfo(missing).path()) && missing != QFileInfo(missing).path()) {
+        missing = QFileInfo(missing).path();
+    }
+    const QByteArray part = QFile::encodeName(missing);
+    if (::mkdir(part.constData(), 0700) != 0) {
+        if (errno != EEXIST) {
+            return QStringLiteral("cannot create the PDF folder %1: %2")
+                .arg(path_, systemErrorText(errno));
+        }
+    } else {
+        ::rmdir(part.constData());
+    }
     return QStringLiteral("cannot create the PDF folder %1").arg(path_);
 }
 
@@ -189,7 +204,8 @@ int PdfFolder::descriptor(QString* why)
     // The path's links are followed this once; from here on only the descriptor counts.
     folder_.reset(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_.isOpen()) {
-        *why = QStringLiteral("cannot open the PDF folder %1: %2").arg(path_, systemErrorText(errno));
+        *why =
+            QStringLiteral("cannot open the PDF folder %1: %2").arg(path_, systemErrorText(errno));
         return -1;
     }
     return folder_.get();
@@ -297,8 +313,8 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
     // A file counts only when every write and the close succeeded.
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t written = ::write(file.get(), bytes.constData() + done,
-                                        static_cast<size_t>(bytes.size() - done));
+        const ssize_t written =
+            ::write(file.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written > 0) {
             done += written;
         } else if (written < 0 && errno != EINTR) {
@@ -323,7 +339,8 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
             if (file.isOpen() && ::close(file.release()) != 0) {
                 const int late = errno;
                 ::unlinkat(folder, name.constData(), 0);
-                *why = QStringLiteral("cannot write \"%1\": %2").arg(firstName, systemErrorText(late));
+                *why =
+                    QStringLiteral("cannot write \"%1\": %2").arg(firstName, systemErrorText(late));
                 return std::nullopt;
             }
             return attempt;

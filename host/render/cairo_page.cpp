@@ -6,14 +6,20 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace orvanta {
 namespace {
 
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length)
 {
-    static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data),
-                                              static_cast<qsizetype>(length));
+    // cairo is C: nothing may be thrown through it, so memory that runs out is its error code.
+    try {
+        static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data),
+                                                  static_cast<qsizetype>(length));
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 

@@ -83,6 +83,14 @@ std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recur
 {
     FolderWalk walk(recursive, maxEntries);
     for (const QString& path : paths) {
+        // A name that is not UTF-8 reached here with its bad bytes replaced: it names no file
+        // the host could be handed.
+        if (path.contains(QChar::ReplacementCharacter)) {
+            walk.result.leftOut.append(
+                {path, QStringLiteral("its name is not UTF-8 text, which cannot be handed to "
+                                      "Orvanta")});
+            continue;
+        }
         const QFileInfo info(path);
         // Any file, even one that is missing: the host says what is wrong with it.
         const bool withinLimit = info.isDir()

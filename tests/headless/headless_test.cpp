@@ -330,6 +330,8 @@ TEST_F(HeadlessPrint, AFileNamedLikeAnOptionNeverOverwritesADrawing)
     EXPECT_EQ(printedPages().size(), 2);
 }
 
+int runInShell(const QString& script, const QProcessEnvironment& env);
+
 TEST_F(HeadlessPrint, WhatTheWalkLeavesOutIsReportedAndLoopsAreWalkedOnce)
 {
     startHost();
@@ -370,6 +372,20 @@ TEST_F(HeadlessPrint, WhatTheWalkLeavesOutIsReportedAndLoopsAreWalkedOnce)
     EXPECT_TRUE(errors.endsWith("1 file: 1 printed, 0 not drawings, 0 failed, " +
                                 QString::number(expected.size()) + " left out\n"))
         << errors.toStdString();
+
+    // Named on the command line, such a file is left out for the same reason, not missed.
+    EXPECT_EQ(
+        runInShell(QString("'%1' --print -q --report '%2' -- '%3/a.drw' '%3/caf'$'\\xe9''.drw'")
+                       .arg(QString(QUILLSET_PATH), reportPath(), tree),
+                   environment()),
+        1);
+    QStringList outcomes;
+    for (const QJsonObject& line : report()) {
+        outcomes << line.value("outcome").toString() + ": " + line.value("reason").toString();
+    }
+    EXPECT_EQ(outcomes, (QStringList{"left-out: its name is not UTF-8 text, which cannot be "
+                                     "handed to Orvanta",
+                                     "printed: "}));
 }
 
 TEST_F(HeadlessPrint, ADrawingWithMoreSheetsThanCanBePrintedIsRefusedWhenOpened)
