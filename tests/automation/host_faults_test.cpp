@@ -114,6 +114,32 @@ TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysWhy)
               Strings{start + ": it is a link to nothing (No such file or directory)"});
 }
 
+TEST_F(HostFaultsTest, AFolderInAReadOnlyPlaceSaysWhy)
+{
+    // The PDF folder's parent is on a file system mounted read-only.
+    const QString parent = dir.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(parent));
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", parent});
+    ASSERT_TRUE(mount.waitForFinished(30000));
+    if (mount.exitCode() != 0) {
+        GTEST_SKIP() << "a read-only file system needs the right to mount one: "
+                     << mount.readAllStandardError().toStdString();
+    }
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{parent};
+    const QString folder = parent + "/Orvanta";
+    ASSERT_TRUE(host.start({"--pdf-dir", folder})) << host.standardError().toStdString();
+    list.entries = {kBracket.toStdString()};
+    run();
+    EXPECT_EQ(messages.shown,
+              Strings{"These files were not printed:\n" + kBracket.toStdString() +
+                      ": printing failed: PrintOut2: cannot create the PDF folder " +
+                      folder.toStdString() + ": Read-only file system"});
+}
+
 TEST_F(HostFaultsTest, AFolderSwappedForALinkMidRunCannotRedirectAPage)
 {
     startHost();
