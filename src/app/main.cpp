@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,9 +73,47 @@ void setApplicationNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
 }
 
+// Whether a window could be shown: a display to show it on, or a platform chosen by hand.
+bool hasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The files named on the command line, as the print list takes them; an option the window does
+// not know is said and refused, before any window opens.
+std::optional<QStringList> namedFiles(const QStringList& arguments)
+{
+    QStringList named;
+    bool onlyPaths = false;
+    for (const QString& argument : arguments) {
+        if (!onlyPaths && argument == QLatin1String("--")) {
+            onlyPaths = true;
+        } else if (!onlyPaths && argument.startsWith(u'-') && argument.size() > 1) {
+            std::fprintf(stderr, "quillset: unknown option %s\nTry 'quillset --help' for more.\n",
+                         qUtf8Printable(argument));
+            return std::nullopt;
+        } else {
+            named << QFileInfo(argument).absoluteFilePath();
+        }
+    }
+    return named;
+}
+
 int runWindow(int argc, char* argv[])
 {
     using namespace quillset;
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "quillset: there is no display to open the window on; "
+                     "'quillset --print FILE...' prints without one\n");
+        return 2;
+    }
 
     // The menu bar belongs to the designed window, whose controls stand below it; a desktop's
     // global menu would take it away (and asking the desktop for one costs the start a bus
@@ -81,6 +121,11 @@ int runWindow(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     setApplicationNames();
+    // Qt has taken the options that are its own (-platform, -style, ...) by now.
+    const std::optional<QStringList> named = namedFiles(QCoreApplication::arguments().mid(1));
+    if (!named) {
+        return 2;
+    }
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ui::kApplicationId));
     // Set once the window is up: finding it in the theme, and handing every size of it to the
     // window system, take longer than showing the window.
@@ -113,11 +158,7 @@ int runWindow(int argc, char* argv[])
     });
     messages.setMainWindow(&window);
     // Files named on the command line (a file manager's "Open with") start in the print list.
-    QStringList named;
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-        named << QFileInfo(argument).absoluteFilePath();
-    }
-    window.addFiles(named);
+    window.addFiles(*named);
     window.show();
     return QApplication::exec();
 }

@@ -28,18 +28,31 @@ std::optional<std::vector<std::size_t>> sizeIndices(const QString& size)
     return std::vector<std::size_t>{static_cast<std::size_t>(index)};
 }
 
-// The scale text a --scale value stands for: "fit" is 0.0; anything else must be a number of 0
-// or more.
+// The largest scale Orvanta prints at: sheet millimetres to page millimetres.
+constexpr double kLargestScale = 10000.0;
+
+// The scale text a --scale value stands for: "fit" is 0.0; a ratio as drawings write it, 1:50
+// or 50:1, is its quotient; anything else must be a number from 0 to the largest scale.
 std::optional<QString> scaleSetting(const QString& text)
 {
     if (text == QStringLiteral("fit")) {
         return QStringLiteral("0.0");
     }
-    const std::optional<double> number = parseScaleText(text.toStdString());
-    if (!number || *number < 0.0) {
+    std::optional<double> number;
+    const QStringList ratio = text.split(u':');
+    if (ratio.size() == 2) {
+        const std::optional<double> paper = parseScaleText(ratio[0].toStdString());
+        const std::optional<double> drawing = parseScaleText(ratio[1].toStdString());
+        if (paper && drawing && *paper > 0.0 && *drawing > 0.0) {
+            number = *paper / *drawing;
+        }
+    } else {
+        number = parseScaleText(text.toStdString());
+    }
+    if (!number || *number < 0.0 || *number > kLargestScale) {
         return std::nullopt;
     }
-    return text;
+    return ratio.size() == 2 ? QString::number(*number, 'g', 15) : text;
 }
 
 struct SizeAssignment {
@@ -119,7 +132,8 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                 if (!setting) {
                     return UsageError{
                         QStringLiteral(
-                            "--scale %1: the scale must be a number of 0 or more, or fit")
+                            "--scale %1: the scale must be fit, a number from 0 to 10000 or a "
+                            "ratio such as 1:50")
                             .arg(*assignment)};
                 }
             }
@@ -147,7 +161,8 @@ QString headlessUsage()
         "    name order.\n"
         "    -r, --recursive         also walk the subfolders, in name order\n"
         "    --printer SIZE=NAME     print SIZE sheets on printer NAME for this run\n"
-        "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE (0 or fit: fit the page)\n"
+        "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE: a number up to 10000, a\n"
+        "                            ratio such as 1:50, or 0 or fit to fit the page\n"
         "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    --                      every argument after it is a path, even one starting with -\n"

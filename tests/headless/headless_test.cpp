@@ -482,6 +482,38 @@ TEST_F(HeadlessPrint, AReportFifoWithoutAReaderIsRefusedAtOnce)
     EXPECT_TRUE(errors.contains("it is a FIFO that nobody reads")) << errors.toStdString();
 }
 
+TEST_F(HeadlessPrint, AScaleWrittenAsADrawingsRatioIsItsQuotient)
+{
+    startHost();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--scale", "all=1:50", "--scale", "D=2:1", "--",
+                     kExamples + "/harbour-offices.orvdrw"}),
+              0)
+        << errors.toStdString();
+    const QStringList prints = traced("PrintOut2");
+    ASSERT_EQ(prints.size(), 6);
+    EXPECT_EQ(prints[0], "[1,1,1,false,\"\",0.02,false,\"\"]");
+    EXPECT_TRUE(prints.contains("[4,4,1,false,\"\",2,false,\"\"]"))
+        << prints.join(' ').toStdString();
+}
+
+TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
+{
+    // No display: said in words, with the way that needs none, instead of Qt's abort.
+    start({kExamples + "/mounting-bracket.DRW"}, environment());
+    EXPECT_EQ(finish(), 2);
+    EXPECT_TRUE(
+        errors.contains("there is no display to open the window on; 'quillset --print "
+                        "FILE...' prints without one"))
+        << errors.toStdString();
+
+    // A mistyped option is refused before any window opens, not put in the print list.
+    QProcessEnvironment offscreen = environment();
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+    start({"--prnt", "--", kExamples + "/mounting-bracket.DRW"}, offscreen);
+    EXPECT_EQ(finish(), 2);
+    EXPECT_TRUE(errors.contains("unknown option --prnt")) << errors.toStdString();
+}
+
 TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
 {
     const struct {
@@ -489,10 +521,13 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         const char* message;
     } cases[] = {
         {{}, "--print needs at least one file or folder"},
-        {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be a number"},
-        {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be a number"},
+        {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be"},
+        {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be"},
         {{"--printer", "F=P", "a.drw"}, "--printer F=P: expected SIZE=VALUE"},
-        {{"--scale", "all=x", "a.drw"}, "--scale all=x: the scale must be a number"},
+        {{"--scale", "all=x", "a.drw"}, "--scale all=x: the scale must be"},
+        // Larger than the host prints at, or a ratio that is none: said before any file.
+        {{"--scale", "A=20000", "a.drw"}, "--scale A=20000: the scale must be"},
+        {{"--scale", "D=1:0", "a.drw"}, "--scale D=1:0: the scale must be"},
         {{"--printer"}, "--printer needs SIZE=VALUE"},
         {{"--report"}, "--report needs a file name"},
         {{"--frobnicate", "a.drw"}, "unknown option --frobnicate"},
