@@ -22,6 +22,7 @@ if [ "$purpose" = test ]; then
         cups-daemon cups-client cups-bsd
         xvfb xauth
         poppler-utils qpdf locales
+        clang libclang-rt-14-dev
         dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
     )
 elif [ "$purpose" = peers ]; then

@@ -13,6 +13,12 @@ if [ "$seconds" = replay ]; then
     replay=yes
 fi
 if ! command -v clang++ >/dev/null 2>&1; then
+    # A developer without clang is told; CI, whose machine installs it, fails rather than
+    # passing a replay that never ran.
+    if [ -n "${CI:-}" ]; then
+        echo "fuzz: clang++ is not installed (scripts/install-deps.sh test installs it)" >&2
+        exit 1
+    fi
     echo "fuzz: clang++ is not installed; skipping the fuzz runs" >&2
     exit 0
 fi

@@ -75,9 +75,19 @@ if command -v lintian >/dev/null 2>&1; then
         echo "$said" >&2
         fail "lintian finds errors or warnings in the package"
     fi
+elif [ -n "${CI:-}" ]; then
+    # CI's machine installs lintian: a check that did not run is no pass.
+    fail "lintian is not installed (scripts/install-deps.sh test installs it)"
+else
+    echo "package test: lintian is not installed; the package was not checked by it" >&2
 fi
 dpkg-deb -x "$deb" "$work/root"
 check_installed "$work/root/usr" /usr/bin
+for program in usr/bin/quillset usr/bin/orvanta-host usr/libexec/quillset/orvanta-render; do
+    if readelf -S "$work/root/$program" | grep -q '\.comment'; then
+        fail "$program keeps the compiler's .comment section"
+    fi
+done
 
 # The packaged Quillset prints a sample through the packaged host it finds beside itself.
 export QT_QPA_PLATFORM=offscreen ORVANTA_PDF_DIR="$work/pdf" ORVANTA_IDLE_TIMEOUT=1
