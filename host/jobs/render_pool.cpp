@@ -469,38 +469,34 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
          }});
 }
 
+// What a job whose answer is a PDF hands on: the PDF, or why there is none.
+std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pdfAnswer(
+    const QString& task, PdfDone done)
+{
+    return
+        [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+            if (kind != Kind::Page) {
+                done(std::nullopt, why);
+                return;
+            }
+            const std::optional<PageReply> page = decodePageReply(payload);
+            done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
+                 page ? QString()
+                      : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+        };
+}
+
 void RenderPool::draw(const DrawRequest& request, const QString& sheetName, PdfDone done)
 {
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
-    submit(
-        {Kind::Draw, encode(request), request.document.key, task,
-         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
-             if (kind != Kind::Page) {
-                 done(std::nullopt, why);
-                 return;
-             }
-             const std::optional<PageReply> page = decodePageReply(payload);
-             done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
-                  page ? QString()
-                       : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
-         }});
+    submit({Kind::Draw, encode(request), request.document.key, task,
+            pdfAnswer(task, std::move(done))});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)
 {
     const QString task = QStringLiteral("binding the PDF set %1").arg(request.title);
-    submit(
-        {Kind::Bind, encode(request), 0, task,
-         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
-             if (kind != Kind::Page) {
-                 done(std::nullopt, why);
-                 return;
-             }
-             const std::optional<PageReply> page = decodePageReply(payload);
-             done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
-                  page ? QString()
-                       : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
-         }});
+    submit({Kind::Bind, encode(request), 0, task, pdfAnswer(task, std::move(done))});
 }
 
 void RenderPool::forget(quint64 key)

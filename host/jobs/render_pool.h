@@ -16,7 +16,7 @@ namespace orvanta::jobs {
 
 // The limits every renderer works under, and the defaults.
 struct RenderLimits {
-    qint64 memoryMiB = 2048;  // address space of one renderer
+    qint64 memoryMiB = 2048;   // address space of one renderer
     int timeoutSeconds = 120;  // wall-clock time of one job
     int cpuSeconds = 120;      // processor time of one job
 };
@@ -61,6 +61,8 @@ private:
     };
 
     void submit(Job job);
+    static std::function<void(Kind, const QByteArray&, const QString&)> pdfAnswer(
+        const QString& task, PdfDone done);
     void dispatch();
     Worker* freeWorkerFor(quint64 key);
     void workerFinished(Worker* worker);

@@ -33,6 +33,7 @@
 #include "automation/host_link.h"
 #include "engine/print_run.h"
 #include "support/host_process.h"
+#include "support/mounted_tmpfs.h"
 #include "support/real_host_run.h"
 #include "support/recording_run_services.h"
 
@@ -119,17 +120,11 @@ TEST_F(HostFaultsTest, AFolderInAReadOnlyPlaceSaysWhy)
     // The PDF folder's parent is on a file system mounted read-only.
     const QString parent = dir.filePath("readonly");
     ASSERT_TRUE(QDir().mkpath(parent));
-    QProcess mount;
-    mount.start("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", parent});
-    ASSERT_TRUE(mount.waitForFinished(30000));
-    if (mount.exitCode() != 0) {
+    const fakes::MountedTmpfs readOnly(parent, "ro,size=64k");
+    if (!readOnly.isMounted()) {
         GTEST_SKIP() << "a read-only file system needs the right to mount one: "
-                     << mount.readAllStandardError().toStdString();
+                     << readOnly.error().toStdString();
     }
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute("umount", {path}); }
-    } unmount{parent};
     const QString folder = parent + "/Orvanta";
     ASSERT_TRUE(host.start({"--pdf-dir", folder})) << host.standardError().toStdString();
     list.entries = {kBracket.toStdString()};

@@ -17,6 +17,7 @@
 #include <csignal>
 
 #include "support/host_calls.h"
+#include "support/mounted_tmpfs.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -112,17 +113,11 @@ TEST_F(PdfSetTest, ASetThatDoesNotFitOnTheDiskFailsItsDrawingAndKeepsOnlyWhatPri
 {
     // A file system too small for the drawing's pages and its set.
     ASSERT_TRUE(QDir().mkpath(pdfDir()));
-    QProcess mount;
-    mount.start("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", pdfDir()});
-    ASSERT_TRUE(mount.waitForFinished(30000));
-    if (mount.exitCode() != 0) {
+    const fakes::MountedTmpfs small(pdfDir(), "size=128k");
+    if (!small.isMounted()) {
         GTEST_SKIP() << "a small file system needs the right to mount one: "
-                     << mount.readAllStandardError().toStdString();
+                     << small.error().toStdString();
     }
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute("umount", {path}); }
-    } unmount{pdfDir()};
     startHost();
     settings.printers = {"PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set", "PDF Set"};
     const std::string drawing = (kExamples + "/harbour-offices.orvdrw").toStdString();
