@@ -159,7 +159,12 @@ QString documentFileName(const QString& baseName, int copy, int maxBytes)
     return utf8Prefix(name, maxBytes - utf8Bytes(suffix)) + suffix;
 }
 
-PdfFolder::PdfFolder(QString path) : path_(std::move(path)), fileMode_(ordinaryFileMode()) {}
+PdfFolder::PdfFolder(QString path) : path_(std::move(path)), fileMode_(ordinaryFileMode())
+{
+    // A folder that is there already is taken as it is now, when the host starts; one that is
+    // not is made, and taken, when the first file needs it.
+    folder_.reset(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 // Why the folder cannot be made or used, in the system's words where it has them.
 QString PdfFolder::folderProblem() const

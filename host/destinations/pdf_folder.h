@@ -17,8 +17,9 @@ namespace orvanta {
 // counting on from the highest number already in the folder. A page is written into a file of
 // the folder that has no name yet and takes its final name only once it is complete, and only a
 // name under which nothing at all exists, so that a full disk never leaves a truncated page
-// behind and a planted link is never written through. The folder is opened once, when it is
-// first used, and every file is made through that descriptor.
+// behind and a planted link is never written through. The folder is opened once, when the host
+// starts or, where it is not there yet, when it is first used, and every file is made through
+// that descriptor.
 class PdfFolder : public PageDestination {
 public:
     explicit PdfFolder(QString path);
