@@ -147,9 +147,15 @@ void PrintRun::handleLoadedDocument(FileResult& result)
         } else {
             status(texts::kFileLoaded);
             printAllSheets(result);
-            advanceProgress();
-            result.outcome = FileOutcome::Printed;
             sheet_.reset();
+            if (result.reason.empty()) {
+                advanceProgress();
+                result.outcome = FileOutcome::Printed;
+            } else {
+                // Some sheets did not print: the drawing failed, its other sheets are out.
+                status(texts::kErrorPrintingFile);
+                result.outcome = FileOutcome::PrintFailed;
+            }
         }
         record(result.path);
     } catch (const HostRefused& e) {
@@ -185,13 +191,21 @@ void PrintRun::printAllSheets(FileResult& result)
     while (currentName != previousName) {
         status(std::string(texts::kPrintingPrefix) + currentName +
                std::string(texts::kPrintingSuffix));
-        SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
         if (ordinal == kMaxSheets) {
             throw HostRefused("the drawing has more sheets than can be printed");
         }
         ++ordinal;
-        doc_->PrintOut2(ordinal, ordinal, 1, false, "", scale_, false, "");
-        result.sheetsPrinted = ordinal;
+        // One sheet's failure is that sheet's: it is said, and the drawing's next sheet prints.
+        try {
+            SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
+            doc_->PrintOut2(ordinal, ordinal, 1, false, "", scale_, false, "");
+            ++result.sheetsPrinted;
+        } catch (const HostNotWritten&) {
+            throw;
+        } catch (const HostRefused& e) {
+            result.reason += std::string(result.reason.empty() ? "" : "; ") + "sheet " +
+                             currentName + ": " + e.what();
+        }
         previousName = std::move(currentName);
         currentName.clear();
 

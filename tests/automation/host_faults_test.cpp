@@ -85,10 +85,11 @@ TEST_F(HostFaultsTest, PagesThatCannotBeWrittenCompletelyAreRefusedAndLeaveNothi
     run();
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown.front(), "These files were not printed:\n" + kBracket.toStdString() +
-                                          ": printing failed: PrintOut2: cannot write "
-                                          "\"0001-mounting-bracket.DRW-Bracket.pdf\": File too "
-                                          "large");
+    EXPECT_EQ(messages.shown.front(),
+              "These files were not printed:\n" + kBracket.toStdString() +
+                  ": printing failed: sheet Bracket: PrintOut2: cannot write "
+                  "\"0001-mounting-bracket.DRW-Bracket.pdf\": File too "
+                  "large");
     EXPECT_EQ(folderEntries(), QStringList{});
 }
 
@@ -102,9 +103,10 @@ TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysWhy)
     blocker.close();
     list.entries = {kBracket.toStdString()};
     run();
-    const std::string start = "These files were not printed:\n" + kBracket.toStdString() +
-                              ": printing failed: PrintOut2: cannot create the PDF folder " +
-                              pdfDir().toStdString();
+    const std::string start =
+        "These files were not printed:\n" + kBracket.toStdString() +
+        ": printing failed: sheet Bracket: PrintOut2: cannot create the PDF folder " +
+        pdfDir().toStdString();
     EXPECT_EQ(messages.shown, Strings{start + ": Not a directory"});
 
     ASSERT_TRUE(QFile::remove(pdfDir()));
@@ -131,7 +133,7 @@ TEST_F(HostFaultsTest, AFolderInAReadOnlyPlaceSaysWhy)
     run();
     EXPECT_EQ(messages.shown,
               Strings{"These files were not printed:\n" + kBracket.toStdString() +
-                      ": printing failed: PrintOut2: cannot create the PDF folder " +
+                      ": printing failed: sheet Bracket: PrintOut2: cannot create the PDF folder " +
                       folder.toStdString() + ": Read-only file system"});
 }
 

@@ -129,8 +129,10 @@ TEST_F(PdfSetTest, ASetThatDoesNotFitOnTheDiskFailsItsDrawingAndKeepsOnlyWhatPri
     // nothing else of it is on the disk.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(
-        messages.shown.front().find(drawing + ": printing failed: PrintOut2: cannot keep the "
-                                              "page for the PDF set: No space left on device"),
+        messages.shown.front().find(drawing + ": printing failed: sheet ") == std::string::npos
+            ? std::string::npos
+            : messages.shown.front().find(": PrintOut2: cannot keep the page for the PDF set: No "
+                                          "space left on device"),
         std::string::npos)
         << messages.shown.front();
     ASSERT_EQ(observer.results.size(), 1u);

@@ -182,7 +182,49 @@ TEST_F(PrintRunTest, DocumentThatIsNotADrawingIsClosedWithoutPrintingOrMessage)
 
 // A refused call or a drawing without a current sheet ends that file's turn; the document is
 // still closed, the file gets no second progress step and the run goes on.
-TEST_F(PrintRunTest, FileThatFailsToPrintEndsItsTurnOnly)
+TEST_F(PrintRunTest, ASheetThatFailsToPrintIsSaidAndTheDrawingsOtherSheetsPrint)
+{
+    const struct {
+        const char* name;
+        FakeHost::Trigger refuse;
+        Strings asked;  // the drawing's sheets asked to print, by ordinal and name
+        const char* reason;
+    } cases[] = {
+        {"printer refused",
+         {"ActivePrinter", 2},
+         {"PrintOut2(1,1,1,0,,0,0,,S1)", "PrintOut2(3,3,1,0,,0,0,,S3)"},
+         "printing failed: sheet S2: ActivePrinter refused"},
+        {"print refused",
+         {"PrintOut2", 2},
+         {"PrintOut2(1,1,1,0,,0,0,,S1)", "PrintOut2(2,2,1,0,,0,0,,S2)",
+          "PrintOut2(3,3,1,0,,0,0,,S3)"},
+         "printing failed: sheet S2: PrintOut2 refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = std::make_shared<FakeHost>();
+        host->files["/d/broken.drw"] = kThreeSheetsOpenOnSecond;
+        host->files["/d/fine.drw"] = kOneSheet;
+        host->refuse = {c.refuse};
+        settings.printers = {"P", "P", "P", "P", "P", "P"};
+        list.entries = {"/d/broken.drw", "/d/fine.drw"};
+        progress = {};
+        messages = {};
+        run();
+
+        Strings asked = c.asked;
+        asked.push_back("PrintOut2(1,1,1,0,,0,0,,Only)");
+        EXPECT_EQ(callsNamed("PrintOut2"), asked);
+        // The drawing did not print whole: its second progress step is not taken.
+        EXPECT_EQ(progress.values, (std::vector<float>{1, 2, 3}));
+        EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(broken.drw)", "QuitDoc(fine.drw)"}));
+        EXPECT_EQ(
+            messages.shown,
+            Strings{std::string("These files were not printed:\n/d/broken.drw: ") + c.reason});
+    }
+}
+
+TEST_F(PrintRunTest, FileThatFailsToBeLookedAtEndsItsTurnOnly)
 {
     const struct {
         const char* name;
@@ -190,8 +232,6 @@ TEST_F(PrintRunTest, FileThatFailsToPrintEndsItsTurnOnly)
         bool nullCurrentSheet;
         const char* reason;
     } cases[] = {
-        {"printer refused", {"ActivePrinter", 2}, false, "printing failed: ActivePrinter refused"},
-        {"print refused", {"PrintOut2", 2}, false, "printing failed: PrintOut2 refused"},
         {"type refused", {"GetType", 1}, false, "printing failed: GetType refused"},
         {"no current sheet", {}, true, "printing failed: the drawing has no current sheet"},
     };
@@ -216,7 +256,7 @@ TEST_F(PrintRunTest, FileThatFailsToPrintEndsItsTurnOnly)
                   progress.statusTexts.end());
         EXPECT_EQ(progress.values, (std::vector<float>{1, 2, 3}));
         EXPECT_EQ(callsNamed("QuitDoc"), (Strings{"QuitDoc(broken.drw)", "QuitDoc(fine.drw)"}));
-        EXPECT_EQ(callsNamed("PrintOut2").back(), "PrintOut2(1,1,1,0,,0,0,,Only)");
+        EXPECT_EQ(callsNamed("PrintOut2"), Strings{"PrintOut2(1,1,1,0,,0,0,,Only)"});
         EXPECT_EQ(
             messages.shown,
             Strings{std::string("These files were not printed:\n/d/broken.drw: ") + c.reason});
