@@ -38,6 +38,12 @@ private:
     void reportFailures();
     void advanceProgress();
     void status(std::string_view text) { s_.progress.setStatusText(std::string(text)); }
+    // Whether the caller asked to stop; once it has, the answer stays.
+    bool stopRequested()
+    {
+        stopped_ = stopped_ || (s_.stopRequested && s_.stopRequested());
+        return stopped_;
+    }
 
     const PrintRunServices& s_;
     std::shared_ptr<HostApplication> host_;
@@ -50,6 +56,7 @@ private:
     std::shared_ptr<HostDocument> doc_;
     std::shared_ptr<HostSheet> sheet_;
     std::vector<FileResult> failures_;
+    bool stopped_ = false;
 };
 
 RunEnd PrintRun::execute()
@@ -75,7 +82,7 @@ RunEnd PrintRun::execute()
                 reportInterrupted(i, n, kNotRunningReason);
                 return RunEnd::HostNotRunning;
             }
-            if (s_.stopRequested && s_.stopRequested()) {
+            if (stopRequested()) {
                 break;
             }
             finishFile(handleFile(s_.printList.entry(i)));
@@ -92,6 +99,10 @@ RunEnd PrintRun::execute()
     }
     host_.reset();
     reportInterrupted(i, n);
+    if (stopped_ && s_.stopBetweenSheets) {
+        // The user asked to end: what was done is closed, and nothing more is said.
+        return RunEnd::Stopped;
+    }
     reportFailures();
     return RunEnd::Finished;
 }
@@ -148,7 +159,10 @@ void PrintRun::handleLoadedDocument(FileResult& result)
             status(texts::kFileLoaded);
             printAllSheets(result);
             sheet_.reset();
-            if (result.reason.empty()) {
+            if (stopped_) {
+                // Stopped between its sheets: neither printed whole nor failed.
+                result.outcome = FileOutcome::Interrupted;
+            } else if (result.reason.empty()) {
                 advanceProgress();
                 result.outcome = FileOutcome::Printed;
             } else {
@@ -189,6 +203,11 @@ void PrintRun::printAllSheets(FileResult& result)
     std::string previousName;
     std::int16_t ordinal = 0;
     while (currentName != previousName) {
+        if (ordinal > 0 && s_.stopBetweenSheets && stopRequested()) {
+            result.reason =
+                "stopped after " + std::to_string(result.sheetsPrinted) + " of its sheets";
+            return;
+        }
         status(std::string(texts::kPrintingPrefix) + currentName +
                std::string(texts::kPrintingSuffix));
         if (ordinal == kMaxSheets) {

@@ -32,12 +32,16 @@ struct PrintRunServices {
     // Optional: told of every file as it is finished.
     RunObserver* observer;
     // Optional: asked before each file; true ends the run there as if the list ended, and the
-    // files not reached are reported interrupted. The window never stops a run.
+    // files not reached are reported interrupted.
     std::function<bool()> stopRequested;
+    // Whether stopRequested is asked before each sheet too, so that a stop waits for the page in
+    // progress only (the window's), not for the rest of the drawing (the console's).
+    bool stopBetweenSheets = false;
 };
 
 enum class RunEnd {
     Finished,        // every file was handled (or the run was stopped between files)
+    Stopped,         // stopped when asked: what was recorded is closed, nothing is summed up
     EmptyList,       // nothing listed; the host was not contacted
     HostNotRunning,  // the host could not be obtained or went away
 };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -457,9 +458,25 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     bar->setValue(bar->minimum());
     bar->setMaximum(std::max(1, 2 * n));
 
-    const InputBlocker blocker(QApplication::topLevelWidgets());
+    // "Cancel" and the close box stop the run once the page in progress is done; then what
+    // it recorded is closed and the program ends, as it would have at once without a run.
+    bool stopAsked = false;
+    const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_,
+                               [&stopAsked] { stopAsked = true; });
     const PrintListEntries entries(*printList_);
-    RunPrintJob({entries, *progress_, *settingsPanel(), services_.messages, services_.obtainHost});
+    PrintRunServices run{entries,
+                         *progress_,
+                         *settingsPanel(),
+                         services_.messages,
+                         services_.obtainHost,
+                         nullptr,
+                         [&stopAsked] { return stopAsked; }};
+    run.stopBetweenSheets = true;
+    RunPrintJob(run);
+    if (stopAsked) {
+        // After this handler has tidied up the progress window it uses.
+        QTimer::singleShot(0, this, [this] { Form_Terminate(); });
+    }
 }
 
 }  // namespace quillset::ui

@@ -34,7 +34,9 @@ bool isInputOrClose(const QEvent* event)
 
 }  // namespace
 
-InputBlocker::InputBlocker(const QList<QWidget*>& windows)
+InputBlocker::InputBlocker(const QList<QWidget*>& windows, const QWidget* stopButton,
+                           std::function<void()> stop)
+    : stopButton_(stopButton), stop_(std::move(stop))
 {
     for (QWidget* window : windows) {
         blocked_.insert(window);
@@ -60,7 +62,16 @@ bool InputBlocker::isBlocked(QObject* receiver) const
 
 bool InputBlocker::eventFilter(QObject* receiver, QEvent* event)
 {
-    return isInputOrClose(event) && isBlocked(receiver);
+    if (!isInputOrClose(event) || !isBlocked(receiver)) {
+        return false;
+    }
+    const bool asksToStop =
+        event->type() == QEvent::Close || (event->type() == QEvent::MouseButtonRelease &&
+                                           receiver == stopButton_ && stopButton_ != nullptr);
+    if (asksToStop && stop_) {
+        stop_();
+    }
+    return true;
 }
 
 }  // namespace quillset::ui

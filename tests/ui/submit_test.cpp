@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // "Submit Batch" end to end: the real main window, panel and progress window driving a real
 // orvanta-host on the session bus, printing to PDF.
+#include <QtTest/qtestspontaneevent.h>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -217,6 +219,58 @@ TEST_F(Submit, InputDuringTheRunIsDiscarded)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(control<ui::PrintListBox>("PrintList")->count(), 1);
     EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}).size(), 1);
+}
+
+TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsTheProgram)
+{
+    const struct {
+        const char* name;
+        bool closeBox;
+    } cases[] = {{"Cancel", false}, {"close box", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.kill();
+        QDir(pdfDir()).removeRecursively();
+        QFile::remove(dir.filePath("trace.jsonl"));
+        startHost();
+        createWindow();
+        programEnded = 0;
+        control<ui::PrintListBox>("PrintList")
+            ->append({drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW")});
+        // As the first drawing has loaded, and before its first sheet prints, the user asks to
+        // stop, as a person does: with the mouse on "Cancel", or the window's close box.
+        duringRun = [this, closeBox = c.closeBox] {
+            ui::ProgressBarForm* progress = window->progressWindow();
+            QObject::connect(progress->bar(), &QProgressBar::valueChanged, progress,
+                             [this, closeBox](int value) {
+                                 if (value != 1) {
+                                     return;
+                                 }
+                                 if (closeBox) {
+                                     QCloseEvent close;
+                                     QSpontaneKeyEvent::setSpontaneous(&close);
+                                     qApp->notify(window.get(), &close);
+                                 } else {
+                                     QTest::mouseClick(control<QPushButton>("Cancel"),
+                                                       Qt::LeftButton);
+                                 }
+                             });
+        };
+        submit();
+        duringRun = nullptr;
+        QCoreApplication::processEvents();
+
+        // The page in progress was printed, and no other; what the run opened was closed; the
+        // program ended, saying nothing more.
+        EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files).size(), 1);
+        QFile trace(dir.filePath("trace.jsonl"));
+        ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QByteArray calls = trace.readAll();
+        EXPECT_TRUE(calls.contains("\"member\":\"QuitDoc\"")) << calls.toStdString();
+        EXPECT_FALSE(calls.contains("mounting-bracket")) << calls.toStdString();
+        EXPECT_EQ(programEnded, 1);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    }
 }
 
 TEST_F(Submit, ASubmissionNeverStartsInsideAnother)
