@@ -141,8 +141,10 @@ int main(int argc, char* argv[])
         "into its folder, one file a page; PDF Set writes TITLE.pdf, one file a drawing, when\n"
         "the drawing is closed.\n"
         "\n"
-        "Formats, told by content whatever the file's extension: Orvanta JSON drawings; PDF\n"
-        "drawing sets (one sheet per page); SVG sheets, also gzip-compressed."));
+        "Formats, told by content whatever the file's extension: Orvanta JSON drawings; DXF\n"
+        "drawings, ASCII or binary (each paper-space layout a sheet, else model space); PDF\n"
+        "drawing sets (one sheet per page); SVG sheets, also gzip-compressed. Drawings are read\n"
+        "and pages drawn in renderer processes under the limits below."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
