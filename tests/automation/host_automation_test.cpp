@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <sys/stat.h>
 
@@ -359,6 +360,30 @@ QList<std::pair<QString, QSize>> queuesAndSizes(const QList<PrintedPage>& pages)
     return out;
 }
 
+// Every method and signal of an introspection text with its arguments, as
+// "interface member(direction type, ...)", in order.
+QStringList membersOf(const QString& xml)
+{
+    QStringList members;
+    QXmlStreamReader reader(xml);
+    QString interface;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"interface") {
+            interface = attributes.value("name").toString();
+        } else if (reader.name() == u"method" || reader.name() == u"signal") {
+            members << interface + " " + attributes.value("name").toString() + "(";
+        } else if (reader.name() == u"arg" && !members.isEmpty()) {
+            members.back() += attributes.value("direction").toString() + " " +
+                              attributes.value("type").toString() + ",";
+        }
+    }
+    return members;
+}
+
 TEST_F(HostAutomationTest, EveryObjectDescribesItsInterfaceToIntrospection)
 {
     startHost();
@@ -389,6 +414,12 @@ TEST_F(HostAutomationTest, EveryObjectDescribesItsInterfaceToIntrospection)
         sheet.contains("<method name=\"GetProperties\">\n"
                        "      <arg direction=\"out\" type=\"av\"/>\n"
                        "    </method>"));
+
+    // The interface file installed for others to read says what the host says of itself.
+    QFile installed(QUILLSET_DATA_DIR "/Orvanta.Application.xml");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(membersOf(QString::fromUtf8(installed.readAll())),
+              membersOf(application) + membersOf(document) + membersOf(sheet));
 }
 
 TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)

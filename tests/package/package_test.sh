@@ -24,6 +24,7 @@ check_installed() {
         share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
         share/icons/hicolor/scalable/apps/$app.svg \
         share/dbus-1/services/Orvanta.Application.service \
+        share/dbus-1/interfaces/Orvanta.Application.xml \
         share/man/man1/quillset.1.gz share/man/man1/orvanta-host.1.gz \
         share/mime/packages/$app.xml \
         share/doc/quillset/copyright share/doc/quillset/changelog.gz; do
