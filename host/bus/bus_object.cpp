@@ -84,6 +84,8 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "OpenDocSilent", "sii", "oi", nullptr, &HostBusObject::openDocSilent},
     {"Orvanta.Application", "ActivePrinter", "s", "", nullptr, &HostBusObject::activePrinter},
     {"Orvanta.Application", "QuitDoc", "s", "", nullptr, &HostBusObject::quitDoc},
+    {"Orvanta.Application", "SetPdfFolder", "s", "", nullptr, &HostBusObject::setPdfFolder},
+    {"Orvanta.Application", "PdfFolder", "", "s", &HostBusObject::pdfFolder},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -102,7 +104,8 @@ HostBusObject::HostBusObject(int dateCode, HostSession& session, jobs::RenderPoo
       session_(session),
       renderers_(renderers),
       printer_(printer),
-      trace_(trace)
+      trace_(trace),
+      defaultPdfFolder_(printer.defaultFolder())
 {
     printers_.setMaxThreadCount(1);
     printers_.setExpiryTimeout(-1);
@@ -387,6 +390,40 @@ void HostBusObject::activePrinter(const Call& call, Done done)
         Checked{false, outOfMemory()});
 }
 
+void HostBusObject::setPdfFolder(const Call& call, Done done)
+{
+    const QString path = call.args[0].toString();
+    const QString caller = call.message.service();
+    struct Opened {
+        std::optional<QString> folder;
+        QString why;
+    };
+    withPrinters<Opened>(
+        [path](PrintService& printer) {
+            Opened opened;
+            opened.folder = printer.openFolder(path, &opened.why);
+            return opened;
+        },
+        [this, caller, done](Opened opened) {
+            if (!opened.folder) {
+                done({{}, opened.why});
+                return;
+            }
+            if (*opened.folder == defaultPdfFolder_) {
+                pdfFolders_.remove(caller);
+            } else {
+                pdfFolders_.insert(caller, *opened.folder);
+            }
+            done({});
+        },
+        Opened{std::nullopt, outOfMemory()});
+}
+
+HostBusObject::Outcome HostBusObject::pdfFolder(const Call& call)
+{
+    return {{pdfFolders_.value(call.message.service(), defaultPdfFolder_)}};
+}
+
 void HostBusObject::quitDoc(const Call& call, Done done)
 {
     const QString title = call.args[0].toString();
@@ -419,7 +456,7 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
     withPrinters<Taken>(
         [document](PrintService& printer) {
             Taken taken;
-            taken.set = printer.pdfSets().takeSet(document, &taken.why);
+            taken.set = printer.pdfSetsOf(document).takeSet(document, &taken.why);
             return taken;
         },
         [this, document, done](Taken taken) {
@@ -436,12 +473,13 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
                 withPrinters<QString>(
                     [document, pdf = std::move(bound), why](PrintService& printer) {
                         if (!pdf) {
-                            printer.pdfSets().dropBinding(document);
+                            printer.pdfSetsOf(document).dropBinding(document);
                             return why;
                         }
                         QString failure;
-                        return printer.pdfSets().storeBound(document, *pdf, &failure) ? QString()
-                                                                                      : failure;
+                        return printer.pdfSetsOf(document).storeBound(document, *pdf, &failure)
+                                   ? QString()
+                                   : failure;
                     },
                     done, outOfMemory());
             });
@@ -458,6 +496,7 @@ void HostBusObject::callerLeft(const QString& caller)
         return;
     }
     // It will close nothing more: its documents are closed now, and their PDF sets bound.
+    pdfFolders_.remove(caller);
     for (const int document : session_.openedBy(caller)) {
         OpenDocument closed;
         session_.close(document, &closed);
@@ -475,7 +514,7 @@ void HostBusObject::closeEverySet(std::function<void()> done)
 {
     ending_ = true;
     withPrinters<std::vector<int>>(
-        [](PrintService& printer) { return printer.pdfSets().documents(); },
+        [](PrintService& printer) { return printer.openSets(); },
         [this, done](std::vector<int> documents) {
             if (documents.empty()) {
                 done();
@@ -606,7 +645,8 @@ void HostBusObject::printOut2(const Call& call, Done done)
                                     document->paperCode, document->orientationCode, scale};
     const QString sheetName = document->drawing.sheets[document->currentSheet].name;
     // The printer active when the page was asked for, whatever is chosen while it is drawn.
-    PrintedPage page{call.document, document->title, sheetName, {}};
+    PrintedPage page{
+        call.document, document->title, sheetName, {}, pdfFolders_.value(call.message.service())};
     renderers_.draw(request, sheetName,
                     [this, page, printer = activePrinter_, done](std::optional<QByteArray> pdf,
                                                                  const QString& why) mutable {

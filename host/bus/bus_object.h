@@ -112,6 +112,8 @@ private:
     void openDocSilent(const Call& call, Done done);
     void activePrinter(const Call& call, Done done);
     void quitDoc(const Call& call, Done done);
+    void setPdfFolder(const Call& call, Done done);
+    Outcome pdfFolder(const Call& call);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);
@@ -149,7 +151,9 @@ private:
     jobs::RenderPool& renderers_;
     PrintService& printer_;  // used on the printers' thread only
     TraceLog& trace_;
-    QString activePrinter_;  // as the last ActivePrinter set it; empty for the default
+    QString activePrinter_;               // as the last ActivePrinter set it; empty for the default
+    QString defaultPdfFolder_;            // the host's own, where no caller chose another
+    QHash<QString, QString> pdfFolders_;  // the folder each caller chose for its pages
     bool ending_ = false;
     QSet<QString> busyCallers_;                        // with a call in progress
     QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order

@@ -13,6 +13,7 @@ struct PrintedPage {
     QString documentTitle;
     QString sheetName;
     QByteArray pdf;
+    QString folder;  // where the host's own printers write it; empty for the host's folder
 };
 
 // A kind of printer the host delivers pages to: its own PDF folder, its PDF sets, or the print

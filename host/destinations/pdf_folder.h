@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "destinations/page_destination.h"
-#include "unique_fd.h"
 #include "host_printers.h"
+#include "unique_fd.h"
 
 namespace orvanta {
 

@@ -61,6 +61,11 @@ public:
     void dropBinding(int document);
     // The documents whose sets are open.
     std::vector<int> documents() const;
+    // Whether the document has a set here, open or being bound.
+    bool holds(int document) const
+    {
+        return sets_.count(document) != 0 || binding_.count(document) != 0;
+    }
 
 private:
     struct PendingSet;

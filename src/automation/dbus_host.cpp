@@ -67,10 +67,9 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::stri
 std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& path,
                                                            std::int32_t mode)
 {
-    const QString document =
-        objectPath(call(QStringLiteral("OpenDoc"), {QString::fromStdString(path), int(mode)},
-                        kPrintTimeoutMs),
-                   0);
+    const QString document = objectPath(
+        call(QStringLiteral("OpenDoc"), {QString::fromStdString(path), int(mode)}, kPrintTimeoutMs),
+        0);
     if (document.isEmpty()) {
         return nullptr;
     }
@@ -80,6 +79,16 @@ std::shared_ptr<HostDocument> DbusHostApplication::OpenDoc(const std::string& pa
 void DbusHostApplication::ActivePrinter(const std::string& printerName)
 {
     call(QStringLiteral("ActivePrinter"), {QString::fromStdString(printerName)});
+}
+
+void DbusHostApplication::SetPdfFolder(const QString& folder)
+{
+    call(QStringLiteral("SetPdfFolder"), {folder});
+}
+
+QString DbusHostApplication::PdfFolder()
+{
+    return call(QStringLiteral("PdfFolder")).arguments().value(0).toString();
 }
 
 void DbusHostApplication::QuitDoc(const std::string& title)

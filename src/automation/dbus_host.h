@@ -23,6 +23,11 @@ public:
     void QuitDoc(const std::string& title) override;
     std::string loadFailureReason(const std::string& path) override;
 
+    // Where the host's own printers write this caller's pages: a folder of its choosing, made if
+    // need be (throws HostRefused with the reason when it cannot be), and the folder they use.
+    void SetPdfFolder(const QString& folder);
+    QString PdfFolder();
+
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},
                       int timeoutMs = kCallTimeoutMs);

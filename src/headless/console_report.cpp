@@ -121,6 +121,7 @@ void ConsoleReport::fileFinished(const FileResult& result)
             ++failed_;
             break;
     }
+    sheetsPrinted_ += result.revised ? 0 : result.sheetsPrinted;
     if (result.revised) {
         // Counted as printed when its turn ended; it failed after all.
         --printed_;
@@ -171,6 +172,12 @@ void ConsoleReport::showMessage(const std::string& text)
     }
     std::fprintf(out_, "%s\n", text.c_str());
     flush();
+}
+
+QString ConsoleReport::whereLine(const QString& pdfFolder) const
+{
+    return QStringLiteral("%1 printed; the PDF printers write to %2")
+        .arg(counted(sheetsPrinted_, "sheet"), pdfFolder);
 }
 
 QString ConsoleReport::summaryLine(RunEnd end) const

@@ -35,6 +35,8 @@ public:
     QString summaryLine(RunEnd end) const;
     bool anyFailed() const { return failed_ > 0; }
     bool anyLeftOut() const { return leftOut_ > 0; }
+    // Where this run's sheets went: how many printed, and the PDF printers' folder.
+    QString whereLine(const QString& pdfFolder) const;
     bool reportFailed() const { return reportFailed_; }
     // Whether the console could not be written, its reader gone.
     bool outputLost() const { return outputLost_; }
@@ -47,6 +49,7 @@ private:
     QString counter() const;
 
     int fileCount_;
+    int sheetsPrinted_ = 0;
     bool quiet_;
     std::FILE* out_;
     bool terminal_;

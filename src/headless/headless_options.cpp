@@ -110,6 +110,12 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             options.recursive = true;
         } else if (name == QStringLiteral("-q") || name == QStringLiteral("--quiet")) {
             options.quiet = true;
+        } else if (name == QStringLiteral("--pdf-dir")) {
+            const std::optional<QString> folder = value();
+            if (!folder || folder->isEmpty()) {
+                return UsageError{QStringLiteral("--pdf-dir needs a folder")};
+            }
+            options.pdfDir = *folder;
         } else if (name == QStringLiteral("--report")) {
             const std::optional<QString> file = value();
             if (!file || file->isEmpty()) {
@@ -165,6 +171,8 @@ QString headlessUsage()
         "                            ratio such as 1:50, or 0 or fit to fit the page\n"
         "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
+        "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
+        "                            through a host that is already running\n"
         "    --                      every argument after it is a path, even one starting with -\n"
         "    -q, --quiet             report only failures\n"
         "    Exit status: 0 all printed, 1 some failed, 2 usage or no file found,\n"

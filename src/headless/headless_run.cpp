@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "automation/dbus_host.h"
 #include "engine/print_run.h"
 #include "headless/console_report.h"
 #include "headless/headless_options.h"
@@ -142,11 +143,36 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         std::fprintf(stderr, "quillset: %s\n", qUtf8Printable(why));
     }
 
+    // This run's PDF files go where it says, whichever host it reaches, and it says where.
+    QString pdfFolder;
+    QString folderRefused;
+    const HostObtainer obtain = [&]() -> std::shared_ptr<HostApplication> {
+        std::shared_ptr<HostApplication> app = obtainHost();
+        const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app);
+        if (dbus) {
+            try {
+                if (!options.pdfDir.isEmpty()) {
+                    dbus->SetPdfFolder(QFileInfo(options.pdfDir).absoluteFilePath());
+                }
+                pdfFolder = dbus->PdfFolder();
+            } catch (const HostRefused& refused) {
+                folderRefused = QString::fromStdString(refused.what());
+                return nullptr;
+            }
+        }
+        return app;
+    };
     installInterruptHandlers();
-    const RunEnd end =
-        RunPrintJob({list, console, settings, console, obtainHost, &console,
-                     [&console] { return interruptions > 0 || console.outputLost(); }});
+    const RunEnd end = RunPrintJob({list, console, settings, console, obtain, &console, [&console] {
+                                        return interruptions > 0 || console.outputLost();
+                                    }});
+    if (!folderRefused.isEmpty()) {
+        return usageError(QStringLiteral("--pdf-dir %1: %2").arg(options.pdfDir, folderRefused));
+    }
     std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine(end)));
+    if (!options.quiet && !pdfFolder.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(console.whereLine(pdfFolder)));
+    }
     if (console.reportFailed()) {
         std::fprintf(stderr, "quillset: the report %s could not be written completely\n",
                      qUtf8Printable(options.reportPath));

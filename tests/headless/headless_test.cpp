@@ -163,7 +163,7 @@ TEST_F(HeadlessPrint, FilesAndFoldersMixedWithRecursionPrintInTheirOrder)
                                   tree + "/sub/c.DRW printed",
                                   kExamples + "/gear-part.orvdrw not-a-drawing"}));
     EXPECT_EQ(printedPages().size(), 3);
-    EXPECT_TRUE(errors.endsWith("5 files: 3 printed, 2 not drawings, 0 failed\n"))
+    EXPECT_TRUE(errors.contains("\n5 files: 3 printed, 2 not drawings, 0 failed\n"))
         << errors.toStdString();
 }
 
@@ -198,7 +198,7 @@ TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
     // Quiet: only the failures, the summary of failed files, and the closing line.
     EXPECT_FALSE(errors.contains("mounting-bracket.DRW: printed")) << errors.toStdString();
     EXPECT_TRUE(errors.contains(broken + ": could not be loaded: two sheets are named \"S\""));
-    EXPECT_TRUE(errors.endsWith("4 files: 1 printed, 1 not a drawing, 2 failed\n"))
+    EXPECT_TRUE(errors.contains("\n4 files: 1 printed, 1 not a drawing, 2 failed\n"))
         << errors.toStdString();
 }
 
@@ -275,7 +275,9 @@ TEST_F(HeadlessPrint, WithoutASessionBusTheRunBringsItsOwnAndSaysOnlyWhatItPrint
     EXPECT_EQ(finish(), 0) << errors.toStdString();
     EXPECT_EQ(errors, "[1/1] " + kExamples +
                           "/mounting-bracket.DRW: printed (1 sheet)\n"
-                          "1 file: 1 printed, 0 not drawings, 0 failed\n");
+                          "1 file: 1 printed, 0 not drawings, 0 failed\n"
+                          "1 sheet printed; the PDF printers write to " +
+                          pdfDir() + "\n");
     EXPECT_EQ(printedPages().size(), 1);
     // The bus and the host it started are taken down with the run.
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesWith(marker).isEmpty(); }, 30000))
@@ -369,7 +371,7 @@ TEST_F(HeadlessPrint, WhatTheWalkLeavesOutIsReportedAndLoopsAreWalkedOnce)
         std::printf("running as root: the unreadable folder is not tried\n");
     }
     EXPECT_EQ(leftOut, expected);
-    EXPECT_TRUE(errors.endsWith("1 file: 1 printed, 0 not drawings, 0 failed, " +
+    EXPECT_TRUE(errors.contains("1 file: 1 printed, 0 not drawings, 0 failed, " +
                                 QString::number(expected.size()) + " left out\n"))
         << errors.toStdString();
 
@@ -480,6 +482,28 @@ TEST_F(HeadlessPrint, AReportFifoWithoutAReaderIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(print({"--report", fifo, "--", kExamples + "/mounting-bracket.DRW"}), 2);
     EXPECT_TRUE(errors.contains("it is a FIFO that nobody reads")) << errors.toStdString();
+}
+
+TEST_F(HeadlessPrint, ARunsPdfFolderHoldsThroughARunningHostAndIsSaid)
+{
+    // A host already runs, writing to its own folder, as one the window started would.
+    startHost();
+    const QString mine = dir.filePath("mine");
+    EXPECT_EQ(print({"--printer", "all=PDF", "--pdf-dir", mine, "--",
+                     kExamples + "/mounting-bracket.DRW"}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(QDir(mine).entryList(QDir::Files),
+              QStringList{"0001-mounting-bracket.DRW-Bracket.pdf"});
+    EXPECT_TRUE(printedPages().isEmpty());
+    EXPECT_TRUE(errors.endsWith("1 sheet printed; the PDF printers write to " + mine + "\n"))
+        << errors.toStdString();
+
+    // The next run, without the option, writes where the host does, and says so.
+    EXPECT_EQ(print({"--printer", "all=PDF", "--", kExamples + "/mounting-bracket.DRW"}), 0);
+    EXPECT_EQ(printedPages().size(), 1);
+    EXPECT_TRUE(errors.endsWith("the PDF printers write to " + pdfDir() + "\n"))
+        << errors.toStdString();
 }
 
 TEST_F(HeadlessPrint, AScaleWrittenAsADrawingsRatioIsItsQuotient)
