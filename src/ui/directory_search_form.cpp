@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "automation/dbus_host.h"
 #include "engine/print_run.h"
 #include "platform/folder_listing.h"
 #include "ui/directory_list.h"
@@ -31,6 +32,7 @@
 #include "ui/print_list_box.h"
 #include "ui/printer_combo_box.h"
 #include "ui/progress_bar_form.h"
+#include "ui/run_notification.h"
 #include "ui/screen_placement.h"
 #include "ui/size_settings_panel.h"
 #include "ui/twips.h"
@@ -38,6 +40,22 @@
 
 namespace quillset::ui {
 namespace {
+
+// Counts what a run did, for the word the desktop gets when it is over.
+class RunTally : public RunObserver {
+public:
+    void fileFinished(const FileResult& result) override
+    {
+        sheetsPrinted += result.revised ? 0 : result.sheetsPrinted;
+        const bool failed = result.outcome == FileOutcome::LoadFailed ||
+                            result.outcome == FileOutcome::LoadedWithErrors ||
+                            result.outcome == FileOutcome::PrintFailed;
+        filesFailed += failed ? 1 : 0;
+    }
+
+    int sheetsPrinted = 0;
+    int filesFailed = 0;
+};
 
 const QString kListFull =
     QStringLiteral("The print list is full: it holds at most %1 files.").arg(kMaxListEntries);
@@ -464,15 +482,33 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_,
                                [&stopAsked] { stopAsked = true; });
     const PrintListEntries entries(*printList_);
-    PrintRunServices run{entries,
-                         *progress_,
-                         *settingsPanel(),
-                         services_.messages,
-                         services_.obtainHost,
-                         nullptr,
-                         [&stopAsked] { return stopAsked; }};
+    // What the desktop is told when the run is over: the sheets printed, the files failed, and
+    // the folder where the host wrote the PDF files.
+    RunTally tally;
+    QString pdfFolder;
+    const HostObtainer obtain = [this, &pdfFolder]() -> std::shared_ptr<HostApplication> {
+        std::shared_ptr<HostApplication> app = services_.obtainHost();
+        if (const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app)) {
+            try {
+                pdfFolder = dbus->PdfFolder();
+            } catch (const HostRefused&) {
+                // A host that does not say keeps the run going; the folder goes unsaid.
+            }
+        }
+        return app;
+    };
+    PrintRunServices run{
+        entries, *progress_, *settingsPanel(), services_.messages, obtain, &tally, [&stopAsked] {
+            return stopAsked;
+        }};
     run.stopBetweenSheets = true;
-    RunPrintJob(run);
+    const RunEnd end = RunPrintJob(run);
+    if (end == RunEnd::Finished) {
+        if (notification_ == nullptr) {
+            notification_ = new RunNotification(this);
+        }
+        notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder);
+    }
     if (stopAsked) {
         // After this handler has tidied up the progress window it uses.
         QTimer::singleShot(0, this, [this] { Form_Terminate(); });

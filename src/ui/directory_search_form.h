@@ -29,6 +29,7 @@ class InfoWindows;
 class MessageBox;
 class PrintListBox;
 class ProgressBarForm;
+class RunNotification;
 class SizeSettingsPanel;
 
 // What the main window needs from the rest of the program.
@@ -113,6 +114,7 @@ private:
     QFrame* line1_ = nullptr;
     SizeSettingsPanel* panel_ = nullptr;
     std::unique_ptr<ProgressBarForm> progress_;
+    RunNotification* notification_ = nullptr;  // a child: tells the desktop a run is over
     bool submitting_ = false;
     int appliedClientWidth_ = -1;
     int appliedOuterWidth_ = -1;

@@ -3,6 +3,7 @@
 // orvanta-host on the session bus, printing to PDF.
 #include <QtTest/qtestspontaneevent.h>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -10,8 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 #include "automation/host_launcher.h"
+#include "fake_notifications.h"
 #include "main_window_fixture.h"
 #include "support/host_process.h"
 #include "support/pdf_pages.h"
@@ -273,6 +276,43 @@ TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsThePro
     }
 }
 
+// Records the folders the program asks the desktop to open.
+class FolderOpener : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+
+public:
+    QStringList opened;
+};
+
+TEST_F(Submit, TheDesktopIsToldWhenARunIsOverAndWhereItsPdfFilesAre)
+{
+    FakeNotifications desktop;
+    ASSERT_TRUE(desktop.isRegistered());
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    startHost();
+    createWindow();
+    control<ui::PrintListBox>("PrintList")
+        ->append({drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"),
+                  dir.filePath("drawings/missing.drw")});
+    submit();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.bodies.isEmpty(); }));
+    EXPECT_EQ(desktop.summaries, QStringList{"The print run is over"});
+    EXPECT_EQ(desktop.bodies,
+              QStringList{"7 sheets printed, 1 file failed. PDF files are in " + pdfDir() + "."});
+    EXPECT_EQ(desktop.actions, (QStringList{"default", "Open folder"}));
+
+    // Its action opens the folder.
+    desktop.invoke(41, "default");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened.isEmpty(); }));
+    EXPECT_EQ(opener.opened, QStringList{pdfDir()});
+    QDesktopServices::unsetUrlHandler("file");
+}
+
 TEST_F(Submit, ASubmissionNeverStartsInsideAnother)
 {
     startHost();
@@ -343,3 +383,5 @@ TEST(ProgressWindow, ALongPathShowsInItsTwoLinesWholeInItsTooltipAndWithNothingI
 
 }  // namespace
 }  // namespace quillset
+
+#include "submit_test.moc"

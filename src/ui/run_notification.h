@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace quillset::ui {
+
+// Tells the desktop that a print run is over, through the freedesktop notification service on
+// the session bus: how many sheets printed, how many files failed and where the PDF printers
+// wrote, with an action that opens that folder. Where no such service is, nothing is said.
+class RunNotification : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RunNotification(QObject* parent = nullptr);
+
+    void tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder);
+
+private slots:
+    void actionInvoked(uint id, const QString& action);
+
+private:
+    uint shown_ = 0;  // the notification last shown, 0 for none
+    QString folder_;  // the folder its action opens
+};
+
+}  // namespace quillset::ui
