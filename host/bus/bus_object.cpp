@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -169,11 +170,15 @@ QString HostBusObject::introspectInterface(const char* interface)
         xml += QStringLiteral("    </method>\n");
     }
     if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
-        // Sent to the caller of an open call that loads nothing, before its reply.
+        // Sent to the caller of an open call that loads nothing, before its reply; and to the
+        // caller of a PrintOut2 or QuitDoc that wrote a PDF file, before its reply.
         xml += QStringLiteral(
             "    <signal name=\"LoadFailed\">\n"
             "      <arg name=\"path\" type=\"s\"/>\n"
             "      <arg name=\"reason\" type=\"s\"/>\n"
+            "    </signal>\n"
+            "    <signal name=\"FileWritten\">\n"
+            "      <arg name=\"file\" type=\"s\"/>\n"
             "    </signal>\n");
     }
     return xml + QStringLiteral("  </interface>\n");
@@ -436,8 +441,10 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
     // documents and leaves finds the file there, and hears when it could not be written.
-    closeSet(number, [title, done](const QString& why) {
+    closeSet(number, [this, title, done, caller = call.message.service(),
+                      connection = call.connection](const QString& why, const QString& file) {
         if (why.isEmpty()) {
+            tellWritten(connection, caller, file);
             done({});
             return;
         }
@@ -447,8 +454,12 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     });
 }
 
-void HostBusObject::closeSet(int document, std::function<void(QString why)> done)
+void HostBusObject::closeSet(int document, std::function<void(QString why, QString file)> done)
 {
+    struct Stored {
+        QString why;
+        QString file;
+    };
     struct Taken {
         std::optional<PdfSetPrinter::SetToBind> set;
         QString why;
@@ -461,7 +472,7 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
         },
         [this, document, done](Taken taken) {
             if (!taken.set || taken.set->pages.empty()) {
-                done(taken.set ? QString() : taken.why);
+                done(taken.set ? QString() : taken.why, QString());
                 return;
             }
             jobs::BindRequest request{taken.set->title, {}};
@@ -470,18 +481,23 @@ void HostBusObject::closeSet(int document, std::function<void(QString why)> done
             }
             renderers_.bind(request, [this, document, done](std::optional<QByteArray> bound,
                                                             const QString& why) {
-                withPrinters<QString>(
+                withPrinters<Stored>(
                     [document, pdf = std::move(bound), why](PrintService& printer) {
+                        PdfSetPrinter& sets = printer.pdfSetsOf(document);
                         if (!pdf) {
-                            printer.pdfSetsOf(document).dropBinding(document);
-                            return why;
+                            sets.dropBinding(document);
+                            return Stored{why, {}};
                         }
-                        QString failure;
-                        return printer.pdfSetsOf(document).storeBound(document, *pdf, &failure)
-                                   ? QString()
-                                   : failure;
+                        Stored stored;
+                        const std::optional<QString> name =
+                            sets.storeBound(document, *pdf, &stored.why);
+                        if (name) {
+                            stored = {{}, QDir(sets.folderPath()).filePath(*name)};
+                        }
+                        return stored;
                     },
-                    done, outOfMemory());
+                    [done](const Stored& stored) { done(stored.why, stored.file); },
+                    Stored{outOfMemory(), {}});
             });
         },
         Taken{std::nullopt, outOfMemory()});
@@ -501,7 +517,7 @@ void HostBusObject::callerLeft(const QString& caller)
         OpenDocument closed;
         session_.close(document, &closed);
         renderers_.forget(closed.source.key);
-        closeSet(document, [document](const QString& why) {
+        closeSet(document, [document](const QString& why, const QString&) {
             if (!why.isEmpty()) {
                 qWarning("orvanta-host: the PDF set of document %d could not be written: %s",
                          document, qUtf8Printable(why));
@@ -522,7 +538,7 @@ void HostBusObject::closeEverySet(std::function<void()> done)
             }
             auto left = std::make_shared<std::size_t>(documents.size());
             for (const int document : documents) {
-                closeSet(document, [document, left, done](const QString& why) {
+                closeSet(document, [document, left, done](const QString& why, const QString&) {
                     if (!why.isEmpty()) {
                         qWarning(
                             "orvanta-host: the PDF set of document %d could not be written: %s",
@@ -628,6 +644,20 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
     return {};
 }
 
+void HostBusObject::tellWritten(const QDBusConnection& connection, const QString& caller,
+                                const QString& file)
+{
+    if (file.isEmpty()) {
+        return;
+    }
+    // Sent ahead of the reply, so that the caller knows the file by the time the call returns.
+    QDBusMessage written = QDBusMessage::createTargetedSignal(
+        caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface),
+        QStringLiteral("FileWritten"));
+    written << file;
+    QDBusConnection(connection).send(written);
+}
+
 void HostBusObject::printOut2(const Call& call, Done done)
 {
     Outcome refusal;
@@ -647,29 +677,36 @@ void HostBusObject::printOut2(const Call& call, Done done)
     // The printer active when the page was asked for, whatever is chosen while it is drawn.
     PrintedPage page{
         call.document, document->title, sheetName, {}, pdfFolders_.value(call.message.service())};
-    renderers_.draw(request, sheetName,
-                    [this, page, printer = activePrinter_, done](std::optional<QByteArray> pdf,
-                                                                 const QString& why) mutable {
-                        if (!pdf) {
-                            done({{}, why});
-                            return;
-                        }
-                        page.pdf = std::move(*pdf);
-                        withPrinters<QString>(
-                            [printer, page = std::move(page)](PrintService& printers) {
-                                QString failure;
-                                if (printers.deliver(printer, page, &failure)) {
-                                    return QString();
-                                }
-                                return failure.isEmpty()
-                                           ? QStringLiteral("the printer did not take the page")
-                                           : failure;
-                            },
-                            [done](const QString& failure) {
-                                done(failure.isEmpty() ? Outcome{} : Outcome{{}, failure});
-                            },
-                            outOfMemory());
-                    });
+    struct Delivered {
+        QString failure;
+        QString written;
+    };
+    renderers_.draw(
+        request, sheetName,
+        [this, page, printer = activePrinter_, done, caller = call.message.service(),
+         connection = call.connection](std::optional<QByteArray> pdf, const QString& why) mutable {
+            if (!pdf) {
+                done({{}, why});
+                return;
+            }
+            page.pdf = std::move(*pdf);
+            withPrinters<Delivered>(
+                [printer, page = std::move(page)](PrintService& printers) {
+                    Delivered delivered;
+                    if (printers.deliver(printer, page, &delivered.failure, &delivered.written)) {
+                        return Delivered{{}, delivered.written};
+                    }
+                    return Delivered{delivered.failure.isEmpty()
+                                         ? QStringLiteral("the printer did not take the page")
+                                         : delivered.failure,
+                                     {}};
+                },
+                [this, done, caller, connection](const Delivered& delivered) {
+                    tellWritten(connection, caller, delivered.written);
+                    done(delivered.failure.isEmpty() ? Outcome{} : Outcome{{}, delivered.failure});
+                },
+                Delivered{outOfMemory(), {}});
+        });
 }
 
 // Sheets.

@@ -137,8 +137,10 @@ private:
     void withPrinters(std::function<Result(PrintService&)> work, std::function<void(Result)> then,
                       Result starved);
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
-    // that failed.
-    void closeSet(int document, std::function<void(QString why)> done);
+    // that failed, else the file written (empty when there was no set).
+    void closeSet(int document, std::function<void(QString why, QString file)> done);
+    // Tells the caller the PDF file it has just had written, if any.
+    void tellWritten(const QDBusConnection& connection, const QString& caller, const QString& file);
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
     void answer(const QDBusMessage& message, const QDBusConnection& connection,

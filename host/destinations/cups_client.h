@@ -34,7 +34,7 @@ namespace orvanta {
 class CupsPrinters : public PageDestination {
 public:
     bool serves(const QString&) const override { return true; }
-    bool deliver(const QString& printer, const PrintedPage& page, QString* why) override
+    bool deliver(const QString& printer, const PrintedPage& page, QString* why, QString*) override
     {
         return cups::printPdf(printer,
                               QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName),

@@ -23,8 +23,10 @@ public:
     virtual ~PageDestination() = default;
     // Whether pages for the printer of this name come here.
     virtual bool serves(const QString& printer) const = 0;
-    // Hands the page to the printer; false with the reason when it was not taken.
-    virtual bool deliver(const QString& printer, const PrintedPage& page, QString* why) = 0;
+    // Hands the page to the printer; false with the reason when it was not taken. written
+    // receives the file the page was written to, where it went into one of its own.
+    virtual bool deliver(const QString& printer, const PrintedPage& page, QString* why,
+                         QString* written) = 0;
 };
 
 }  // namespace orvanta

@@ -217,7 +217,7 @@ int PdfFolder::descriptor(QString* why)
 }
 
 bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName,
-                          const QByteArray& pdf, QString* why)
+                          const QByteArray& pdf, QString* why, QString* written)
 {
     if (descriptor(why) < 0) {
         return false;
@@ -236,6 +236,9 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
         return false;
     }
     lastNumber_ = first + *taken;
+    if (written != nullptr) {
+        *written = QDir(path_).filePath(pageFileName(lastNumber_, documentTitle, sheetName));
+    }
     ++pagesWritten_;
     return true;
 }

@@ -29,15 +29,15 @@ public:
     {
         return printer == QLatin1String(printers::kPdf);
     }
-    bool deliver(const QString&, const PrintedPage& page, QString* why) override
+    bool deliver(const QString&, const PrintedPage& page, QString* why, QString* written) override
     {
-        return writePage(page.documentTitle, page.sheetName, page.pdf, why);
+        return writePage(page.documentTitle, page.sheetName, page.pdf, why, written);
     }
 
     // Writes the PDF as the next page, NNNN-TITLE-SHEET.pdf. False with the reason when it
     // cannot be written completely; nothing is left behind.
     bool writePage(const QString& documentTitle, const QString& sheetName, const QByteArray& pdf,
-                   QString* why);
+                   QString* why, QString* written = nullptr);
     // Writes the PDF as BASENAME.pdf, or BASENAME (2).pdf and so on when that is taken. The name
     // given, or nullopt with the reason; nothing is left behind.
     std::optional<QString> writeDocument(const QString& baseName, const QByteArray& pdf,

@@ -34,7 +34,7 @@ public:
     {
         return printer == QLatin1String(printers::kPdfSet);
     }
-    bool deliver(const QString&, const PrintedPage& page, QString* why) override
+    bool deliver(const QString&, const PrintedPage& page, QString* why, QString*) override
     {
         return addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why);
     }
@@ -61,6 +61,7 @@ public:
     void dropBinding(int document);
     // The documents whose sets are open.
     std::vector<int> documents() const;
+    const QString& folderPath() const { return folder_.path(); }
     // Whether the document has a set here, open or being bound.
     bool holds(int document) const
     {

@@ -50,7 +50,8 @@ std::optional<QString> PrintService::defaultPrinter(QString* why)
     return default_;
 }
 
-bool PrintService::deliver(const QString& printer, const PrintedPage& page, QString* why)
+bool PrintService::deliver(const QString& printer, const PrintedPage& page, QString* why,
+                           QString* written)
 {
     QString name = printer;
     if (name.isEmpty()) {
@@ -65,7 +66,7 @@ bool PrintService::deliver(const QString& printer, const PrintedPage& page, QStr
     for (PageDestination* destination :
          std::initializer_list<PageDestination*>{&printers.pdf, &printers.sets, &cups_}) {
         if (destination->serves(name)) {
-            return destination->deliver(name, page, why);
+            return destination->deliver(name, page, why, written);
         }
     }
     return false;

@@ -31,7 +31,9 @@ public:
     // The printer of a page for which none was named: the system's default, else PDF.
     std::optional<QString> defaultPrinter(QString* why);
     // Hands the page to the printer (empty: the default printer); false with the reason.
-    bool deliver(const QString& printer, const PrintedPage& page, QString* why);
+    // written, when given, receives the file the page went into, where it went into one.
+    bool deliver(const QString& printer, const PrintedPage& page, QString* why,
+                 QString* written = nullptr);
 
     // Makes and opens a folder for the host's own printers to write into, as a caller chose it:
     // the folder as it was opened, or nullopt with the reason.

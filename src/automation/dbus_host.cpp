@@ -86,6 +86,11 @@ void DbusHostApplication::SetPdfFolder(const QString& folder)
     call(QStringLiteral("SetPdfFolder"), {folder});
 }
 
+QStringList DbusHostApplication::takeWrittenFiles()
+{
+    return link_->takeWrittenFiles();
+}
+
 QString DbusHostApplication::PdfFolder()
 {
     return call(QStringLiteral("PdfFolder")).arguments().value(0).toString();

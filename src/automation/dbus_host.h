@@ -27,6 +27,8 @@ public:
     // need be (throws HostRefused with the reason when it cannot be), and the folder they use.
     void SetPdfFolder(const QString& folder);
     QString PdfFolder();
+    // The PDF files the host wrote for this caller since they were last taken.
+    QStringList takeWrittenFiles();
 
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},

@@ -8,7 +8,7 @@
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 
-#include "automation/load_failure_listener.h"
+#include "automation/host_signals.h"
 #include "engine/host.h"
 
 namespace quillset::automation {
@@ -41,19 +41,25 @@ HostLink::HostLink(QDBusConnection bus, QString owner)
       owner_(std::move(owner)),
       watcher_(std::make_unique<QDBusServiceWatcher>(owner_, bus_,
                                                      QDBusServiceWatcher::WatchForUnregistration)),
-      loadFailures_(std::make_unique<LoadFailureListener>())
+      signals_(std::make_unique<HostSignals>())
 {
     // Whenever the event loop runs, a host that went away is noticed before the next call.
     QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, watcher_.get(),
                      [this] { gone_ = true; });
     bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
-                 QStringLiteral("LoadFailed"), loadFailures_.get(),
-                 SLOT(loadFailed(QString, QString)));
+                 QStringLiteral("LoadFailed"), signals_.get(), SLOT(loadFailed(QString, QString)));
+    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
+                 QStringLiteral("FileWritten"), signals_.get(), SLOT(fileWritten(QString)));
 }
 
 QString HostLink::takeLoadFailure(const QString& path)
 {
-    return loadFailures_->takeReason(path);
+    return signals_->takeReason(path);
+}
+
+QStringList HostLink::takeWrittenFiles()
+{
+    return signals_->takeWrittenFiles();
 }
 
 HostLink::~HostLink() = default;

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -11,7 +12,7 @@
 class QDBusServiceWatcher;
 
 namespace quillset::automation {
-class LoadFailureListener;
+class HostSignals;
 }
 
 namespace quillset::automation {
@@ -35,13 +36,15 @@ public:
 
     // Why the host could not load path, when it said so; empty otherwise.
     QString takeLoadFailure(const QString& path);
+    // The PDF files the host wrote for this caller since they were last taken.
+    QStringList takeWrittenFiles();
 
 private:
     QDBusConnection bus_;
     QString owner_;
     bool gone_ = false;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
-    std::unique_ptr<LoadFailureListener> loadFailures_;
+    std::unique_ptr<HostSignals> signals_;
 };
 
 }  // namespace quillset::automation

@@ -2,6 +2,7 @@
 #include "console_report.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -140,11 +141,20 @@ void ConsoleReport::fileFinished(const FileResult& result)
     }
 
     writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
-                    QString::fromStdString(result.reason));
+                    QString::fromStdString(result.reason),
+                    takeWrittenFiles_ ? takeWrittenFiles_() : QStringList());
+}
+
+void ConsoleReport::closingFilesWritten()
+{
+    const QStringList files = takeWrittenFiles_ ? takeWrittenFiles_() : QStringList();
+    if (!files.isEmpty()) {
+        writeReportLine(QString(), "pdf-sets", 0, QString(), files);
+    }
 }
 
 void ConsoleReport::writeReportLine(const QString& path, const char* outcome, int sheets,
-                                    const QString& reason)
+                                    const QString& reason, const QStringList& files)
 {
     if (!report_.isOpen()) {
         return;
@@ -152,7 +162,8 @@ void ConsoleReport::writeReportLine(const QString& path, const char* outcome, in
     const QJsonObject line{{QStringLiteral("path"), path},
                            {QStringLiteral("outcome"), QLatin1StringView(outcome)},
                            {QStringLiteral("sheets"), sheets},
-                           {QStringLiteral("reason"), reason}};
+                           {QStringLiteral("reason"), reason},
+                           {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
 }

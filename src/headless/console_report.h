@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <functional>
+
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdio>
@@ -35,6 +38,14 @@ public:
     QString summaryLine(RunEnd end) const;
     bool anyFailed() const { return failed_ > 0; }
     bool anyLeftOut() const { return leftOut_ > 0; }
+    // Where to ask for the PDF files the host wrote since the last file ended: each file's
+    // report line names those of its pages.
+    void setWrittenFiles(std::function<QStringList()> takeWrittenFiles)
+    {
+        takeWrittenFiles_ = std::move(takeWrittenFiles);
+    }
+    // The files written as the documents closed (PDF sets), named in a line of their own.
+    void closingFilesWritten();
     // Where this run's sheets went: how many printed, and the PDF printers' folder.
     QString whereLine(const QString& pdfFolder) const;
     bool reportFailed() const { return reportFailed_; }
@@ -45,10 +56,11 @@ private:
     void showLine(const QString& line, bool final);
     void flush();
     void writeReportLine(const QString& path, const char* outcome, int sheets,
-                         const QString& reason);
+                         const QString& reason, const QStringList& files = {});
     QString counter() const;
 
     int fileCount_;
+    std::function<QStringList()> takeWrittenFiles_;
     int sheetsPrinted_ = 0;
     bool quiet_;
     std::FILE* out_;

@@ -155,6 +155,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                     dbus->SetPdfFolder(QFileInfo(options.pdfDir).absoluteFilePath());
                 }
                 pdfFolder = dbus->PdfFolder();
+                console.setWrittenFiles([dbus] { return dbus->takeWrittenFiles(); });
             } catch (const HostRefused& refused) {
                 folderRefused = QString::fromStdString(refused.what());
                 return nullptr;
@@ -166,6 +167,8 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     const RunEnd end = RunPrintJob({list, console, settings, console, obtain, &console, [&console] {
                                         return interruptions > 0 || console.outputLost();
                                     }});
+    console.closingFilesWritten();
+    console.setWrittenFiles({});
     if (!folderRefused.isEmpty()) {
         return usageError(QStringLiteral("--pdf-dir %1: %2").arg(options.pdfDir, folderRefused));
     }

@@ -181,16 +181,23 @@ TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
         {{"path", kExamples + "/mounting-bracket.DRW"},
          {"outcome", "printed"},
          {"sheets", 1},
-         {"reason", ""}},
+         {"reason", ""},
+         {"files", QJsonArray{pdfDir() + "/0001-mounting-bracket.DRW-Bracket.pdf"}}},
         {{"path", broken},
          {"outcome", "load-failed"},
          {"sheets", 0},
-         {"reason", "two sheets are named \"S\""}},
+         {"reason", "two sheets are named \"S\""},
+         {"files", QJsonArray{}}},
         {{"path", kExamples + "/gear-part.orvdrw"},
          {"outcome", "not-a-drawing"},
          {"sheets", 0},
-         {"reason", ""}},
-        {{"path", missing}, {"outcome", "load-failed"}, {"sheets", 0}, {"reason", "no such file"}},
+         {"reason", ""},
+         {"files", QJsonArray{}}},
+        {{"path", missing},
+         {"outcome", "load-failed"},
+         {"sheets", 0},
+         {"reason", "no such file"},
+         {"files", QJsonArray{}}},
     };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(lines[i], expected[i]) << i;
@@ -489,21 +496,32 @@ TEST_F(HeadlessPrint, ARunsPdfFolderHoldsThroughARunningHostAndIsSaid)
     // A host already runs, writing to its own folder, as one the window started would.
     startHost();
     const QString mine = dir.filePath("mine");
-    EXPECT_EQ(print({"--printer", "all=PDF", "--pdf-dir", mine, "--",
+    EXPECT_EQ(print({"--printer", "all=PDF", "--pdf-dir", mine, "--report", reportPath(), "--",
                      kExamples + "/mounting-bracket.DRW"}),
               0)
         << errors.toStdString();
+    // The report names the file each page went into.
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report().front().value("files").toArray(),
+              QJsonArray{mine + "/0001-mounting-bracket.DRW-Bracket.pdf"});
     EXPECT_EQ(QDir(mine).entryList(QDir::Files),
               QStringList{"0001-mounting-bracket.DRW-Bracket.pdf"});
     EXPECT_TRUE(printedPages().isEmpty());
     EXPECT_TRUE(errors.endsWith("1 sheet printed; the PDF printers write to " + mine + "\n"))
         << errors.toStdString();
 
-    // The next run, without the option, writes where the host does, and says so.
-    EXPECT_EQ(print({"--printer", "all=PDF", "--", kExamples + "/mounting-bracket.DRW"}), 0);
-    EXPECT_EQ(printedPages().size(), 1);
+    // The next run, without the option, writes where the host does, and says so; a PDF set,
+    // written as its drawing closes, is named in a line of its own.
+    EXPECT_EQ(print({"--printer", "all=PDF Set", "--report", reportPath(), "--",
+                     kExamples + "/mounting-bracket.DRW"}),
+              0);
+    EXPECT_EQ(printedPages(), QStringList{"mounting-bracket.pdf"});
     EXPECT_TRUE(errors.endsWith("the PDF printers write to " + pdfDir() + "\n"))
         << errors.toStdString();
+    ASSERT_EQ(report().size(), 2);
+    EXPECT_EQ(report().back().value("outcome"), "pdf-sets");
+    EXPECT_EQ(report().back().value("files").toArray(),
+              QJsonArray{pdfDir() + "/mounting-bracket.pdf"});
 }
 
 TEST_F(HeadlessPrint, AScaleWrittenAsADrawingsRatioIsItsQuotient)

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace quillset::automation {
+
+// Keeps what the host says to this caller by signal ahead of a reply: the reason it could not
+// load a path (LoadFailed), and the PDF files it wrote for it (FileWritten). Each is here by the
+// time the reply that follows it is.
+class HostSignals : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Delivers a reason that has arrived but not yet been handed over, then takes it.
+    QString takeReason(const QString& path);
+    // The files written since they were last taken, in the order they were written.
+    QStringList takeWrittenFiles();
+
+public slots:
+    void loadFailed(const QString& path, const QString& reason);
+    void fileWritten(const QString& file);
+
+private:
+    // Only this object's queued signal calls run here: nothing else of the program can.
+    void deliverArrived();
+
+    QHash<QString, QString> reasons_;
+    QStringList written_;
+};
+
+}  // namespace quillset::automation
