@@ -241,9 +241,9 @@ void BM_DxfPrintLayoutThroughRenderer(benchmark::State& state)
         const std::optional<QByteArray> pdf =
             renderer.draw(0, QStringLiteral("generated.dxf"), kAnsiD, &why);
         if (!pdf ||
-            !printer.deliver(QStringLiteral("PDF"),
-                             {1, QStringLiteral("generated.dxf"), QStringLiteral("Layout"), *pdf},
-                             &why)) {
+            !printer.deliver(
+                QStringLiteral("PDF"),
+                {1, QStringLiteral("generated.dxf"), QStringLiteral("Layout"), *pdf, {}}, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }

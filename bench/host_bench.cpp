@@ -75,7 +75,8 @@ void BM_HostPrintingThroughRenderer(benchmark::State& state)
         const std::optional<QByteArray> pdf = renderer.draw(
             0, "mounting-bracket.DRW",
             {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why);
-        if (!pdf || !printer.deliver("PDF", {1, "mounting-bracket.DRW", "Bracket", *pdf}, &why)) {
+        if (!pdf ||
+            !printer.deliver("PDF", {1, "mounting-bracket.DRW", "Bracket", *pdf, {}}, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
@@ -175,7 +176,7 @@ void BM_PrintImportedPdfPageThroughRenderer(benchmark::State& state)
         const std::optional<QByteArray> pdf = renderer.draw(
             0, "set.pdf", {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
             &why);
-        if (!pdf || !printer.deliver("PDF", {1, "set.pdf", "Sheet", *pdf}, &why)) {
+        if (!pdf || !printer.deliver("PDF", {1, "set.pdf", "Sheet", *pdf, {}}, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }

@@ -23,7 +23,7 @@ inline bool printInProcess(orvanta::PrintService& printer, const QString& printe
                            const orvanta::PageSetup& setup, QString* why)
 {
     const std::optional<QByteArray> pdf = orvanta::renderPdfPage(sheet, title, setup, why);
-    return pdf && printer.deliver(printerName, {document, title, sheet.name, *pdf}, why);
+    return pdf && printer.deliver(printerName, {document, title, sheet.name, *pdf, {}}, why);
 }
 
 // The document's PDF set bound and written, in this process.
