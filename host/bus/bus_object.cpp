@@ -608,7 +608,7 @@ HostBusObject::Outcome HostBusObject::sheetNext(const Call& call)
     Outcome outcome;
     if (OpenDocument* document = documentOf(call, &outcome)) {
         const int last = static_cast<int>(document->drawing.sheets.size()) - 1;
-        document->currentSheet = std::min(last, document->currentSheet + 1);
+        document->currentSheet = std::max(0, std::min(last, document->currentSheet + 1));
     }
     return outcome;
 }
@@ -669,6 +669,10 @@ void HostBusObject::printOut2(const Call& call, Done done)
     const double scale = call.args[5].toDouble();
     if (!std::isfinite(scale) || scale < 0.0) {
         done({{}, QStringLiteral("the scale must be 0 (fit) or a positive number")});
+        return;
+    }
+    if (document->currentSheet < 0 || document->currentSheet >= document->drawing.sheets.size()) {
+        done({{}, QStringLiteral("document %1 has no sheet to print").arg(call.document)});
         return;
     }
     const jobs::DrawRequest request{document->source,    document->currentSheet,    document->title,

@@ -10,6 +10,11 @@ namespace orvanta {
 int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source,
                        const QString& opener, QString* why)
 {
+    // A document always has a current sheet to stand on.
+    if (drawing.sheets.isEmpty()) {
+        *why = QStringLiteral("the drawing has no sheets");
+        return 0;
+    }
     // Refused now, before any page, rather than after printing as many as can be counted.
     if (drawing.sheets.size() > kMaxPrintableSheets) {
         *why = QStringLiteral("the drawing has %1 sheets, more than the %2 that can be printed")
