@@ -90,6 +90,10 @@ TEST(HostSession, ACallersDocumentsAreItsOwn)
     EXPECT_EQ(session.quit("plan.drw", ":1.20"), second);
     EXPECT_EQ(session.quit("plan.drw", ":1.20"), 0);
     EXPECT_NE(session.document(first, ":1.10"), nullptr);
+
+    // A drawing without a sheet, as only a broken renderer could report one, is no document.
+    EXPECT_EQ(session.adopt(DrawingSummary{}, {3, "/plans/empty.drw", {}}, ":1.10", &why), 0);
+    EXPECT_EQ(why, "the drawing has no sheets");
 }
 
 TEST(PdfFolderNumbering, PagesCountOnFromTheHighestNumberAlreadyInTheFolder)
