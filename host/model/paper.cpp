@@ -39,6 +39,8 @@ std::optional<QSizeF> paperSizePt(PaperCode paperCode)
             return inches(22, 34);
         case PaperCode::AnsiE:
             return inches(34, 44);
+        case PaperCode::SheetOwn:
+            break;
     }
     return std::nullopt;
 }

@@ -12,6 +12,9 @@
 namespace orvanta {
 
 enum class PaperCode : int {
+    // Where no setup has chosen a paper: the printed sheet's own size. Not a code PrintSetup
+    // takes.
+    SheetOwn = 0,
     Letter = 1,
     Tabloid = 3,
     Legal = 5,
@@ -24,6 +27,7 @@ enum class PaperCode : int {
 };
 
 enum class OrientationCode : int {
+    SheetOwn = 0,  // as the sheet stands: where no setup has chosen an orientation
     Portrait = 1,
     Landscape = 2,
 };

@@ -23,8 +23,9 @@ struct OpenDocument {
     DrawingSummary drawing;
     jobs::DocumentRef source;
     int currentSheet = 0;
-    PaperCode paperCode = PaperCode::Letter;
-    OrientationCode orientationCode = OrientationCode::Portrait;
+    // Until a setup chooses, each sheet prints on its own paper.
+    PaperCode paperCode = PaperCode::SheetOwn;
+    OrientationCode orientationCode = OrientationCode::SheetOwn;
     QString opener;  // the bus name of the caller that opened it
 };
 

@@ -138,6 +138,40 @@ TEST_F(HostAutomationTest, PrintsEverySheetOfTheSampleInOrderWithItsPaper)
                            "QuitDoc[\"harbour-offices.orvdrw\"]"}));
 }
 
+TEST_F(HostAutomationTest, ASheetNoSetupChangesPrintsOnItsOwnPaper)
+{
+    startHost();
+    // An ISO A1 landscape sheet and a sheet too small to be paper, each alone in its drawing:
+    // "all other sizes" get no setup, so each prints on the paper it stands on, where that is
+    // paper a printer can take, else on Letter as before.
+    const struct {
+        const char* file;
+        QJsonArray size;
+        QSize page;
+    } cases[] = {
+        {"a1.drw", QJsonArray{841, 594}, QSize(2384, 1684)},
+        {"tiny.drw", QJsonArray{45, 59}, kLetterPortrait},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(dir.filePath(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"format", "orvanta-drawing"},
+                                             {"version", 1},
+                                             {"sheets", QJsonArray{QJsonObject{{"name", "Only"},
+                                                                               {"paperSize", 13},
+                                                                               {"size", c.size}}}}})
+                       .toJson());
+        file.close();
+        const qsizetype before = printedFiles().size();
+        list.entries = {file.fileName().toStdString()};
+        run();
+        ASSERT_EQ(printedFiles().size(), before + 1) << messages.shown.size();
+        EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath(printedFiles().back())),
+                  QList<QSize>{c.page});
+    }
+}
+
 TEST_F(HostAutomationTest, AttachesToTheRunningHost)
 {
     startHost({"--date-code", "2000001"});
