@@ -476,10 +476,11 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     bar->setValue(bar->minimum());
     bar->setMaximum(std::max(1, 2 * n));
 
-    // "Cancel" and the close box stop the run once the page in progress is done; then what
-    // it recorded is closed and the program ends, as it would have at once without a run.
+    // "Cancel" and this window's close box stop the run once the page in progress is done; then
+    // what it recorded is closed and the program ends, as it would have at once without a run.
+    // The progress window's close box stays of no effect during a run.
     bool stopAsked = false;
-    const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_,
+    const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_, this,
                                [&stopAsked] { stopAsked = true; });
     const PrintListEntries entries(*printList_);
     // What the desktop is told when the run is over: the sheets printed, the files failed, and

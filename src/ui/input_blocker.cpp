@@ -35,8 +35,8 @@ bool isInputOrClose(const QEvent* event)
 }  // namespace
 
 InputBlocker::InputBlocker(const QList<QWidget*>& windows, const QWidget* stopButton,
-                           std::function<void()> stop)
-    : stopButton_(stopButton), stop_(std::move(stop))
+                           const QWidget* stopWindow, std::function<void()> stop)
+    : stopButton_(stopButton), stopWindow_(stopWindow), stop_(std::move(stop))
 {
     for (QWidget* window : windows) {
         blocked_.insert(window);
@@ -65,9 +65,11 @@ bool InputBlocker::eventFilter(QObject* receiver, QEvent* event)
     if (!isInputOrClose(event) || !isBlocked(receiver)) {
         return false;
     }
-    const bool asksToStop =
-        event->type() == QEvent::Close || (event->type() == QEvent::MouseButtonRelease &&
-                                           receiver == stopButton_ && stopButton_ != nullptr);
+    const bool closesStopWindow =
+        event->type() == QEvent::Close && stopWindow_ != nullptr &&
+        (receiver == stopWindow_ || receiver == stopWindow_->windowHandle());
+    const bool asksToStop = closesStopWindow || (event->type() == QEvent::MouseButtonRelease &&
+                                                 receiver == stopButton_ && stopButton_ != nullptr);
     if (asksToStop && stop_) {
         stop_();
     }
