@@ -295,9 +295,7 @@ void PrintRun::finishFile(FileResult result)
     if (s_.observer) {
         s_.observer->fileFinished(result);
     }
-    const bool failed = result.outcome == FileOutcome::LoadFailed ||
-                        result.outcome == FileOutcome::LoadedWithErrors ||
-                        result.outcome == FileOutcome::PrintFailed || !result.reason.empty();
+    const bool failed = isFailure(result.outcome) || !result.reason.empty();
     if (failed) {
         failures_.push_back(std::move(result));
     }

@@ -45,6 +45,13 @@ enum class FileOutcome {
     Interrupted,       // never handled: the run was stopped or the host went away first
 };
 
+// Whether a file with this outcome failed: it did not load, loaded with errors, or did not print.
+constexpr bool isFailure(FileOutcome outcome)
+{
+    return outcome == FileOutcome::LoadFailed || outcome == FileOutcome::LoadedWithErrors ||
+           outcome == FileOutcome::PrintFailed;
+}
+
 struct FileResult {
     std::string path;
     FileOutcome outcome = FileOutcome::Interrupted;

@@ -128,9 +128,7 @@ void ConsoleReport::fileFinished(const FileResult& result)
         --printed_;
     }
     const QString path = QString::fromStdString(result.path);
-    const bool failure = result.outcome == FileOutcome::LoadFailed ||
-                         result.outcome == FileOutcome::LoadedWithErrors ||
-                         result.outcome == FileOutcome::PrintFailed;
+    const bool failure = isFailure(result.outcome);
     if (result.outcome != FileOutcome::Interrupted && (failure || !quiet_)) {
         const QString what =
             failure ? QString::fromStdString(failureText(result))

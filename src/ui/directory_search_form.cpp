@@ -47,10 +47,7 @@ public:
     void fileFinished(const FileResult& result) override
     {
         sheetsPrinted += result.revised ? 0 : result.sheetsPrinted;
-        const bool failed = result.outcome == FileOutcome::LoadFailed ||
-                            result.outcome == FileOutcome::LoadedWithErrors ||
-                            result.outcome == FileOutcome::PrintFailed;
-        filesFailed += failed ? 1 : 0;
+        filesFailed += isFailure(result.outcome) ? 1 : 0;
     }
 
     int sheetsPrinted = 0;
