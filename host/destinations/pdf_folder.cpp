@@ -282,26 +282,40 @@ std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& bas
     return std::nullopt;
 }
 
-std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
-                                        const std::function<QString(int)>& nameAt, QString* why)
+UniqueFd PdfFolder::newFile(int access, const char* hiddenPrefix, QByteArray* hiddenName,
+                            QString* why)
 {
-    const QString firstName = nameAt(0);
-    const int folder = folder_.get();
-    // A file with no name, where the file system makes one; else a hidden one removed whatever
-    // happens, its name made up here as mkstemp would, relative to the folder.
-    UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    QByteArray temporary;
+    hiddenName->clear();
+    if (descriptor(why) < 0) {
+        return UniqueFd();
+    }
+    UniqueFd file(::openat(folder_.get(), ".", O_TMPFILE | access | O_CLOEXEC, 0600));
+    // Without such files, a name made up here as mkstemp would, relative to the folder.
     for (int attempt = 0; !file.isOpen() && attempt < 100; ++attempt) {
-        temporary = ".page-" + QByteArray::number(std::rand() % 1000000000, 36);
-        file.reset(::openat(folder, temporary.constData(),
-                            O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        *hiddenName = hiddenPrefix + QByteArray::number(std::rand() % 1000000000, 36);
+        file.reset(::openat(folder_.get(), hiddenName->constData(),
+                            O_CREAT | O_EXCL | access | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file.isOpen() && errno != EEXIST) {
             break;
         }
     }
     if (!file.isOpen()) {
+        hiddenName->clear();
         *why = QStringLiteral("cannot write in the PDF folder %1: %2")
                    .arg(path_, systemErrorText(errno));
+    }
+    return file;
+}
+
+std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
+                                        const std::function<QString(int)>& nameAt, QString* why)
+{
+    const QString firstName = nameAt(0);
+    const int folder = folder_.get();
+    // A hidden file, where there is one, is removed whatever happens.
+    QByteArray temporary;
+    UniqueFd file = newFile(O_WRONLY, ".page-", &temporary, why);
+    if (!file.isOpen()) {
         return std::nullopt;
     }
     ::fchmod(file.get(), fileMode_);

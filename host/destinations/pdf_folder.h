@@ -52,6 +52,11 @@ public:
     // place) cannot redirect a page. -1 with the reason when it cannot be made or opened.
     int descriptor(QString* why);
 
+    // A new file in the folder for access (O_WRONLY or O_RDWR): one with no name where the file
+    // system makes one (hiddenName stays empty), else a hidden one with a fresh name, given in
+    // hiddenName, for the caller to name or remove. Not open, with the reason, on failure.
+    UniqueFd newFile(int access, const char* hiddenPrefix, QByteArray* hiddenName, QString* why);
+
     const QString& path() const { return path_; }
     int pagesWritten() const { return pagesWritten_; }
 

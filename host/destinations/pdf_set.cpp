@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include <fcntl.h>
@@ -21,29 +20,18 @@ namespace {
 // A file that has no name from the moment it is made: what it holds is gone with the host.
 class UnnamedFile {
 public:
-    bool create(int folder, const QString& folderPath, QString* why)
+    bool create(PdfFolder& folder, QString* why)
     {
         // Where the file system can, a file that never had a name, which can be given one whole
         // later; elsewhere a hidden one removed at once.
-        fd_.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (fd_.isOpen()) {
-            linkable_ = true;
-            return true;
-        }
-        for (int attempt = 0; !fd_.isOpen() && attempt < 100; ++attempt) {
-            const QByteArray name = ".set-" + QByteArray::number(std::rand() % 1000000000, 36);
-            fd_.reset(::openat(folder, name.constData(),
-                               O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (fd_.isOpen()) {
-                ::unlinkat(folder, name.constData(), 0);
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
+        QByteArray hidden;
+        fd_ = folder.newFile(O_RDWR, ".set-", &hidden, why);
         if (!fd_.isOpen()) {
-            *why = QStringLiteral("cannot write in the PDF folder %1: %2")
-                       .arg(folderPath, systemErrorText(errno));
             return false;
+        }
+        linkable_ = hidden.isEmpty();
+        if (!linkable_) {
+            ::unlinkat(folder.descriptor(why), hidden.constData(), 0);
         }
         return true;
     }
@@ -158,14 +146,9 @@ PdfSetPrinter::PendingSet* PdfSetPrinter::setFor(int document, const QString& do
     if (found != sets_.end()) {
         return found->second.get();
     }
-    const int folder = folder_.descriptor(why);
-    if (folder < 0) {
-        return nullptr;
-    }
     auto set = std::make_unique<PendingSet>();
     set->title = documentTitle;
-    if (!set->spool.create(folder, folder_.path(), why) ||
-        !set->file.create(folder, folder_.path(), why)) {
+    if (!set->spool.create(folder_, why) || !set->file.create(folder_, why)) {
         return nullptr;
     }
     return sets_.emplace(document, std::move(set)).first->second.get();
