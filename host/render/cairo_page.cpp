@@ -84,34 +84,6 @@ bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSize
     return drawn;
 }
 
-RecordedPage recordCairoPage(const PageFrame& frame, const QSizeF& sheetMm,
-                             const SheetDrawing& draw, QString* why)
-{
-    const cairo_rectangle_t page{0, 0, frame.pagePt.width(), frame.pagePt.height()};
-    RecordedPage recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page),
-                           cairo_surface_destroy);
-    if (!drawPlaced(recording.get(), frame, sheetMm, draw, why)) {
-        return nullptr;
-    }
-    return recording;
-}
-
-bool addRecordedPage(cairo_surface_t* document, const PageFrame& frame, const QString& label,
-                     const RecordedPage& page, QString* why)
-{
-    cairo_pdf_surface_set_size(document, frame.pagePt.width(), frame.pagePt.height());
-    cairo_pdf_surface_set_page_label(document, label.toUtf8().constData());
-    const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(document));
-    cairo_set_source_surface(cr.get(), page.get(), 0, 0);
-    cairo_paint(cr.get());
-    cairo_show_page(cr.get());
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-        *why = cairoFailure(cairo_status(cr.get()));
-        return false;
-    }
-    return true;
-}
-
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
                     QByteArray* pdf, QString* why)
 {

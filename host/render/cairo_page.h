@@ -26,16 +26,6 @@ using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
 bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
                    const SheetDrawing& draw, QString* why);
 
-// A page drawn as drawCairoPage draws it, recorded as vectors and text to be added to a document
-// later, from any thread; null with the reason when it cannot be drawn.
-using RecordedPage = std::shared_ptr<cairo_surface_t>;
-RecordedPage recordCairoPage(const PageFrame& frame, const QSizeF& sheetMm,
-                             const SheetDrawing& draw, QString* why);
-
-// Adds a recorded page to a cairo PDF document, labelled label.
-bool addRecordedPage(cairo_surface_t* document, const PageFrame& frame, const QString& label,
-                     const RecordedPage& page, QString* why);
-
 // Writes a one-page PDF with cairo, drawn as drawCairoPage draws it, titled by the frame.
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
                     QByteArray* pdf, QString* why);
