@@ -677,16 +677,27 @@ void HostBusObject::printOut2(const Call& call, Done done)
     }
     const jobs::DrawRequest request{document->source,    document->currentSheet,    document->title,
                                     document->paperCode, document->orientationCode, scale};
-    const QString sheetName = document->drawing.sheets[document->currentSheet].name;
     // The printer active when the page was asked for, whatever is chosen while it is drawn.
-    PrintedPage page{
-        call.document, document->title, sheetName, {}, pdfFolders_.value(call.message.service())};
+    const SheetSummary& sheet = document->drawing.sheets[document->currentSheet];
+    const std::optional<QSizeF> pageSize =
+        printedPageSizePt(sheet.sizeMm, document->paperCode, document->orientationCode);
+    if (!pageSize) {
+        done({{}, QStringLiteral("the document's paper or orientation is not known")});
+        return;
+    }
+    PrintedPage page{call.document,
+                     document->title,
+                     sheet.name,
+                     {},
+                     *pageSize,
+                     scale,
+                     pdfFolders_.value(call.message.service())};
     struct Delivered {
         QString failure;
         QString written;
     };
     renderers_.draw(
-        request, sheetName,
+        request, sheet.name,
         [this, page, printer = activePrinter_, done, caller = call.message.service(),
          connection = call.connection](std::optional<QByteArray> pdf, const QString& why) mutable {
             if (!pdf) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -220,6 +222,59 @@ std::optional<std::vector<Destination>> listDestinations(QString* why, bool* abs
     return out;
 }
 
+// orientation-requested: portrait and landscape.
+constexpr char kPortrait[] = "3";
+constexpr char kLandscape[] = "4";
+
+// A job's options, as libcups keeps them.
+struct JobOptions {
+    JobOptions() = default;
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+    ~JobOptions() { cupsFreeOptions(count, list); }
+
+    void set(const char* name, const char* value)
+    {
+        count = cupsAddOption(name, value, count, &list);
+    }
+    void setUnlessSet(const char* name, const char* value)
+    {
+        if (cupsGetOption(name, count, list) == nullptr) {
+            set(name, value);
+        }
+    }
+
+    int count = 0;
+    cups_option_t* list = nullptr;
+};
+
+struct DestInfoFree {
+    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+
+// The paper of a page as the queue names it; where the queue does not know the size, its
+// self-describing name ("na_ledger_11x17in", "iso_a1_594x841mm", or a custom size).
+std::string mediaName(http_t* http, cups_dest_t* dest, QSizeF pagePt)
+{
+    constexpr double kHundredthsMmPerPt = 2540.0 / 72.0;
+    const int width = static_cast<int>(
+        std::lround(std::min(pagePt.width(), pagePt.height()) * kHundredthsMmPerPt));
+    const int length = static_cast<int>(
+        std::lround(std::max(pagePt.width(), pagePt.height()) * kHundredthsMmPerPt));
+    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(cupsCopyDestInfo(http, dest));
+    cups_size_t size{};
+    if (info && cupsGetDestMediaBySize(http, dest, info.get(), width, length,
+                                       CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+        return size.media;
+    }
+    if (const pwg_media_t* media = pwgMediaForSize(width, length)) {
+        return media->pwg;
+    }
+    char name[128];
+    pwgFormatSizeName(name, sizeof name, "custom", nullptr, width, length, nullptr);
+    return name;
+}
+
 }  // namespace
 
 std::optional<QString> defaultPrinter(QString* why)
@@ -252,7 +307,8 @@ std::optional<bool> hasPrinter(const QString& name, QString* why)
                        [&name](const Destination& dest) { return dest.name == name; });
 }
 
-bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf, QString* why)
+bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf,
+              const JobPage& page, QString* why)
 {
     Connection connection(why);
     if (connection.get() == nullptr) {
@@ -260,9 +316,31 @@ bool printPdf(const QString& printer, const QString& title, const QByteArray& pd
     }
     // A printer/instance name addresses the queue by its printer part.
     const QByteArray queue = printer.section(u'/', 0, 0).toUtf8();
+    const QByteArray instance = printer.section(u'/', 1).toUtf8();
+    const std::unique_ptr<cups_dest_t, DestsFree> dest(
+        cupsGetNamedDest(connection.get(), queue.constData(),
+                         instance.isEmpty() ? nullptr : instance.constData()),
+        DestsFree{1});
+    if (!dest) {
+        if (connection.timedOut()) {
+            return connection.fail("looking up the printer");
+        }
+        *why = QStringLiteral("no printer is named \"%1\"").arg(printer);
+        return false;
+    }
+    JobOptions options;
+    options.set("media", mediaName(connection.get(), dest.get(), page.sizePt).c_str());
+    options.set("orientation-requested",
+                page.sizePt.width() > page.sizePt.height() ? kLandscape : kPortrait);
+    options.set("print-scaling", page.scale > 0 ? "none" : "fit");
+    // The user's options for the printer or instance, under the page's own.
+    for (int i = 0; i < dest->num_options; ++i) {
+        options.setUnlessSet(dest->options[i].name, dest->options[i].value);
+    }
+
     const QByteArray jobTitle = title.toUtf8();
-    const int job =
-        cupsCreateJob(connection.get(), queue.constData(), jobTitle.constData(), 0, nullptr);
+    const int job = cupsCreateJob(connection.get(), queue.constData(), jobTitle.constData(),
+                                  options.count, options.list);
     if (job == 0) {
         return connection.fail("creating the print job");
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -23,8 +24,18 @@ std::optional<QString> defaultPrinter(QString* why);
 // the print system cannot tell.
 std::optional<bool> hasPrinter(const QString& name, QString* why);
 
-// Sends one PDF document as a job to the printer.
-bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf, QString* why);
+// What a job asks of the printer beside its document: the paper and orientation of its page,
+// and whether the printer may scale it.
+struct JobPage {
+    QSizeF sizePt;       // as the page stands: wider than high asks for landscape
+    double scale = 0.0;  // 0: the page fits the sheet, and the printer may fit it to its paper
+};
+
+// Sends one PDF document as a job to the printer (printer or printer/instance), with the
+// paper as the queue names it, the orientation and the scaling of the page, over the options
+// the user keeps for the printer or instance.
+bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf,
+              const JobPage& page, QString* why);
 
 }  // namespace orvanta::cups
 
@@ -38,7 +49,7 @@ public:
     {
         return cups::printPdf(printer,
                               QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName),
-                              page.pdf, why);
+                              page.pdf, {page.pageSizePt, page.scale}, why);
     }
 };
 

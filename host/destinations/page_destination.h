@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 namespace orvanta {
@@ -13,7 +14,9 @@ struct PrintedPage {
     QString documentTitle;
     QString sheetName;
     QByteArray pdf;
-    QString folder;  // where the host's own printers write it; empty for the host's folder
+    QSizeF pageSizePt;   // the page as it stands on the paper: wider than high is landscape
+    double scale = 0.0;  // as the print run chose it; 0 fits the sheet to the page
+    QString folder;      // where the host's own printers write it; empty for the host's folder
 };
 
 // A kind of printer the host delivers pages to: its own PDF folder, its PDF sets, or the print

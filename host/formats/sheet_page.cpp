@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sheet_page.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QIODevice>
 
 #include "formats/own/own_painter.h"
@@ -29,40 +26,13 @@ bool writeAll(QIODevice& device, const QByteArray& bytes, QString* why)
     return true;
 }
 
-// The page of a setup that chose no paper: the sheet's own, where it is one a printer can take
-// (no smaller than 100 mm, no larger than a PDF page may be), else Letter as before any choice.
-std::optional<QSizeF> ownPagePt(const Sheet& sheet, OrientationCode orientation)
-{
-    constexpr double kSmallestMm = 100;
-    constexpr double kLargestMm = 5080;  // 200 inches
-    const QSizeF mm = sheet.sizeMm;
-    const bool paper = std::isfinite(mm.width()) && std::isfinite(mm.height()) &&
-                       std::min(mm.width(), mm.height()) >= kSmallestMm &&
-                       std::max(mm.width(), mm.height()) <= kLargestMm;
-    if (!paper) {
-        return pageSizePt(PaperCode::Letter, orientation == OrientationCode::SheetOwn
-                                                 ? OrientationCode::Portrait
-                                                 : orientation);
-    }
-    const QSizeF page = mm * kPointsPerMm;
-    const bool landscape = page.width() > page.height();
-    const bool turn = (orientation == OrientationCode::Landscape && !landscape) ||
-                      (orientation == OrientationCode::Portrait && landscape);
-    return turn ? page.transposed() : page;
-}
-
 }  // namespace
 
 std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
                                    const PageSetup& setup, QString* why)
 {
-    const OrientationCode orientation =
-        setup.paperCode != PaperCode::SheetOwn && setup.orientationCode == OrientationCode::SheetOwn
-            ? OrientationCode::Portrait
-            : setup.orientationCode;
-    const std::optional<QSizeF> page = setup.paperCode == PaperCode::SheetOwn
-                                           ? ownPagePt(sheet, orientation)
-                                           : pageSizePt(setup.paperCode, orientation);
+    const std::optional<QSizeF> page =
+        printedPageSizePt(sheet.sizeMm, setup.paperCode, setup.orientationCode);
     if (!page) {
         *why = QStringLiteral("the document's paper or orientation is not known");
         return std::nullopt;

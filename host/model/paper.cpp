@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "paper.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvanta {
 namespace {
 
@@ -58,6 +61,31 @@ std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientatio
         return std::nullopt;
     }
     return orientationCode == OrientationCode::Landscape ? paper->transposed() : *paper;
+}
+
+std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, PaperCode paperCode,
+                                        OrientationCode orientationCode)
+{
+    if (paperCode != PaperCode::SheetOwn) {
+        return pageSizePt(paperCode, orientationCode == OrientationCode::SheetOwn
+                                         ? OrientationCode::Portrait
+                                         : orientationCode);
+    }
+    constexpr double kSmallestMm = 100;
+    constexpr double kLargestMm = 5080;  // 200 inches
+    const bool paper = std::isfinite(sheetMm.width()) && std::isfinite(sheetMm.height()) &&
+                       std::min(sheetMm.width(), sheetMm.height()) >= kSmallestMm &&
+                       std::max(sheetMm.width(), sheetMm.height()) <= kLargestMm;
+    if (!paper) {
+        return pageSizePt(PaperCode::Letter, orientationCode == OrientationCode::SheetOwn
+                                                 ? OrientationCode::Portrait
+                                                 : orientationCode);
+    }
+    const QSizeF page = sheetMm * kPointsPerMm;
+    const bool landscape = page.width() > page.height();
+    const bool turn = (orientationCode == OrientationCode::Landscape && !landscape) ||
+                      (orientationCode == OrientationCode::Portrait && landscape);
+    return turn ? page.transposed() : page;
 }
 
 }  // namespace orvanta

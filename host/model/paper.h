@@ -39,4 +39,11 @@ bool isKnownOrientation(OrientationCode orientationCode);
 // The page a document's setup prints on, in points: the paper turned by the orientation.
 std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientationCode);
 
+// The page a sheet of this size prints on under a document's paper and orientation, in points.
+// A setup that chose no paper prints the sheet on its own size where that is paper a printer
+// can take (no smaller than 100 mm, no larger than 200 inches), else on Letter; one that chose
+// a paper but no orientation prints it upright. Nullopt for codes this host does not know.
+std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, PaperCode paperCode,
+                                        OrientationCode orientationCode);
+
 }  // namespace orvanta

@@ -20,6 +20,7 @@
 
 #include "automation/host_launcher.h"
 #include "engine/print_run.h"
+#include "support/cups_jobs.h"
 #include "support/drawing_set_fixtures.h"
 #include "support/host_process.h"
 #include "support/pdf_pages.h"
@@ -342,25 +343,8 @@ TEST_F(HostAutomationTest, BadCallsGetErrorRepliesAndTheHostStaysUp)
     EXPECT_TRUE(host.isRunning());
 }
 
-// Queue name and spooled file of every job the private CUPS scheduler has seen, by job id.
-QMap<int, std::pair<QString, QString>> cupsJobs()
-{
-    QProcess lpstat;
-    lpstat.start("lpstat", {"-W", "all", "-o"});
-    lpstat.waitForFinished();
-    QMap<int, std::pair<QString, QString>> jobs;
-    static const QRegularExpression line(R"(^(\S+)-(\d+)\s)", QRegularExpression::MultilineOption);
-    const QString spool = qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL");
-    for (auto it = line.globalMatch(QString::fromUtf8(lpstat.readAllStandardOutput()));
-         it.hasNext();) {
-        const auto m = it.next();
-        const int id = m.captured(2).toInt();
-        jobs[id] = {m.captured(1), QString("%1/d%2-001").arg(spool).arg(id, 5, 10, QChar('0'))};
-    }
-    return jobs;
-}
-
 struct PrintedPage {
+    int job = 0;
     QString queue;
     QString file;
     QSize size;  // of its one page, or empty when it has not exactly one
@@ -369,17 +353,18 @@ struct PrintedPage {
 // The jobs spooled after the first `before`, once there are `count` more, in job order.
 QList<PrintedPage> pagesPrintedAfter(int before, int count)
 {
-    QMap<int, std::pair<QString, QString>> jobs;
+    QMap<int, fakes::CupsJob> jobs;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            jobs = cupsJobs();
+            jobs = fakes::cupsJobs();
             return jobs.size() >= before + count;
         },
         10000));
     QList<PrintedPage> pages;
-    for (const auto& [queue, file] : std::as_const(jobs).values().mid(before)) {
-        const QList<QSize> sizes = fakes::pdfPageSizes(file);
-        pages.append({queue, file, sizes.size() == 1 ? sizes.front() : QSize()});
+    for (const int job : jobs.keys().mid(before)) {
+        const QList<QSize> sizes = fakes::pdfPageSizes(jobs[job].file);
+        pages.append(
+            {job, jobs[job].queue, jobs[job].file, sizes.size() == 1 ? sizes.front() : QSize()});
     }
     return pages;
 }
@@ -461,20 +446,42 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
     if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
         GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
     }
+    // The first sheet of this set is ISO A1 and no setup comes before it.
+    const QString a1 = dir.filePath("a1-layout.pdf");
+    ASSERT_TRUE(fakes::writeFixturePdf(a1, {{QSizeF(2384, 1684), "GA-1", "GENERAL ARRANGEMENT"}}));
     startHost();
-    const int jobsBefore = cupsJobs().size();
+    const int jobsBefore = fakes::cupsJobs().size();
     settings.printers = {"quillset-office",  "quillset-plotter", "quillset-plotter",
                          "quillset-plotter", "quillset-plotter", "quillset-office"};
-    list.entries = {kSample.toStdString()};
+    settings.scales[1] = "0.5";
+    list.entries = {kSample.toStdString(), a1.toStdString()};
     run();
     ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
 
-    const QList<PrintedPage> printed = pagesPrintedAfter(jobsBefore, 6);
+    const QList<PrintedPage> printed = pagesPrintedAfter(jobsBefore, 7);
     const QList<std::pair<QString, QSize>> expected{
         {"quillset-office", kLetterLandscape}, {"quillset-office", kLetterPortrait},
         {"quillset-plotter", k11x17Landscape}, {"quillset-plotter", k11x17Landscape},
-        {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape}};
+        {"quillset-plotter", k11x17Landscape}, {"quillset-office", k11x17Landscape},
+        {"quillset-office", QSize(2384, 1684)}};
     EXPECT_EQ(queuesAndSizes(printed), expected);
+
+    // What the scheduler was asked for: the paper by its name, the orientation of the page, and
+    // no scaling of a sheet printed to scale.
+    const QStringList asked{"na_letter_8.5x11in landscape fit", "na_letter_8.5x11in portrait fit",
+                            "na_ledger_11x17in landscape none", "na_ledger_11x17in landscape fit",
+                            "na_ledger_11x17in landscape fit",  "na_ledger_11x17in landscape fit",
+                            "iso_a1_594x841mm landscape fit"};
+    ASSERT_EQ(printed.size(), asked.size());
+    for (int i = 0; i < printed.size(); ++i) {
+        const QMap<QString, QString> job = fakes::cupsJobAttributes(printed[i].job);
+        EXPECT_EQ(QStringList({job.value("media"), job.value("orientation-requested"),
+                               job.value("print-scaling")})
+                      .join(' ')
+                      .toStdString(),
+                  asked[i].toStdString())
+            << i;
+    }
 }
 
 TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
@@ -493,7 +500,7 @@ TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
     svg.close();
 
     startHost();
-    const int jobsBefore = cupsJobs().size();
+    const int jobsBefore = fakes::cupsJobs().size();
     // A and all other sizes to the office printer, B to E to the plotter.
     settings.printers = {"quillset-office",  "quillset-plotter", "quillset-plotter",
                          "quillset-plotter", "quillset-plotter", "quillset-office"};
