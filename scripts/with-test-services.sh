@@ -74,5 +74,11 @@ fi
 for queue in quillset-plotter quillset-office; do
     /usr/sbin/lpadmin -p "$queue" -E -v "file:///dev/null"
 done
+# An instance of the plotter, as users make them with lpoptions, whose options go with every
+# job to it; its paper is one the jobs' own must override. It is written as the machine-wide
+# instances file of this scheduler's configuration, so that no user's own options are touched.
+export CUPS_SERVERROOT="$cups_dir"
+echo "Dest quillset-plotter/mono print-color-mode=monochrome media=iso_a4_210x297mm" \
+    >"$cups_dir/lpoptions"
 
 dbus-run-session -- "$@"

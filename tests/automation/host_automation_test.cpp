@@ -484,6 +484,30 @@ TEST_F(HostAutomationTest, EachSheetGoesToItsCategorysCupsQueue)
     }
 }
 
+TEST_F(HostAutomationTest, AnInstancesOptionsGoWithEveryJobUnderThePagesOwnPaper)
+{
+    if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {
+        GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
+    }
+    startHost();
+    const int jobsBefore = fakes::cupsJobs().size();
+    // The instance keeps A4 paper and monochrome among its options.
+    settings.printers.fill("quillset-plotter/mono");
+    list.entries = {kSample.toStdString()};
+    run();
+    ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
+
+    const QList<PrintedPage> printed = pagesPrintedAfter(jobsBefore, 6);
+    ASSERT_EQ(printed.size(), 6);
+    for (const int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(printed[i].queue, "quillset-plotter");
+        const QMap<QString, QString> job = fakes::cupsJobAttributes(printed[i].job);
+        EXPECT_EQ(job.value("print-color-mode"), "monochrome");
+        EXPECT_EQ(job.value("media"), i == 0 ? "na_letter_8.5x11in" : "na_ledger_11x17in");
+    }
+}
+
 TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
 {
     if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {

@@ -232,7 +232,7 @@ TEST_F(SettingsPanel, ThePrinterListIsRebuiltAtEachOpening)
     EXPECT_EQ(stored(0, "Printer"), "Office");
 }
 
-TEST_F(SettingsPanel, ListsTheHostsOwnPrintersFirstThenTheInstalledCupsPrinters)
+TEST_F(SettingsPanel, ListsTheHostsOwnPrintersFirstThenTheInstalledCupsPrintersAndInstances)
 {
     if (qEnvironmentVariable("CUPS_SERVER").isEmpty()) {
         GTEST_SKIP() << "needs the private CUPS scheduler that ./test.sh starts";
@@ -242,7 +242,9 @@ TEST_F(SettingsPanel, ListsTheHostsOwnPrintersFirstThenTheInstalledCupsPrinters)
               platform::hostBuiltInPrinters());
     EXPECT_EQ(installed.front(), "PDF");
     EXPECT_TRUE(installed.contains("quillset-office"));
-    EXPECT_TRUE(installed.contains("quillset-plotter"));
+    // An instance follows its queue.
+    ASSERT_TRUE(installed.contains("quillset-plotter"));
+    EXPECT_EQ(installed.value(installed.indexOf("quillset-plotter") + 1), "quillset-plotter/mono");
     printers = installed;
     createWindow();
     printer(2)->showPopup();
