@@ -13,6 +13,7 @@
 #include "automation/host_launcher.h"
 #include "engine/print_run.h"
 #include "headless/headless_run.h"
+#include "platform/printers.h"
 #include "ratio_reporter.h"
 #include "settings/qsettings_store.h"
 #include "support/host_process.h"
@@ -180,7 +181,8 @@ void BM_Headless100(benchmark::State& state)
     QSettingsStore store(settingsDir.filePath("Quillset.conf"));
     const QStringList arguments = QStringList{"--print", "-q"} + hundredDrawings();
     for (auto _ : state) {
-        headless::runHeadless(arguments, store, automation::obtainHost);
+        headless::runHeadless(arguments, store, automation::obtainHost,
+                              platform::installedPrinters);
     }
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 100,

@@ -194,5 +194,6 @@ int main(int argc, char* argv[])
     }
     quillset::QSettingsStore store;
     return quillset::headless::runHeadless(QCoreApplication::arguments().mid(1), store,
-                                           quillset::automation::obtainHost);
+                                           quillset::automation::obtainHost,
+                                           quillset::platform::installedPrinters);
 }

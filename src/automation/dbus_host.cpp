@@ -18,8 +18,8 @@ T replyValue(const QDBusMessage& reply, int index)
 {
     const QVariantList args = reply.arguments();
     if (index >= args.size() || args[index].metaType() != QMetaType::fromType<T>()) {
-        throw HostRefused(QStringLiteral("%1 gave an unexpected reply (%2)")
-                              .arg(reply.member(), reply.signature())
+        throw HostRefused(QStringLiteral("Orvanta gave an answer of an unexpected kind (%1)")
+                              .arg(reply.signature())
                               .toStdString());
     }
     return args[index].value<T>();

@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
+#include <QHash>
 
 #include "automation/host_signals.h"
 #include "engine/host.h"
@@ -62,6 +63,29 @@ QStringList HostLink::takeWrittenFiles()
     return signals_->takeWrittenFiles();
 }
 
+QString activityOf(const QString& member)
+{
+    static const QHash<QString, QString> activities{
+        {QStringLiteral("DateCode"), QStringLiteral("asking for its version")},
+        {QStringLiteral("OpenDoc"), QStringLiteral("opening the drawing")},
+        {QStringLiteral("OpenDocSilent"), QStringLiteral("opening the drawing")},
+        {QStringLiteral("ActivePrinter"), QStringLiteral("choosing the printer")},
+        {QStringLiteral("SetPdfFolder"), QStringLiteral("choosing the PDF folder")},
+        {QStringLiteral("PdfFolder"), QStringLiteral("naming the PDF folder")},
+        {QStringLiteral("GetTitle"), QStringLiteral("reading the drawing's name")},
+        {QStringLiteral("GetType"), QStringLiteral("reading the drawing's kind")},
+        {QStringLiteral("GetCurrentSheet"), QStringLiteral("finding the sheet")},
+        {QStringLiteral("SheetNext"), QStringLiteral("turning to the next sheet")},
+        {QStringLiteral("SheetPrevious"), QStringLiteral("turning to the sheet before")},
+        {QStringLiteral("PrintSetup"), QStringLiteral("setting the paper")},
+        {QStringLiteral("PrintOut2"), QStringLiteral("printing the sheet")},
+        {QStringLiteral("QuitDoc"), QStringLiteral("closing the drawing")},
+        {QStringLiteral("GetName"), QStringLiteral("reading the sheet's name")},
+        {QStringLiteral("GetProperties"), QStringLiteral("reading the sheet's size")},
+    };
+    return activities.value(member, QStringLiteral("working"));
+}
+
 HostLink::~HostLink() = default;
 
 QDBusMessage HostLink::call(const QString& path, const QString& interface, const QString& member,
@@ -84,7 +108,8 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
         loop.exec();
     }
     if (!pending.isFinished()) {
-        throw HostGone(QStringLiteral("%1: Orvanta has gone away").arg(member).toStdString());
+        throw HostGone(
+            QStringLiteral("Orvanta went away while %1").arg(activityOf(member)).toStdString());
     }
     const QDBusMessage reply = pending.reply();
     if (reply.type() == QDBusMessage::ReplyMessage) {
@@ -92,8 +117,8 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     }
     const QDBusError error(reply);
     if (reply.type() == QDBusMessage::ErrorMessage && isRefusal(error.type())) {
-        const std::string refusal =
-            QStringLiteral("%1: %2").arg(member, error.message()).toStdString();
+        // The host's refusal says what is wrong in words of its own.
+        const std::string refusal = error.message().toStdString();
         if (reply.errorName() == QLatin1String("Orvanta.Error.NotWritten")) {
             throw HostNotWritten(refusal);
         }
@@ -103,15 +128,17 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     // The bus, not one call's time limit, tells the two apart.
     if (error.type() == QDBusError::NoReply && bus_.isConnected() &&
         bus_.interface()->isServiceRegistered(owner_).value()) {
-        throw HostRefused(QStringLiteral("%1: Orvanta did not answer within %2 s, though it is "
-                                         "still running")
-                              .arg(member)
+        throw HostRefused(QStringLiteral("Orvanta did not answer within %1 s while %2, though "
+                                         "it is still running")
                               .arg(timeoutMs / 1000)
+                              .arg(activityOf(member))
                               .toStdString());
     }
     // No reply, no owner, a disconnected bus, or a time-out: the host is not there any more.
     gone_ = true;
-    throw HostGone(QStringLiteral("%1: %2").arg(member, error.message()).toStdString());
+    throw HostGone(QStringLiteral("Orvanta went away while %1 (%2)")
+                       .arg(activityOf(member), error.message())
+                       .toStdString());
 }
 
 }  // namespace quillset::automation

@@ -21,6 +21,10 @@ inline constexpr QLatin1StringView kHostServiceName("Orvanta.Application");
 inline constexpr int kCallTimeoutMs = 25 * 1000;
 inline constexpr int kPrintTimeoutMs = 300 * 1000;
 
+// What a call to the host does, in the user's words ("printing the sheet"), for messages that
+// must say what failed without naming the interface.
+QString activityOf(const QString& member);
+
 // The connection to one running host, shared by every reference obtained from it. Calls go to
 // the host's unique bus name, so a host that exits is never mistaken for a newer one.
 class HostLink {

@@ -13,6 +13,7 @@
 
 #include "automation/dbus_host.h"
 #include "engine/print_run.h"
+#include "engine/printer_names.h"
 #include "headless/console_report.h"
 #include "headless/headless_options.h"
 #include "headless/print_paths.h"
@@ -104,7 +105,8 @@ int usageError(const QString& message)
 
 }  // namespace
 
-int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost)
+int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
+                const std::function<QStringList()>& installedPrinters)
 {
     auto parsed = parseHeadlessOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -127,6 +129,24 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         return usageError(found);
     }
 
+    const FixedSettings settings = settingsForRun(store, options);
+    // From cron or an SSH login there is often no session bus: the run brings its own.
+    PrivateSessionBus privateBus;
+    if (!PrivateSessionBus::sessionBusAvailable() && !privateBus.start(&why)) {
+        std::fprintf(stderr, "quillset: %s\n", qUtf8Printable(why));
+    }
+
+    // Printers are listed once the run has its bus: asking the print system may reach for it.
+    std::vector<std::string> printers;
+    for (const QString& printer : installedPrinters()) {
+        printers.push_back(printer.toStdString());
+    }
+    const std::vector<UnknownPrinter> unknown = findUnknownPrinters(settings, printers);
+    if (!unknown.empty()) {
+        std::fprintf(stderr, "quillset: %s\n", unknownPrintersText(unknown, printers).c_str());
+        return kUsageError;
+    }
+
     ConsoleReport console(static_cast<int>(paths->files.size()), options.quiet, stderr);
     if (!options.reportPath.isEmpty() && !console.openReport(options.reportPath, &why)) {
         return usageError(why);
@@ -134,14 +154,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     for (const PrintPaths::LeftOut& entry : paths->leftOut) {
         console.leftOut(entry.path, entry.reason);
     }
-    const FixedSettings settings = settingsForRun(store, options);
     const PathList list(paths->files);
-
-    // From cron or an SSH login there is often no session bus: the run brings its own.
-    PrivateSessionBus privateBus;
-    if (!PrivateSessionBus::sessionBusAvailable() && !privateBus.start(&why)) {
-        std::fprintf(stderr, "quillset: %s\n", qUtf8Printable(why));
-    }
 
     // This run's PDF files go where it says, whichever host it reaches, and it says where.
     QString pdfFolder;

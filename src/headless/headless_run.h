@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include "engine/host.h"
 #include "settings/settings_store.h"
 
@@ -18,7 +20,9 @@ enum ExitStatus : int {
 };
 
 // Prints the drawings the arguments name without a window, with the stored size settings (read,
-// never written) and the overrides of the arguments; returns the exit status.
-int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost);
+// never written) and the overrides of the arguments; returns the exit status. A printer the
+// settings name that installedPrinters does not list ends the run before the first file.
+int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
+                const std::function<QStringList()>& installedPrinters);
 
 }  // namespace quillset::headless

@@ -22,6 +22,7 @@
 
 #include "automation/dbus_host.h"
 #include "engine/print_run.h"
+#include "engine/printer_names.h"
 #include "platform/folder_listing.h"
 #include "ui/directory_list.h"
 #include "ui/drawing_file_list.h"
@@ -452,6 +453,17 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         return;
     }
     const QScopedValueRollback<bool> guard(submitting_, true);
+
+    // A printer typed wrongly would fail every file of the run: it is told once, before any.
+    std::vector<std::string> printers;
+    for (const QString& printer : services_.installedPrinters()) {
+        printers.push_back(printer.toStdString());
+    }
+    const std::vector<UnknownPrinter> unknown = findUnknownPrinters(*settingsPanel(), printers);
+    if (!unknown.empty()) {
+        services_.messages.show(QString::fromStdString(unknownPrintersText(unknown, printers)));
+        return;
+    }
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restorePointer = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });

@@ -85,11 +85,10 @@ TEST_F(HostFaultsTest, PagesThatCannotBeWrittenCompletelyAreRefusedAndLeaveNothi
     run();
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown.front(),
-              "These files were not printed:\n" + kBracket.toStdString() +
-                  ": printing failed: sheet Bracket: PrintOut2: cannot write "
-                  "\"0001-mounting-bracket.DRW-Bracket.pdf\": File too "
-                  "large");
+    EXPECT_EQ(messages.shown.front(), "These files were not printed:\n" + kBracket.toStdString() +
+                                          ": printing failed: sheet Bracket: cannot write "
+                                          "\"0001-mounting-bracket.DRW-Bracket.pdf\": File too "
+                                          "large");
     EXPECT_EQ(folderEntries(), QStringList{});
 }
 
@@ -103,10 +102,9 @@ TEST_F(HostFaultsTest, AFolderThatCannotBeMadeSaysWhy)
     blocker.close();
     list.entries = {kBracket.toStdString()};
     run();
-    const std::string start =
-        "These files were not printed:\n" + kBracket.toStdString() +
-        ": printing failed: sheet Bracket: PrintOut2: cannot create the PDF folder " +
-        pdfDir().toStdString();
+    const std::string start = "These files were not printed:\n" + kBracket.toStdString() +
+                              ": printing failed: sheet Bracket: cannot create the PDF folder " +
+                              pdfDir().toStdString();
     EXPECT_EQ(messages.shown, Strings{start + ": Not a directory"});
 
     ASSERT_TRUE(QFile::remove(pdfDir()));
@@ -133,7 +131,7 @@ TEST_F(HostFaultsTest, AFolderInAReadOnlyPlaceSaysWhy)
     run();
     EXPECT_EQ(messages.shown,
               Strings{"These files were not printed:\n" + kBracket.toStdString() +
-                      ": printing failed: sheet Bracket: PrintOut2: cannot create the PDF folder " +
+                      ": printing failed: sheet Bracket: cannot create the PDF folder " +
                       folder.toStdString() + ": Read-only file system"});
 }
 
@@ -280,7 +278,7 @@ TEST_F(HostFaultsTest, WithoutAPrintSchedulerPagesGoToThePdfPrinter)
             ADD_FAILURE() << "a printer was chosen where no print system runs";
         } catch (const HostRefused& refused) {
             EXPECT_STREQ(refused.what(),
-                         "ActivePrinter: no printer is named \"quillset-office\": no print "
+                         "no printer is named \"quillset-office\": no print "
                          "system is running");
         }
     }

@@ -131,7 +131,7 @@ TEST_F(PdfSetTest, ASetThatDoesNotFitOnTheDiskFailsItsDrawingAndKeepsOnlyWhatPri
     EXPECT_NE(
         messages.shown.front().find(drawing + ": printing failed: sheet ") == std::string::npos
             ? std::string::npos
-            : messages.shown.front().find(": PrintOut2: cannot keep the page for the PDF set: No "
+            : messages.shown.front().find(": cannot keep the page for the PDF set: No "
                                           "space left on device"),
         std::string::npos)
         << messages.shown.front();
@@ -172,7 +172,7 @@ TEST_F(PdfSetTest, ASetThatCannotBeBoundFailsItsDrawingAfterItPrinted)
     EXPECT_EQ(messages.shown,
               std::vector<std::string>{
                   "These files were not printed:\n" + drawing +
-                  ": printing failed: QuitDoc: the PDF set of \"harbour-offices.orvdrw\" could not "
+                  ": printing failed: the PDF set of \"harbour-offices.orvdrw\" could not "
                   "be written: binding the PDF set harbour-offices.orvdrw stopped its renderer "
                   "(signal 6, Aborted)"});
     // The other drawing's set is whole; nothing of the lost one is left.

@@ -151,7 +151,7 @@ TEST_F(RendererTest, DrawingsThatOnceStoppedTheHostPrintOrAreRefusedWithTheirRea
 
     EXPECT_EQ(pages().size(), 4) << pages().join(", ").toStdString();
     EXPECT_EQ(messages.shown, Strings{"These files were not printed:\n" + words.toStdString() +
-                                      ": printing failed: sheet Model: PrintOut2: the sheet's "
+                                      ": printing failed: sheet Model: the sheet's "
                                       "texts hold more than the 200000 "
                                       "characters a page may hold"});
 }

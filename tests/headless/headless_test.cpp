@@ -235,6 +235,24 @@ TEST_F(HeadlessPrint, OverridesSendEachSizeToItsQueueAtItsScale)
     EXPECT_FALSE(config.readAll().contains("quillset-office"));
 }
 
+TEST_F(HeadlessPrint, AnUnknownPrinterEndsTheRunBeforeTheFirstFileAndNamesThoseThereAre)
+{
+    startHost();
+    EXPECT_EQ(print({"--printer", "all=PDF Sett", "--printer", "D=Quillset-Office",
+                     kExamples + "/mounting-bracket.DRW"}),
+              2);
+    const QString cups = qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()
+                             ? ""
+                             : ", quillset-office, quillset-plotter, quillset-plotter/mono";
+    const QString closest = cups.isEmpty() ? "" : "; did you mean \"quillset-office\"?";
+    EXPECT_EQ(errors,
+              "quillset: No printer is named \"PDF Sett\"; did you mean \"PDF Set\"?\n"
+              "No printer is named \"Quillset-Office\"" +
+                  closest + "\nThe printers are: PDF, PDF Set" + cups + ".\n");
+    EXPECT_TRUE(traced("OpenDocSilent").isEmpty());
+    EXPECT_TRUE(printedPages().isEmpty());
+}
+
 TEST_F(HeadlessPrint, AHostThatCannotStartOrNoBusAtAllExitsThree)
 {
     QProcessEnvironment noHost = environment();

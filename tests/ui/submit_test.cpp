@@ -3,6 +3,7 @@
 // orvanta-host on the session bus, printing to PDF.
 #include <QtTest/qtestspontaneevent.h>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,24 @@ TEST_F(Submit, AnEmptyListSaysSoAndTidiesUp)
     EXPECT_EQ(runs, 0);
     expectIdleAfterTheRun();
     EXPECT_TRUE(barStillAndEmpty);
+}
+
+TEST_F(Submit, AnUnknownPrinterIsToldInOneMessageBeforeTheRunStarts)
+{
+    printers = {"PDF", "PDF Set", "Plotter"};
+    createWindow();
+    control<ui::PrintListBox>("PrintList")
+        ->append({drawing("mounting-bracket.DRW"), drawing("harbour-offices.orvdrw")});
+    // Typed into the B and D rows, which no drawing may even use.
+    QTest::keyClicks(control<QComboBox>("PrinterList_1"), "Plotler");
+    QTest::keyClicks(control<QComboBox>("PrinterList_3"), "Plotler");
+    submit();
+    EXPECT_EQ(messages.shown,
+              QStringList{"No printer is named \"Plotler\"; did you mean \"Plotter\"?\n"
+                          "The printers are: PDF, PDF Set, Plotter."});
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(window->progressWindow() != nullptr && window->progressWindow()->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Submit, AHostThatCannotStartLeavesTheStartingTextForNextTime)
