@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs a command with the services the tests need, each private to this run: its own D-Bus
-# session bus and its own CUPS scheduler (own configuration folder and socket) with two queues
-# that keep every job's file. The machine's own bus and printers are never touched.
+# session bus and two CUPS schedulers of its own (own configuration folders). The first, on a
+# socket, is this machine's print system for the tests: two queues that keep every job's file,
+# an instance of one of them, and a queue that forwards to the second. The second stands for a
+# print server: it listens on a loopback TCP port and has one queue. The machine's own bus and
+# printers are never touched.
 set -euo pipefail
 
 cups_dir=$(mktemp -d /tmp/quillset-cups.XXXXXX)
-cupsd_pid=
+server_dir="$cups_dir/server"
+scheduler_pids=()
 cleanup() {
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null || true
-        wait "$cupsd_pid" 2>/dev/null || true
-    fi
+    for pid in "${scheduler_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$cups_dir"
 }
 trap cleanup EXIT
 
-mkdir -p "$cups_dir"/{spool,cache,state,log,tmp,ppd}
-chmod 0777 "$cups_dir"/tmp
-cat > "$cups_dir/cupsd.conf" <<CONF
-Listen $cups_dir/cups.sock
+# start_scheduler DIR LISTEN ADDRESS: a scheduler configured in DIR listening on LISTEN (a
+# socket path or host:port), waited for until it answers at ADDRESS (what CUPS_SERVER takes).
+start_scheduler() {
+    local dir=$1 listen=$2 address=$3
+    mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd}
+    # Backends run as the scheduler's unprivileged user and read the spooled files.
+    chmod 0755 "$dir" "$dir"/spool
+    chmod 0777 "$dir"/tmp
+    cat > "$dir/cupsd.conf" <<CONF
+Listen $listen
 LogLevel warn
 Browsing No
 WebInterface No
@@ -37,43 +47,50 @@ MaxJobs 0
   </Limit>
 </Policy>
 CONF
-cat > "$cups_dir/cups-files.conf" <<CONF
-ServerRoot $cups_dir
-RequestRoot $cups_dir/spool
-CacheDir $cups_dir/cache
-StateDir $cups_dir/state
-TempDir $cups_dir/tmp
-ErrorLog $cups_dir/log/error_log
-AccessLog $cups_dir/log/access_log
-PageLog $cups_dir/log/page_log
+    cat > "$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
 FileDevice Yes
 Sandboxing Relaxed
 CONF
+    # Full paths: the scheduler and its admin tool live in sbin, off an ordinary user's PATH.
+    /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+    local pid=$!
+    scheduler_pids+=("$pid")
+    for _ in $(seq 1 100); do
+        if CUPS_SERVER="$address" lpstat -r >/dev/null 2>&1; then
+            return 0
+        fi
+        if ! kill -0 "$pid" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+    echo "with-test-services: a private CUPS scheduler did not come up; its log:" >&2
+    cat "$dir/log/error_log" >&2 2>/dev/null || true
+    exit 1
+}
 
-# Full paths: the scheduler and its admin tool live in sbin, off an ordinary user's PATH.
-/usr/sbin/cupsd -f -c "$cups_dir/cupsd.conf" -s "$cups_dir/cups-files.conf" &
-cupsd_pid=$!
+start_scheduler "$cups_dir" "$cups_dir/cups.sock" "$cups_dir/cups.sock"
+server_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start_scheduler "$server_dir" "127.0.0.1:$server_port" "127.0.0.1:$server_port"
+
 export CUPS_SERVER="$cups_dir/cups.sock"
 export QUILLSET_TEST_CUPS_SPOOL="$cups_dir/spool"
-scheduler_up=
-for _ in $(seq 1 100); do
-    if [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1; then
-        scheduler_up=yes
-        break
-    fi
-    if ! kill -0 "$cupsd_pid" 2>/dev/null; then
-        break
-    fi
-    sleep 0.1
-done
-if [ -z "$scheduler_up" ]; then
-    echo "with-test-services: the private CUPS scheduler did not come up; its log:" >&2
-    cat "$cups_dir/log/error_log" >&2 2>/dev/null || true
-    exit 1
-fi
+export QUILLSET_TEST_PRINT_SERVER="127.0.0.1:$server_port"
 for queue in quillset-plotter quillset-office; do
     /usr/sbin/lpadmin -p "$queue" -E -v "file:///dev/null"
 done
+/usr/sbin/lpadmin -h "$QUILLSET_TEST_PRINT_SERVER" -p quillset-server-plotter -E -v "file:///dev/null"
+# A local queue whose jobs go on to the print server, as a queue made for a remote printer does.
+/usr/sbin/lpadmin -p quillset-forwarded -E \
+    -v "ipp://$QUILLSET_TEST_PRINT_SERVER/printers/quillset-server-plotter"
 # An instance of the plotter, as users make them with lpoptions, whose options go with every
 # job to it; its paper is one the jobs' own must override. It is written as the machine-wide
 # instances file of this scheduler's configuration, so that no user's own options are touched.

@@ -508,6 +508,52 @@ TEST_F(HostAutomationTest, AnInstancesOptionsGoWithEveryJobUnderThePagesOwnPaper
     }
 }
 
+TEST_F(HostAutomationTest, APrintServerGetsEveryJobWithItsPaperWhetherNamedOrForwardedTo)
+{
+    const QString server = qEnvironmentVariable("QUILLSET_TEST_PRINT_SERVER");
+    if (server.isEmpty()) {
+        GTEST_SKIP() << "needs the private print server that ./test.sh starts";
+    }
+    // One ISO A1 sheet, printed on its own paper, turned.
+    const QString drawing = dir.filePath("a1-layout.pdf");
+    ASSERT_TRUE(
+        fakes::writeFixturePdf(drawing, {{QSizeF(2384, 1684), "GA-1", "GENERAL ARRANGEMENT"}}));
+    struct Way {
+        const char* name;
+        QString cupsServer;  // the host's print system
+        std::string printer;
+    };
+    for (const Way& way :
+         {Way{"the host's print system is the server", server, "quillset-server-plotter"},
+          Way{"a local queue forwards to the server", qEnvironmentVariable("CUPS_SERVER"),
+              "quillset-forwarded"}}) {
+        SCOPED_TRACE(way.name);
+        host.kill();
+        fakes::stopAnyHostOnTheBus();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("CUPS_SERVER", way.cupsServer);
+        host.setEnvironment(environment);
+        startHost();
+        const QList<int> before = fakes::cupsJobs(server).keys();
+        settings.printers.fill(way.printer);
+        list.entries = {drawing.toStdString()};
+        run();
+        ASSERT_TRUE(messages.shown.empty()) << messages.shown.front();
+
+        QList<int> jobs;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                jobs = fakes::cupsJobs(server).keys();
+                return jobs.size() > before.size();
+            },
+            10000));
+        ASSERT_EQ(jobs.size(), before.size() + 1);
+        const QMap<QString, QString> job = fakes::cupsJobAttributes(jobs.back(), server);
+        EXPECT_EQ(job.value("media"), "iso_a1_594x841mm");
+        EXPECT_EQ(job.value("orientation-requested"), "landscape");
+    }
+}
+
 TEST_F(HostAutomationTest, ImportedDrawingSetsPrintEachPageToTheQueueOfItsSize)
 {
     if (qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()) {

@@ -8,9 +8,14 @@
 
 namespace quillset::fakes {
 
-QMap<int, CupsJob> cupsJobs()
+QMap<int, CupsJob> cupsJobs(const QString& server)
 {
     QProcess lpstat;
+    if (!server.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("CUPS_SERVER", server);
+        lpstat.setProcessEnvironment(environment);
+    }
     lpstat.start("lpstat", {"-W", "all", "-o"});
     lpstat.waitForFinished();
     QMap<int, CupsJob> jobs;

@@ -10,15 +10,15 @@ namespace quillset::fakes {
 
 struct CupsJob {
     QString queue;
-    QString file;  // the spooled document
+    QString file;  // the spooled document, for jobs of the scheduler CUPS_SERVER names
 };
 
 // Every job the scheduler has seen, by job id; empty without the test services' scheduler.
-QMap<int, CupsJob> cupsJobs();
+// server, when given, is the scheduler to ask (host:port) instead of the one CUPS_SERVER names.
+QMap<int, CupsJob> cupsJobs(const QString& server = {});
 
 // A job's attributes as the scheduler answers Get-Job-Attributes, each value as text
 // ("na_letter_8.5x11in", "4", "monochrome"); empty when the scheduler does not know the job.
-// server, when given, is the scheduler to ask instead of the one CUPS_SERVER names.
 QMap<QString, QString> cupsJobAttributes(int job, const QString& server = {});
 
 }  // namespace quillset::fakes
