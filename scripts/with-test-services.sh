@@ -78,7 +78,15 @@ CONF
 }
 
 start_scheduler "$cups_dir" "$cups_dir/cups.sock" "$cups_dir/cups.sock"
-server_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# A loopback port nothing listens on (state 0A in the kernel's socket tables).
+port_is_taken() {
+    grep -q "^ *[0-9]*: [0-9A-F]*:$(printf '%04X' "$1") [0-9A-F]*:[0-9A-F]* 0A" \
+        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+server_port=$((20000 + RANDOM % 40000))
+while port_is_taken "$server_port"; do
+    server_port=$((20000 + RANDOM % 40000))
+done
 start_scheduler "$server_dir" "127.0.0.1:$server_port" "127.0.0.1:$server_port"
 
 export CUPS_SERVER="$cups_dir/cups.sock"
