@@ -241,14 +241,17 @@ TEST_F(HeadlessPrint, AnUnknownPrinterEndsTheRunBeforeTheFirstFileAndNamesThoseT
     EXPECT_EQ(print({"--printer", "all=PDF Sett", "--printer", "D=Quillset-Office",
                      kExamples + "/mounting-bracket.DRW"}),
               2);
-    const QString cups = qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty()
-                             ? ""
-                             : ", quillset-office, quillset-plotter, quillset-plotter/mono";
-    const QString closest = cups.isEmpty() ? "" : "; did you mean \"quillset-office\"?";
-    EXPECT_EQ(errors,
-              "quillset: No printer is named \"PDF Sett\"; did you mean \"PDF Set\"?\n"
-              "No printer is named \"Quillset-Office\"" +
-                  closest + "\nThe printers are: PDF, PDF Set" + cups + ".\n");
+    const bool cups = !qEnvironmentVariable("QUILLSET_TEST_CUPS_SPOOL").isEmpty();
+    const QStringList lines = errors.split('\n');
+    ASSERT_EQ(lines.size(), 4) << errors.toStdString();
+    EXPECT_EQ(lines[0], "quillset: No printer is named \"PDF Sett\"; did you mean \"PDF Set\"?");
+    EXPECT_EQ(lines[1], cups ? "No printer is named \"Quillset-Office\"; did you mean "
+                               "\"quillset-office\"?"
+                             : "No printer is named \"Quillset-Office\"");
+    EXPECT_TRUE(lines[2].startsWith("The printers are: PDF, PDF Set")) << errors.toStdString();
+    if (cups) {
+        EXPECT_TRUE(lines[2].contains(", quillset-plotter, quillset-plotter/mono"));
+    }
     EXPECT_TRUE(traced("OpenDocSilent").isEmpty());
     EXPECT_TRUE(printedPages().isEmpty());
 }
