@@ -3,6 +3,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta {
@@ -15,6 +16,11 @@ struct FontRelease {
     void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
 
+// Text is laid out at this em, in units of its own, and scaled to its size: pango keeps glyph
+// positions in whole 1/1024ths of a unit and the font engine fails below a size, so a layout
+// in the drawing's units would pile the letters of small text onto one spot or fail the page.
+constexpr double kLayoutEm = 256;
+
 }  // namespace
 
 TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr))
@@ -24,6 +30,7 @@ TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
 }
 
 TextPainter::~TextPainter()
@@ -37,15 +44,19 @@ TextPainter::~TextPainter()
 void TextPainter::draw(double x, double y, const QString& words, double height, bool bold,
                        double rotationDegrees, const QString& family)
 {
+    if (!(height > 0) || !std::isfinite(height)) {
+        return;
+    }
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     cairo_rotate(cr_, -rotationDegrees * M_PI / 180.0);
+    cairo_scale(cr_, height / kLayoutEm, height / kLayoutEm);
     pango_cairo_update_context(cr_, context_);
     const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
     const std::unique_ptr<PangoFontDescription, FontRelease> font(
         pango_font_description_from_string(family.isEmpty() ? "DejaVu Sans"
                                                             : family.toUtf8().constData()));
-    pango_font_description_set_absolute_size(font.get(), height * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font.get(), kLayoutEm * PANGO_SCALE);
     pango_font_description_set_weight(font.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font.get());
     const QByteArray text = words.toUtf8();
@@ -61,26 +72,32 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
 {
     // A sans face's capitals stand about 0.7 of its em.
     constexpr double kEmPerCapHeight = 1.4;
+    const double size = setting.capHeight * kEmPerCapHeight;
+    if (!(size > 0) || !std::isfinite(size)) {
+        return;
+    }
+    // Layout units: the text's em is kLayoutEm of them.
+    const double unit = size / kLayoutEm;
     cairo_save(cr_);
     const cairo_matrix_t slant{1, 0, -std::tan(setting.obliqueDegrees * M_PI / 180), 1, 0, 0};
     cairo_transform(cr_, &slant);
     if (setting.widthFactor > 0) {
         cairo_scale(cr_, setting.widthFactor, 1);
     }
+    cairo_scale(cr_, unit, unit);
     pango_cairo_update_context(cr_, context_);
     if (layout_ == nullptr) {
         layout_ = pango_layout_new(context_);
     }
     PangoLayout* const layout = layout_;
-    const double size = setting.capHeight * kEmPerCapHeight;
-    if (setting.family != layoutFamily_ || size != layoutSize_) {
+    if (setting.family != layoutFamily_ || layoutFamilySet_ == false) {
         const std::unique_ptr<PangoFontDescription, FontRelease> font(
             pango_font_description_from_string(
                 setting.family.isEmpty() ? "DejaVu Sans" : setting.family.toUtf8().constData()));
-        pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+        pango_font_description_set_absolute_size(font.get(), kLayoutEm * PANGO_SCALE);
         pango_layout_set_font_description(layout, font.get());
         layoutFamily_ = setting.family;
-        layoutSize_ = size;
+        layoutFamilySet_ = true;
     }
     const QByteArray text = words.toUtf8();
     if (!setting.markup || !pango_parse_markup(text.constData(), static_cast<int>(text.size()), 0,
@@ -95,9 +112,11 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
     pango_layout_set_line_spacing(layout, 0);
     // Wrapping is measured before the stretch.
     const double wrapWidth =
-        setting.wrapWidth / (setting.widthFactor > 0 ? setting.widthFactor : 1);
+        setting.wrapWidth / (setting.widthFactor > 0 ? setting.widthFactor : 1) / unit;
     if (wrapWidth > 0) {
-        pango_layout_set_width(layout, static_cast<int>(wrapWidth * PANGO_SCALE));
+        constexpr double kWidest = 1e6;  // layout units: hundreds of lines' worth
+        pango_layout_set_width(layout,
+                               static_cast<int>(std::min(wrapWidth, kWidest) * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_alignment(layout, setting.horizontal >= 1  ? PANGO_ALIGN_RIGHT
                                            : setting.horizontal > 0 ? PANGO_ALIGN_CENTER
@@ -119,10 +138,10 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
             top = -height;
             break;
         case TextSetting::Vertical::Middle:
-            top = setting.middleOfBox ? -height / 2 : -baseline + setting.capHeight / 2;
+            top = setting.middleOfBox ? -height / 2 : -baseline + setting.capHeight / unit / 2;
             break;
         case TextSetting::Vertical::Top:
-            top = setting.middleOfBox ? 0 : -baseline + setting.capHeight;
+            top = setting.middleOfBox ? 0 : -baseline + setting.capHeight / unit;
             break;
     }
     cairo_move_to(cr_, -setting.horizontal * width, top);

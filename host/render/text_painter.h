@@ -55,7 +55,7 @@ private:
     // of many short texts spends its time there otherwise.
     PangoLayout* layout_ = nullptr;
     QString layoutFamily_;
-    double layoutSize_ = -1;
+    bool layoutFamilySet_ = false;
 };
 
 }  // namespace orvanta

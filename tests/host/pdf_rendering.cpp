@@ -2,6 +2,7 @@
 #include "host/pdf_rendering.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace orvanta::testing {
 
@@ -33,6 +34,21 @@ bool anyNear(const QImage& image, const QPoint& at, const std::function<bool(int
         }
     }
     return false;
+}
+
+QList<WordBox> wordBoxes(const QString& pdf)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"), {"-bbox", "-l", "1", pdf, "-"});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<WordBox> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
 }
 
 }  // namespace orvanta::testing

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +22,13 @@ QImage renderFirstPage(const QString& pdf, int dotsPerInch);
 // Whether a pixel at or next to at (its 3 x 3 neighbourhood) satisfies matches: a line that two
 // renderers round to neighbouring pixels is the same line.
 bool anyNear(const QImage& image, const QPoint& at, const std::function<bool(int gray)>& matches);
+
+struct WordBox {
+    QString word;
+    QRectF box;  // in points
+};
+
+// The words pdftotext finds on the first page, each with its box.
+QList<WordBox> wordBoxes(const QString& pdf);
 
 }  // namespace orvanta::testing

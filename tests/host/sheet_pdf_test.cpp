@@ -20,6 +20,8 @@ namespace {
 
 using namespace orvanta;
 using orvanta::testing::runTool;
+using orvanta::testing::WordBox;
+using orvanta::testing::wordBoxes;
 
 const PageSetup kLetterLandscape{PaperCode::Letter, OrientationCode::Landscape, 0.0};
 
@@ -34,27 +36,6 @@ bool writeWithHost(const QString& path, const Sheet& sheet, const QString& title
         *why = failure;
     }
     return written;
-}
-
-struct WordBox {
-    QString word;
-    QRectF box;  // in points
-};
-
-// The words pdftotext finds, each with its box.
-QList<WordBox> wordBoxes(const QString& pdf)
-{
-    const QString html = runTool(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<WordBox> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.append(
-            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return words;
 }
 
 // The share of a box's columns, at dpi, in which the rendered page has ink.
@@ -98,10 +79,22 @@ TEST(SheetPdfTest, EveryWordIsTextStandingOverItsGlyphsInAnyScript)
     const auto letters = [](QString text) {
         return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{202A}-\\x{202E}]")));
     };
-    const QString text = letters(runTool(QStringLiteral("pdftotext"), {path, "-"}));
+    const QString extracted = runTool(QStringLiteral("pdftotext"), {path, "-"});
+    const QString text = letters(extracted);
     for (const QString& line : {kerned, hebrew, cyrillic, QStringLiteral("Sheet: Лист №1"),
                                 QStringLiteral("детали.drw")}) {
         EXPECT_TRUE(text.contains(letters(line))) << line.toStdString();
+    }
+    // Every word comes out whole: no letter stands apart from the rest of its word.
+    const QStringList found =
+        QString(extracted)
+            .remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")))
+            .split(QRegularExpression(QStringLiteral("\\s+")));
+    for (const QString& line : {kerned, hebrew, cyrillic}) {
+        for (const QString& word : line.split(u' ')) {
+            EXPECT_TRUE(found.contains(word))
+                << word.toStdString() << " in " << extracted.toStdString();
+        }
     }
     // Each word's box lies over ink: the selectable text ends where the drawn glyphs end.
     const double dpi = 150;

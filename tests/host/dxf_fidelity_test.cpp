@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: Apache-2.0
+// DXF drawings as other CAD programs write them: what they hold prints where their authors put
+// it, at the size they gave it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "formats/format_registry.h"
+#include "host/pdf_rendering.h"
+#include "host/sheet_files.h"
+#include "model/drawing.h"
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::runTool;
+using orvanta::testing::WordBox;
+using orvanta::testing::wordBoxes;
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+// A drawing in millimetres whose entities section holds these group-code pairs.
+QByteArray dxfWith(const QStringList& entities, const QStringList& header = {})
+{
+    QStringList pairs{"0", "SECTION", "2", "HEADER",    "9",  "$ACADVER",
+                      "1", "AC1027",  "9", "$INSUNITS", "70", "4"};
+    pairs << header << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"} << entities
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    return pairs.join(u'\n').toUtf8() + '\n';
+}
+
+QStringList line(double x1, double y1, double x2, double y2)
+{
+    return {"0",  "LINE",     "8",  "0",        "10", number(x1),
+            "20", number(y1), "11", number(x2), "21", number(y2)};
+}
+
+// A rectangle of four lines.
+QStringList frame(double x1, double y1, double x2, double y2)
+{
+    return line(x1, y1, x2, y1) + line(x2, y1, x2, y2) + line(x2, y2, x1, y2) +
+           line(x1, y2, x1, y1);
+}
+
+QStringList text(double x, double y, double height, const QString& words)
+{
+    return {"0",  "TEXT",         "8", "0",  "10", number(x), "20", number(y),
+            "40", number(height), "1", words};
+}
+
+class DxfFidelityTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    // The drawing's Model sheet printed fitted on landscape 11x17; the PDF's path.
+    QString printModel(const QString& name, const QByteArray& bytes)
+    {
+        const DrawingLoad load =
+            loadDrawing(orvanta::testing::writeFile(dir.filePath(name), bytes));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        if (!load.drawing) {
+            return {};
+        }
+        return orvanta::testing::printSheet(
+            load.drawing->sheets.front(), dir.filePath(name + ".pdf"), name,
+            {PaperCode::Size11x17, OrientationCode::Landscape, 0.0});
+    }
+};
+
+TEST_F(DxfFidelityTest, TextKeepsItsShapeAtEveryHeight)
+{
+    // The same words at each height, framed so that every drawing fills the page alike: each
+    // must print as the same words, as long for their height as at 10 units.
+    double reference = 0;
+    for (const double height : {10.0, 0.05, 0.3, 0.5, 0.75, 1.0, 2.5, 100.0}) {
+        SCOPED_TRACE(height);
+        const QString pdf = printModel(QString("text-%1.dxf").arg(height),
+                                       dxfWith(frame(-height, -height, 12 * height, 2 * height) +
+                                               text(0, 0, height, "character spacing")));
+        const QList<WordBox> words = wordBoxes(pdf);
+        ASSERT_EQ(words.size(), 2);
+        EXPECT_EQ(words[0].word, "character");
+        EXPECT_EQ(words[1].word, "spacing");
+        const double length = words[1].box.right() - words[0].box.left();
+        if (reference == 0) {
+            reference = length;
+        }
+        EXPECT_NEAR(length / reference, 1.0, 0.01);
+    }
+}
+
+}  // namespace
