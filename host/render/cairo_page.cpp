@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -40,6 +41,10 @@ QString cairoFailure(int status)
 
 double paperLineWidth(cairo_t* cr, double widthMm)
 {
+    // A width of nothing is the thinnest line a plotter draws, as CAD programs plot it; cairo
+    // would draw no line at all.
+    constexpr double kHairlineMm = 0.05;
+    widthMm = std::max(widthMm, kHairlineMm);
     double dx = 1.0;
     double dy = 0.0;
     cairo_user_to_device_distance(cr, &dx, &dy);

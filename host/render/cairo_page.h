@@ -30,7 +30,8 @@ bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSize
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
                     QByteArray* pdf, QString* why);
 
-// The width, in the context's current units, of a line that prints widthMm wide on paper.
+// The width, in the context's current units, of a line that prints widthMm wide on paper; no
+// less than a hairline.
 double paperLineWidth(cairo_t* cr, double widthMm);
 
 // Why cairo failed, in words for a refused page.

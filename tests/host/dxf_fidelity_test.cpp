@@ -94,4 +94,17 @@ TEST_F(DxfFidelityTest, TextKeepsItsShapeAtEveryHeight)
     }
 }
 
+TEST_F(DxfFidelityTest, ALineOfNoWeightPrintsAsAHairline)
+{
+    // A diagonal of weight 0.00 mm (group 370 = 0) across a frame of the default weight.
+    QStringList diagonal = line(0, 0, 100, 100);
+    diagonal << "370"
+             << "0";
+    const QString pdf = printModel("hairline.dxf", dxfWith(frame(0, 0, 100, 100) + diagonal));
+    const QImage page = orvanta::testing::renderFirstPage(pdf, 150);
+    // The frame is a square centred on the landscape page: its centre is the diagonal's.
+    const QPoint centre(page.width() / 2, page.height() / 2);
+    EXPECT_TRUE(orvanta::testing::anyNear(page, centre, [](int gray) { return gray < 200; }));
+}
+
 }  // namespace
