@@ -107,4 +107,50 @@ TEST_F(DxfFidelityTest, ALineOfNoWeightPrintsAsAHairline)
     EXPECT_TRUE(orvanta::testing::anyNear(page, centre, [](int gray) { return gray < 200; }));
 }
 
+TEST_F(DxfFidelityTest, FilesEndedAndMarkedAsOtherProgramsWriteThemAreRead)
+{
+    const QByteArray whole = dxfWith(frame(0, 0, 100, 50) + text(10, 10, 5, "WHOLE"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no-eof.dxf", QByteArray(whole).chopped(QByteArray("0\nEOF\n").size())},
+        {"byte-order-mark.dxf", "\xEF\xBB\xBF" + whole},
+        {"cr-only.dxf", QByteArray(whole).replace('\n', '\r')},
+        {"cr-lf.dxf", QByteArray(whole).replace("\n", "\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = printModel(c.name, c.bytes);
+        EXPECT_TRUE(runTool("pdftotext", {pdf, "-"}).contains("WHOLE"));
+    }
+    // A file cut inside a section is still damaged.
+    const DrawingLoad cut = loadDrawing(orvanta::testing::writeFile(
+        dir.filePath("cut.dxf"), whole.left(whole.indexOf("WHOLE") + 6)));
+    EXPECT_FALSE(cut.drawing);
+    EXPECT_TRUE(cut.error.contains("it ends before its EOF")) << cut.error.toStdString();
+}
+
+TEST_F(DxfFidelityTest, AnMTextsEmbeddedObjectLeavesItsPlaceAndDirectionAlone)
+{
+    // As recent versions write it: after group 101 the columns repeat a point and a direction
+    // of their own, which are not the text's.
+    const QStringList mtext{"0",  "MTEXT", "8",  "0",        "10",  "10",
+                            "20", "10",    "40", "5",        "11",  "1",
+                            "21", "0",     "1",  "EMBEDDED", "101", "Embedded Object",
+                            "70", "1",     "10", "0",        "20",  "1",
+                            "11", "50000", "21", "50000",    "40",  "80"};
+    const DrawingLoad load = loadDrawing(orvanta::testing::writeFile(
+        dir.filePath("mtext.dxf"), dxfWith(frame(0, 0, 100, 50) + mtext)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    // The sheet holds the frame and the text, not a point 50 m away.
+    EXPECT_LT(load.drawing->sheets.front().sizeMm.width(), 200);
+    const QString pdf = printModel("mtext.dxf", dxfWith(frame(0, 0, 100, 50) + mtext));
+    const QList<WordBox> words = wordBoxes(pdf);
+    ASSERT_EQ(words.size(), 1);
+    EXPECT_EQ(words[0].word, "EMBEDDED");
+    // Upright: wider than high.
+    EXPECT_GT(words[0].box.width(), words[0].box.height());
+}
+
 }  // namespace

@@ -227,6 +227,23 @@ bool isAscii(QByteArrayView text)
 
 }  // namespace
 
+QByteArray withPlainLineEnds(const QByteArray& text)
+{
+    constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+    const bool marked = text.startsWith(kByteOrderMark);
+    const qsizetype firstBreak = text.indexOf('\r');
+    const bool crOnly = firstBreak >= 0 && text.first(firstBreak).indexOf('\n') < 0 &&
+                        (firstBreak + 1 == text.size() || text[firstBreak + 1] != '\n');
+    if (!marked && !crOnly) {
+        return text;
+    }
+    QByteArray plain = marked ? text.sliced(kByteOrderMark.size()) : text;
+    if (crOnly) {
+        plain.replace('\r', '\n');
+    }
+    return plain;
+}
+
 bool isBinaryDxf(QByteArrayView bytes)
 {
     return bytes.startsWith(kBinarySentinel);
@@ -234,8 +251,10 @@ bool isBinaryDxf(QByteArrayView bytes)
 
 std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes)
 {
-    QByteArray text = bytes;
-    if (isBinaryDxf(bytes)) {
+    QByteArray text;
+    if (!isBinaryDxf(bytes)) {
+        text = withPlainLineEnds(bytes);
+    } else {
         auto written = binaryAsText(bytes);
         if (std::holds_alternative<Damage>(written)) {
             return written;

@@ -28,9 +28,13 @@ struct Damage {
 // Whether the bytes begin as a binary DXF file does: its 22-byte sentinel.
 bool isBinaryDxf(QByteArrayView bytes);
 
+// DXF text as the pairs are split from it: without a UTF-8 byte-order mark, and with line
+// feeds where a file ends its lines with carriage returns alone.
+QByteArray withPlainLineEnds(const QByteArray& text);
+
 // The file as DXF text in UTF-8: a binary file written out as text, and a file before AC1021
-// turned from the code page its header names ($DWGCODEPAGE, ANSI_1252 when it names none). Text
-// that does not decode is damage.
+// turned from the code page its header names ($DWGCODEPAGE, ANSI_1252 when it names none), its
+// line ends made plain. Text that does not decode is damage.
 std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes);
 
 // Splits DXF text into its pairs: a code line, then a value line. Line ends may be CR LF. The

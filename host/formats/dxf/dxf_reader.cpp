@@ -140,6 +140,7 @@ public:
             kMaxEntities, std::count_if(pairs.begin(), pairs.end(),
                                         [](const Pair& pair) { return pair.code == 0; })));
         QByteArrayView section;
+        bool sawSection = false;
         bool ended = false;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const Pair& pair = pairs[i];
@@ -147,6 +148,7 @@ public:
                 const QByteArrayView value = pair.value.trimmed();
                 if (value == "SECTION" && i + 1 < pairs.size()) {
                     section = pairs[i + 1].value.trimmed();
+                    sawSection = true;
                     ++i;
                     continue;
                 }
@@ -167,12 +169,19 @@ public:
                 continue;
             }
             // Entities, table entries and objects: their pairs run to the next group code 0.
+            // An entity's own end at an embedded object (group 101), whose codes would
+            // otherwise be read as the entity's: an MTEXT's columns repeat its insertion point.
             std::size_t end = i + 1;
+            std::size_t ownEnd = 0;
+            const bool drawn = section == "BLOCKS" || section == "ENTITIES";
             while (end < pairs.size() && pairs[end].code != 0) {
+                if (drawn && ownEnd == 0 && pairs[end].code == 101) {
+                    ownEnd = end;
+                }
                 ++end;
             }
             const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1,
-                                     pairs.data() + end};
+                                     pairs.data() + (ownEnd != 0 ? ownEnd : end)};
             i = end - 1;
             if (section == "TABLES") {
                 tableEntry(entity);
@@ -184,7 +193,9 @@ public:
                 }
             }
         }
-        if (!ended) {
+        // Some programs leave out the closing EOF: a file whose last section is complete is
+        // whole. One cut inside a section is not.
+        if (!ended && (!section.isEmpty() || !sawSection)) {
             const int last = pairs.empty() ? 1 : pairs.back().line;
             error = damaged({QStringLiteral("it ends before its EOF"), last});
             return false;
@@ -436,11 +447,13 @@ private:
 
 }  // namespace
 
-bool looksLikeDxf(QByteArrayView head)
+bool looksLikeDxf(QByteArrayView start)
 {
-    if (isBinaryDxf(head)) {
+    if (isBinaryDxf(start)) {
         return true;
     }
+    const QByteArray plain = withPlainLineEnds(start.toByteArray());
+    const QByteArrayView head(plain);
     // Comments (999) may come first; then group code 0 and SECTION.
     qsizetype at = 0;
     while (at < head.size()) {

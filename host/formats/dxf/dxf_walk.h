@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/dxf/dxf_looks.h"
 #include "formats/dxf/dxf_model.h"
 #include "render/affine.h"
-#include "formats/dxf/dxf_looks.h"
 
 // Walking a DXF drawing's entities as they print: through inserted blocks, with what each
 // inherits, where each is placed, and within what one sheet may draw.
