@@ -72,7 +72,8 @@ public:
         QEventLoop loop;
         std::optional<QByteArray> page;
         pool_.draw({document_, sheet, title, setup.paperCode, setup.orientationCode, setup.scale},
-                   title, [&](std::optional<QByteArray> pdf, const QString& failure) {
+                   title,
+                   [&](std::optional<QByteArray> pdf, const QString& failure, const QStringList&) {
                        page = std::move(pdf);
                        *why = failure;
                        loop.quit();

@@ -96,6 +96,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Document", "PrintOut2", "nnnbsdbs", "", nullptr, &HostBusObject::printOut2},
     {"Orvanta.Sheet", "GetName", "", "s", &HostBusObject::getName},
     {"Orvanta.Sheet", "GetProperties", "", "av", &HostBusObject::getProperties},
+    {"Orvanta.Sheet", "GetWarnings", "", "as", &HostBusObject::getWarnings},
 };
 
 HostBusObject::HostBusObject(int dateCode, HostSession& session, jobs::RenderPool& renderers,
@@ -170,8 +171,9 @@ QString HostBusObject::introspectInterface(const char* interface)
         xml += QStringLiteral("    </method>\n");
     }
     if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
-        // Sent to the caller of an open call that loads nothing, before its reply; and to the
-        // caller of a PrintOut2 or QuitDoc that wrote a PDF file, before its reply.
+        // Sent to the caller of an open call that loads nothing, before its reply; to the
+        // caller of a PrintOut2 or QuitDoc that wrote a PDF file, before its reply; and to the
+        // caller of a PrintOut2 whose page left something out, before its reply.
         xml += QStringLiteral(
             "    <signal name=\"LoadFailed\">\n"
             "      <arg name=\"path\" type=\"s\"/>\n"
@@ -179,6 +181,10 @@ QString HostBusObject::introspectInterface(const char* interface)
             "    </signal>\n"
             "    <signal name=\"FileWritten\">\n"
             "      <arg name=\"file\" type=\"s\"/>\n"
+            "    </signal>\n"
+            "    <signal name=\"SheetWarnings\">\n"
+            "      <arg name=\"sheet\" type=\"o\"/>\n"
+            "      <arg name=\"warnings\" type=\"as\"/>\n"
             "    </signal>\n");
     }
     return xml + QStringLiteral("  </interface>\n");
@@ -658,6 +664,23 @@ void HostBusObject::tellWritten(const QDBusConnection& connection, const QString
     QDBusConnection(connection).send(written);
 }
 
+void HostBusObject::tellWarnings(const QDBusConnection& connection, const QString& caller,
+                                 int document, int sheetIndex, const QStringList& warnings)
+{
+    if (warnings.isEmpty()) {
+        return;
+    }
+    // Sent ahead of the reply, as FileWritten is.
+    QDBusMessage told = QDBusMessage::createTargetedSignal(caller, QLatin1String(kApplicationPath),
+                                                           QLatin1String(kApplicationInterface),
+                                                           QStringLiteral("SheetWarnings"));
+    told << QVariant::fromValue(QDBusObjectPath(QStringLiteral("%1/Sheets/%2")
+                                                    .arg(documentPath(document).path())
+                                                    .arg(sheetIndex + 1)))
+         << warnings;
+    QDBusConnection(connection).send(told);
+}
+
 void HostBusObject::printOut2(const Call& call, Done done)
 {
     Outcome refusal;
@@ -696,15 +719,21 @@ void HostBusObject::printOut2(const Call& call, Done done)
         QString failure;
         QString written;
     };
+    const int sheetIndex = document->currentSheet;
     renderers_.draw(
         request, sheet.name,
         [this, page, printer = activePrinter_, done, caller = call.message.service(),
-         connection = call.connection](std::optional<QByteArray> pdf, const QString& why) mutable {
+         connection = call.connection,
+         sheetIndex](std::optional<QByteArray> pdf, const QString& why,
+                     const QStringList& warnings) mutable {
             if (!pdf) {
                 done({{}, why});
                 return;
             }
             page.pdf = std::move(*pdf);
+            if (OpenDocument* drawn = session_.document(page.document, caller)) {
+                drawn->printWarnings.insert(sheetIndex, warnings);
+            }
             withPrinters<Delivered>(
                 [printer, page = std::move(page)](PrintService& printers) {
                     Delivered delivered;
@@ -716,8 +745,12 @@ void HostBusObject::printOut2(const Call& call, Done done)
                                          : delivered.failure,
                                      {}};
                 },
-                [this, done, caller, connection](const Delivered& delivered) {
+                [this, done, caller, connection, warnings, document = page.document,
+                 sheetIndex](const Delivered& delivered) {
                     tellWritten(connection, caller, delivered.written);
+                    if (delivered.failure.isEmpty()) {
+                        tellWarnings(connection, caller, document, sheetIndex, warnings);
+                    }
                     done(delivered.failure.isEmpty() ? Outcome{} : Outcome{{}, delivered.failure});
                 },
                 Delivered{outOfMemory(), {}});
@@ -745,6 +778,16 @@ HostBusObject::Outcome HostBusObject::getName(const Call& call)
     Outcome outcome;
     if (const SheetSummary* sheet = sheetOf(call, &outcome)) {
         outcome.outs = {sheet->name};
+    }
+    return outcome;
+}
+
+HostBusObject::Outcome HostBusObject::getWarnings(const Call& call)
+{
+    Outcome outcome;
+    if (sheetOf(call, &outcome) != nullptr) {
+        const OpenDocument* document = session_.document(call.document, call.message.service());
+        outcome.outs = {document->printWarnings.value(call.sheet - 1)};
     }
     return outcome;
 }

@@ -123,6 +123,7 @@ private:
     void printOut2(const Call& call, Done done);
     Outcome getName(const Call& call);
     Outcome getProperties(const Call& call);
+    Outcome getWarnings(const Call& call);
 
     // The document the call's path names, or null with the refusal.
     OpenDocument* documentOf(const Call& call, Outcome* refusal);
@@ -141,6 +142,9 @@ private:
     void closeSet(int document, std::function<void(QString why, QString file)> done);
     // Tells the caller the PDF file it has just had written, if any.
     void tellWritten(const QDBusConnection& connection, const QString& caller, const QString& file);
+    // Tells the caller what the page of a sheet (0-based) left out, when it left anything out.
+    void tellWarnings(const QDBusConnection& connection, const QString& caller, int document,
+                      int sheetIndex, const QStringList& warnings);
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
     void answer(const QDBusMessage& message, const QDBusConnection& connection,

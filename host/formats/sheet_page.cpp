@@ -48,28 +48,30 @@ std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTi
                      QStringLiteral("%1 - %2").arg(documentTitle, sheet.name)};
 }
 
-bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why)
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why,
+               QStringList* warnings)
 {
-    return sheet.artwork ? sheet.artwork->draw(cr, why)
+    return sheet.artwork ? sheet.artwork->draw(cr, why, warnings)
                          : paintOwnSheet(cr, sheet, documentTitle, why);
 }
 
 std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
-                                        const PageSetup& setup, QString* why)
+                                        const PageSetup& setup, QString* why, QStringList* warnings)
 {
     const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
     if (!frame) {
         return std::nullopt;
     }
     QByteArray pdf;
-    const bool written = sheet.artwork && sheet.artwork->isPlaced()
-                             ? sheet.artwork->writePage(*frame, &pdf, why)
-                             : writeCairoPage(
-                                   *frame, sheet.sizeMm,
-                                   [&](cairo_t* cr, QString* failure) {
-                                       return drawSheet(cr, sheet, documentTitle, failure);
-                                   },
-                                   &pdf, why);
+    const bool written =
+        sheet.artwork && sheet.artwork->isPlaced()
+            ? sheet.artwork->writePage(*frame, &pdf, why)
+            : writeCairoPage(
+                  *frame, sheet.sizeMm,
+                  [&](cairo_t* cr, QString* failure) {
+                      return drawSheet(cr, sheet, documentTitle, failure, warnings);
+                  },
+                  &pdf, why);
     if (!written) {
         return std::nullopt;
     }

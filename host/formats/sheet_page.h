@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,14 +29,18 @@ struct PageSetup {
 std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
                                    const PageSetup& setup, QString* why);
 
-// Draws a sheet that cairo draws (the host's own, or drawn artwork) in its millimetres.
-bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why);
+// Draws a sheet that cairo draws (the host's own, or drawn artwork) in its millimetres; what it
+// could not draw goes into warnings, when given.
+bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why,
+               QStringList* warnings = nullptr);
 
 // The sheet as a one-page PDF: the page of the setup's paper and orientation, the sheet on its
 // printable area, drawn with cairo or, for a PDF page, placed as it is. Nullopt with the reason
-// when the setup is not known or the sheet cannot be printed at the scale.
+// when the setup is not known or the sheet cannot be printed at the scale. What the page leaves
+// out goes into warnings, when given.
 std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
-                                        const PageSetup& setup, QString* why);
+                                        const PageSetup& setup, QString* why,
+                                        QStringList* warnings = nullptr);
 
 // Writes the sheet as a one-page PDF into device: the page of the setup's paper and orientation,
 // the sheet drawn on its printable area. False with the reason when the setup is not known or

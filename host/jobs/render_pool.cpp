@@ -469,28 +469,39 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
          }});
 }
 
-// What a job whose answer is a PDF hands on: the PDF, or why there is none.
-std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pdfAnswer(
-    const QString& task, PdfDone done)
+// What a job whose answer is a page hands on: the PDF and its warnings, or why there is none.
+std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pageAnswer(
+    const QString& task, PageDone done)
 {
     return
         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
             if (kind != Kind::Page) {
-                done(std::nullopt, why);
+                done(std::nullopt, why, {});
                 return;
             }
-            const std::optional<PageReply> page = decodePageReply(payload);
-            done(page ? std::optional<QByteArray>(page->pdf) : std::nullopt,
-                 page ? QString()
-                      : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+            std::optional<PageReply> page = decodePageReply(payload);
+            if (!page) {
+                done(std::nullopt,
+                     QStringLiteral("%1 failed: the renderer's answer is broken").arg(task), {});
+                return;
+            }
+            done(std::move(page->pdf), QString(), page->warnings);
         };
 }
 
-void RenderPool::draw(const DrawRequest& request, const QString& sheetName, PdfDone done)
+std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pdfAnswer(
+    const QString& task, PdfDone done)
+{
+    return pageAnswer(task,
+                      [done = std::move(done)](std::optional<QByteArray> pdf, const QString& why,
+                                               const QStringList&) { done(std::move(pdf), why); });
+}
+
+void RenderPool::draw(const DrawRequest& request, const QString& sheetName, PageDone done)
 {
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
     submit({Kind::Draw, encode(request), request.document.key, task,
-            pdfAnswer(task, std::move(done))});
+            pageAnswer(task, std::move(done))});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)

@@ -39,9 +39,12 @@ public:
 
     using LoadDone = std::function<void(std::optional<LoadedReply> loaded, const QString& why)>;
     using PdfDone = std::function<void(std::optional<QByteArray> pdf, const QString& why)>;
+    // A drawn page, with what it leaves out.
+    using PageDone = std::function<void(std::optional<QByteArray> pdf, const QString& why,
+                                        const QStringList& warnings)>;
     // fileName names the file in what is said when reading it fails.
     void load(const LoadRequest& request, const QString& fileName, LoadDone done);
-    void draw(const DrawRequest& request, const QString& sheetName, PdfDone done);
+    void draw(const DrawRequest& request, const QString& sheetName, PageDone done);
     void bind(const BindRequest& request, PdfDone done);
     // The document is closed: the renderers that hold its drawing drop it.
     void forget(quint64 key);
@@ -61,6 +64,8 @@ private:
     };
 
     void submit(Job job);
+    static std::function<void(Kind, const QByteArray&, const QString&)> pageAnswer(
+        const QString& task, PageDone done);
     static std::function<void(Kind, const QByteArray&, const QString&)> pdfAnswer(
         const QString& task, PdfDone done);
     void dispatch();

@@ -124,8 +124,11 @@ bool isPdf(const QByteArray& bytes)
 QByteArray encodeHeader(Kind kind, quint32 job, qsizetype length)
 {
     Writer writer;
-    writer.u32(kFrameMagic).u16(kProtocolVersion).u16(static_cast<quint16>(kind)).u32(job).u32(
-        static_cast<quint32>(length));
+    writer.u32(kFrameMagic)
+        .u16(kProtocolVersion)
+        .u16(static_cast<quint16>(kind))
+        .u32(job)
+        .u32(static_cast<quint32>(length));
     return writer.take();
 }
 
@@ -223,7 +226,13 @@ QByteArray encode(const LoadedReply& reply)
 
 QByteArray encode(const PageReply& reply)
 {
-    return Writer().bytes(reply.pdf).take();
+    Writer writer;
+    const QStringList warnings = reply.warnings.mid(0, kMaxWarnings);
+    writer.bytes(reply.pdf).u32(static_cast<quint32>(warnings.size()));
+    for (const QString& warning : warnings) {
+        writer.text(warning.left(1024));
+    }
+    return writer.take();
 }
 
 QByteArray encode(const FailedReply& reply)
@@ -324,6 +333,13 @@ std::optional<PageReply> decodePageReply(const QByteArray& payload)
     reply.pdf = reader.bytes();
     if (!isPdf(reply.pdf)) {
         reader.spoil();
+    }
+    const quint32 count = reader.u32();
+    if (count > kMaxWarnings) {
+        reader.spoil();
+    }
+    for (quint32 i = 0; i < count && reader.ok(); ++i) {
+        reply.warnings.append(reader.text());
     }
     return ifWhole(reader, reply);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -19,13 +20,15 @@
 namespace orvanta::jobs {
 
 inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
-inline constexpr quint16 kProtocolVersion = 1;
+inline constexpr quint16 kProtocolVersion = 2;
 inline constexpr int kHeaderBytes = 16;
 // A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
 inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
 // What a reply may say of one drawing.
 inline constexpr int kMaxSheets = 1 << 20;
 inline constexpr int kMaxTextBytes = 64 * 1024;
+// What a page may say could not be drawn on it.
+inline constexpr int kMaxWarnings = 64;
 
 enum class Kind : quint16 {
     Load = 1,    // host: read a drawing
@@ -85,6 +88,7 @@ struct LoadedReply {
 };
 struct PageReply {
     QByteArray pdf;
+    QStringList warnings;  // what the page leaves out or shows blank, in words
 };
 // Why a job could not be done. Memory and time are told apart so that the host can say which
 // limit the drawing ran into.

@@ -292,13 +292,14 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
     }
     const Sheet& sheet = drawing->sheets[request.sheet];
     act(testFaultFor(sheet.name));
-    const std::optional<QByteArray> pdf =
-        renderPdfPage(sheet, request.documentTitle,
-                      PageSetup{request.paperCode, request.orientationCode, request.scale}, &why);
+    QStringList warnings;
+    const std::optional<QByteArray> pdf = renderPdfPage(
+        sheet, request.documentTitle,
+        PageSetup{request.paperCode, request.orientationCode, request.scale}, &why, &warnings);
     if (!pdf) {
         return refuse(job, why);
     }
-    send(Kind::Page, job, encode(PageReply{*pdf}));
+    send(Kind::Page, job, encode(PageReply{*pdf, warnings}));
 }
 
 void RenderWorker::bind(quint32 job, const BindRequest& request)
@@ -315,7 +316,7 @@ void RenderWorker::bind(quint32 job, const BindRequest& request)
     if (!bound) {
         return refuse(job, why);
     }
-    send(Kind::Page, job, encode(PageReply{*bound}));
+    send(Kind::Page, job, encode(PageReply{*bound, {}}));
 }
 
 }  // namespace orvanta::jobs

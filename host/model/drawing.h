@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -46,8 +47,9 @@ using DrawingItem = std::variant<LineItem, RectItem, CircleItem, TextItem>;
 class SheetArtwork {
 public:
     virtual ~SheetArtwork() = default;
-    // Draws the sheet in its millimetres. False, with the reason, when it cannot be drawn.
-    virtual bool draw(cairo_t* cr, QString* why) const = 0;
+    // Draws the sheet in its millimetres. False, with the reason, when it cannot be drawn;
+    // what it could not draw, or a sheet that shows nothing, is added to warnings.
+    virtual bool draw(cairo_t* cr, QString* why, QStringList* warnings) const = 0;
     // Whether the sheet is placed, as writePage places it, rather than drawn.
     virtual bool isPlaced() const { return false; }
     // For placed artwork: the one-page PDF that shows the sheet where the frame places it.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -27,6 +29,8 @@ struct OpenDocument {
     PaperCode paperCode = PaperCode::SheetOwn;
     OrientationCode orientationCode = OrientationCode::SheetOwn;
     QString opener;  // the bus name of the caller that opened it
+    // What each sheet's last page left out or showed blank, by sheet index.
+    QHash<int, QStringList> printWarnings;
 };
 
 // The documents the host keeps open, numbered from 1 in the order they were opened.

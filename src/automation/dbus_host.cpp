@@ -160,6 +160,15 @@ void DbusHostDocument::PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, s
          kPrintTimeoutMs);
 }
 
+std::vector<std::string> DbusHostDocument::TakePrintWarnings()
+{
+    std::vector<std::string> out;
+    for (const QString& warning : link_->takeSheetWarnings(path_)) {
+        out.push_back(warning.toStdString());
+    }
+    return out;
+}
+
 DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path)
     : link_(std::move(link)), path_(std::move(path))
 {}

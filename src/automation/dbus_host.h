@@ -50,6 +50,7 @@ public:
     void PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies, bool collate,
                    const std::string& printFile, double scale, bool printToFile,
                    const std::string& options) override;
+    std::vector<std::string> TakePrintWarnings() override;
 
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},

@@ -51,11 +51,19 @@ HostLink::HostLink(QDBusConnection bus, QString owner)
                  QStringLiteral("LoadFailed"), signals_.get(), SLOT(loadFailed(QString, QString)));
     bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
                  QStringLiteral("FileWritten"), signals_.get(), SLOT(fileWritten(QString)));
+    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
+                 QStringLiteral("SheetWarnings"), signals_.get(),
+                 SLOT(sheetWarnings(QDBusMessage)));
 }
 
 QString HostLink::takeLoadFailure(const QString& path)
 {
     return signals_->takeReason(path);
+}
+
+QStringList HostLink::takeSheetWarnings(const QString& documentPath)
+{
+    return signals_->takeSheetWarnings(documentPath);
 }
 
 QStringList HostLink::takeWrittenFiles()

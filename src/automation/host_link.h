@@ -42,6 +42,9 @@ public:
     QString takeLoadFailure(const QString& path);
     // The PDF files the host wrote for this caller since they were last taken.
     QStringList takeWrittenFiles();
+    // What the host said the sheets of this document left out when they printed, since this was
+    // last taken.
+    QStringList takeSheetWarnings(const QString& documentPath);
 
 private:
     QDBusConnection bus_;

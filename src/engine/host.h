@@ -63,6 +63,9 @@ public:
     virtual void PrintOut2(std::int16_t fromSheet, std::int16_t toSheet, std::int16_t copies,
                            bool collate, const std::string& printFile, double scale,
                            bool printToFile, const std::string& options) = 0;
+    // What the pages printed since this was last asked left out or showed blank, in the host's
+    // words, where the host says so; a host that does not says nothing.
+    virtual std::vector<std::string> TakePrintWarnings() { return {}; }
 };
 
 class HostApplication {

@@ -56,6 +56,7 @@ private:
     std::shared_ptr<HostDocument> doc_;
     std::shared_ptr<HostSheet> sheet_;
     std::vector<FileResult> failures_;
+    std::vector<FileResult> warned_;  // printed sheets that left something out
     bool stopped_ = false;
 };
 
@@ -219,6 +220,9 @@ void PrintRun::printAllSheets(FileResult& result)
             SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
             doc_->PrintOut2(ordinal, ordinal, 1, false, "", scale_, false, "");
             ++result.sheetsPrinted;
+            for (const std::string& warning : doc_->TakePrintWarnings()) {
+                result.warnings.push_back("sheet " + currentName + ": " + warning);
+            }
         } catch (const HostNotWritten&) {
             throw;
         } catch (const HostRefused& e) {
@@ -296,6 +300,9 @@ void PrintRun::finishFile(FileResult result)
         s_.observer->fileFinished(result);
     }
     const bool failed = isFailure(result.outcome) || !result.reason.empty();
+    if (!result.warnings.empty()) {
+        warned_.push_back(result);
+    }
     if (failed) {
         failures_.push_back(std::move(result));
     }
@@ -318,12 +325,21 @@ void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n, const std::s
 
 void PrintRun::reportFailures()
 {
-    if (failures_.empty()) {
+    if (failures_.empty() && warned_.empty()) {
         return;
     }
-    std::string message(texts::kSummaryHeading);
-    for (const FileResult& failure : failures_) {
-        message += "\n" + failure.path + ": " + failureText(failure);
+    std::string message;
+    if (!failures_.empty()) {
+        message = texts::kSummaryHeading;
+        for (const FileResult& failure : failures_) {
+            message += "\n" + failure.path + ": " + failureText(failure);
+        }
+    }
+    if (!warned_.empty()) {
+        message += (message.empty() ? "" : "\n\n") + std::string(texts::kWarningsHeading);
+        for (const FileResult& warned : warned_) {
+            message += "\n" + warned.path + ": " + warningsText(warned);
+        }
     }
     s_.messages.showMessage(message);
 }
@@ -359,6 +375,15 @@ std::string failureText(const FileResult& result)
             break;
     }
     return result.reason;
+}
+
+std::string warningsText(const FileResult& result)
+{
+    std::string text;
+    for (const std::string& warning : result.warnings) {
+        text += (text.empty() ? "" : "; ") + warning;
+    }
+    return text;
 }
 
 }  // namespace quillset

@@ -53,5 +53,7 @@ RunEnd RunPrintJob(const PrintRunServices& services);
 
 // How the run's summary names what became of a file that was not printed.
 std::string failureText(const FileResult& result);
+// What a file's printed sheets left out, as the summary says it: "sheet A: ...; sheet B: ...".
+std::string warningsText(const FileResult& result);
 
 }  // namespace quillset

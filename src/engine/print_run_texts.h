@@ -17,5 +17,6 @@ inline constexpr std::string_view kErrorPrintingFile = "Error Printing File...."
 inline constexpr std::string_view kPrintingPrefix = "Printing ";
 inline constexpr std::string_view kPrintingSuffix = "....";
 inline constexpr std::string_view kSummaryHeading = "These files were not printed:";
+inline constexpr std::string_view kWarningsHeading = "These files printed with warnings:";
 
 }  // namespace quillset::texts

@@ -60,6 +60,8 @@ struct FileResult {
     // A later word on a file already reported: printed, what was printed could not be written
     // when its document closed.
     bool revised = false;
+    // What its printed sheets left out or showed blank, each "sheet NAME: what".
+    std::vector<std::string> warnings;
 };
 
 // Hears of every file as the run finishes it, for callers that report more than the summary.

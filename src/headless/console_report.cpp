@@ -133,14 +133,22 @@ void ConsoleReport::fileFinished(const FileResult& result)
         const QString what =
             failure ? QString::fromStdString(failureText(result))
             : result.outcome == FileOutcome::Printed
-                ? QStringLiteral("printed (%1)").arg(counted(result.sheetsPrinted, "sheet"))
+                ? QStringLiteral("printed (%1)").arg(counted(result.sheetsPrinted, "sheet")) +
+                      (result.warnings.empty()
+                           ? QString()
+                           : QStringLiteral(" with warnings: %1")
+                                 .arg(QString::fromStdString(warningsText(result))))
                 : QStringLiteral("not a drawing, skipped");
         showLine(QStringLiteral("%1 %2: %3").arg(counter(), path, what), true);
     }
 
+    QStringList warnings;
+    for (const std::string& warning : result.warnings) {
+        warnings << QString::fromStdString(warning);
+    }
     writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
                     QString::fromStdString(result.reason),
-                    takeWrittenFiles_ ? takeWrittenFiles_() : QStringList());
+                    takeWrittenFiles_ ? takeWrittenFiles_() : QStringList(), warnings);
 }
 
 void ConsoleReport::closingFilesWritten()
@@ -152,7 +160,8 @@ void ConsoleReport::closingFilesWritten()
 }
 
 void ConsoleReport::writeReportLine(const QString& path, const char* outcome, int sheets,
-                                    const QString& reason, const QStringList& files)
+                                    const QString& reason, const QStringList& files,
+                                    const QStringList& warnings)
 {
     if (!report_.isOpen()) {
         return;
@@ -161,7 +170,8 @@ void ConsoleReport::writeReportLine(const QString& path, const char* outcome, in
                            {QStringLiteral("outcome"), QLatin1StringView(outcome)},
                            {QStringLiteral("sheets"), sheets},
                            {QStringLiteral("reason"), reason},
-                           {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+                           {QStringLiteral("files"), QJsonArray::fromStringList(files)},
+                           {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)}};
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
 }

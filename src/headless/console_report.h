@@ -56,7 +56,8 @@ private:
     void showLine(const QString& line, bool final);
     void flush();
     void writeReportLine(const QString& path, const char* outcome, int sheets,
-                         const QString& reason, const QStringList& files = {});
+                         const QString& reason, const QStringList& files = {},
+                         const QStringList& warnings = {});
     QString counter() const;
 
     int fileCount_;

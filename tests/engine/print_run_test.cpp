@@ -166,6 +166,33 @@ TEST_F(PrintRunTest, LoadErrorsAreCarriedBetweenFiles)
                                       "/d/good.drw: loaded with errors"});
 }
 
+TEST_F(PrintRunTest, WhatPrintedSheetsLeftOutIsToldWithTheirFilesInTheSummary)
+{
+    FakeDocumentSpec warned{
+        {{"Model", 4, {"2 MULTILEADER left out"}},
+         {"Layout1", 2, {"printed blank: its viewports show no part of the drawing"}}}};
+    FakeDocumentSpec failedToo{{{"Plan", 2, {"1 WIPEOUT left out"}}, {"Notes", 2}}};
+    host->files["/d/site.dxf"] = warned;
+    host->files["/d/a.drw"] = kOneSheet;
+    host->files["/d/plan.dxf"] = failedToo;
+    host->refuse.push_back({"PrintOut2", 5});  // Notes, the plan's second sheet
+    list.entries = {"/d/site.dxf", "/d/a.drw", "/d/plan.dxf"};
+    fakes::RecordingObserver observer;
+    RunPrintJob({list, progress, settings, messages, [this] { return host; }, &observer});
+    ASSERT_EQ(observer.results.size(), 3u);
+    EXPECT_EQ(observer.results[0].warnings,
+              (Strings{"sheet Model: 2 MULTILEADER left out",
+                       "sheet Layout1: printed blank: its viewports show no part of the drawing"}));
+    EXPECT_TRUE(observer.results[1].warnings.empty());
+    EXPECT_EQ(messages.shown,
+              Strings{"These files were not printed:\n"
+                      "/d/plan.dxf: printing failed: sheet Notes: PrintOut2 refused\n\n"
+                      "These files printed with warnings:\n"
+                      "/d/site.dxf: sheet Model: 2 MULTILEADER left out; sheet Layout1: printed "
+                      "blank: its viewports show no part of the drawing\n"
+                      "/d/plan.dxf: sheet Plan: 1 WIPEOUT left out"});
+}
+
 TEST_F(PrintRunTest, DocumentThatIsNotADrawingIsClosedWithoutPrintingOrMessage)
 {
     FakeDocumentSpec notADrawing = kOneSheet;

@@ -167,6 +167,30 @@ TEST_F(HeadlessPrint, FilesAndFoldersMixedWithRecursionPrintInTheirOrder)
         << errors.toStdString();
 }
 
+TEST_F(HeadlessPrint, WhatADrawingLeavesOutIsSaidOnTheConsoleAndInTheReport)
+{
+    startHost();
+    // A line and two kinds the host does not draw.
+    const QString site = dir.filePath("site.dxf");
+    QFile file(site);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+        "0\nMULTILEADER\n8\n0\n0\nMULTILEADER\n8\n0\n0\nWIPEOUT\n8\n0\n"
+        "0\nENDSEC\n0\nEOF\n");
+    file.close();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), site}), 0)
+        << errors.toStdString();
+    const QString told = "sheet Model: 2 MULTILEADER left out; sheet Model: 1 WIPEOUT left out";
+    EXPECT_TRUE(errors.contains(site + ": printed (1 sheet) with warnings: " + told))
+        << errors.toStdString();
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report().front().value("outcome"), "printed");
+    EXPECT_EQ(
+        report().front().value("warnings").toArray(),
+        (QJsonArray{"sheet Model: 2 MULTILEADER left out", "sheet Model: 1 WIPEOUT left out"}));
+}
+
 TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
 {
     startHost();
@@ -182,22 +206,26 @@ TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
          {"outcome", "printed"},
          {"sheets", 1},
          {"reason", ""},
-         {"files", QJsonArray{pdfDir() + "/0001-mounting-bracket.DRW-Bracket.pdf"}}},
+         {"files", QJsonArray{pdfDir() + "/0001-mounting-bracket.DRW-Bracket.pdf"}},
+         {"warnings", QJsonArray{}}},
         {{"path", broken},
          {"outcome", "load-failed"},
          {"sheets", 0},
          {"reason", "two sheets are named \"S\""},
-         {"files", QJsonArray{}}},
+         {"files", QJsonArray{}},
+         {"warnings", QJsonArray{}}},
         {{"path", kExamples + "/gear-part.orvdrw"},
          {"outcome", "not-a-drawing"},
          {"sheets", 0},
          {"reason", ""},
-         {"files", QJsonArray{}}},
+         {"files", QJsonArray{}},
+         {"warnings", QJsonArray{}}},
         {{"path", missing},
          {"outcome", "load-failed"},
          {"sheets", 0},
          {"reason", "no such file"},
-         {"files", QJsonArray{}}},
+         {"files", QJsonArray{}},
+         {"warnings", QJsonArray{}}},
     };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(lines[i], expected[i]) << i;

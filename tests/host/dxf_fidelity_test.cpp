@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "formats/format_registry.h"
+#include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
 #include "host/sheet_files.h"
 #include "model/drawing.h"
@@ -151,6 +152,45 @@ TEST_F(DxfFidelityTest, AnMTextsEmbeddedObjectLeavesItsPlaceAndDirectionAlone)
     EXPECT_EQ(words[0].word, "EMBEDDED");
     // Upright: wider than high.
     EXPECT_GT(words[0].box.width(), words[0].box.height());
+}
+
+// The warnings of the drawing's first sheet, printed fitted on landscape 11x17.
+QStringList warningsOf(const QByteArray& bytes, const QString& path)
+{
+    const DrawingLoad load = loadDrawing(orvanta::testing::writeFile(path, bytes));
+    EXPECT_TRUE(load.drawing) << load.error.toStdString();
+    if (!load.drawing) {
+        return {};
+    }
+    QString why;
+    QStringList warnings;
+    EXPECT_TRUE(renderPdfPage(load.drawing->sheets.front(), "warned",
+                              {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why,
+                              &warnings))
+        << why.toStdString();
+    return warnings;
+}
+
+TEST_F(DxfFidelityTest, ASheetSaysWhatItLeavesOutAndWhenItPrintsBlank)
+{
+    QStringList leader{"0", "MULTILEADER", "8", "0", "10", "5", "20", "5"};
+    QStringList solid{"0", "3DSOLID", "8", "0"};
+    // Each kind told once, with how many of it there are.
+    const QByteArray model = dxfWith(frame(0, 0, 100, 50) + leader + leader + solid);
+    EXPECT_EQ(warningsOf(model, dir.filePath("left-out.dxf")),
+              (QStringList{"1 3DSOLID left out", "2 MULTILEADER left out"}));
+
+    EXPECT_EQ(warningsOf(dxfWith(solid), dir.filePath("nothing.dxf")),
+              (QStringList{"printed blank: nothing on it can be drawn", "1 3DSOLID left out"}));
+
+    // A layout whose one viewport looks at an empty part of model space.
+    QStringList viewports{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",
+                          "20", "100",      "40", "300", "41", "200", "69", "1"};
+    viewports << QStringList{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "100",
+                             "20", "100",      "40", "100", "41", "100", "12", "5000",
+                             "22", "5000",     "45", "50",  "69", "2"};
+    EXPECT_EQ(warningsOf(dxfWith(frame(0, 0, 10, 10) + viewports), dir.filePath("layout.dxf")),
+              QStringList{"printed blank: its viewports show no part of the drawing"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "fake_host.h"
 
 #include <sstream>
+#include <utility>
 
 namespace quillset::fakes {
 namespace {
@@ -86,12 +87,17 @@ public:
              << "," << scale << "," << printToFile << "," << options << ","
              << spec_.sheets[spec_.currentSheet].name;
         host_->enter("PrintOut2", args.str());
+        const std::vector<std::string>& told = spec_.sheets[spec_.currentSheet].warnings;
+        warnings_.insert(warnings_.end(), told.begin(), told.end());
     }
+
+    std::vector<std::string> TakePrintWarnings() override { return std::exchange(warnings_, {}); }
 
 private:
     std::shared_ptr<FakeHost> host_;
     std::string title_;
     FakeDocumentSpec spec_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace

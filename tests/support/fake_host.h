@@ -18,6 +18,7 @@ namespace quillset::fakes {
 struct FakeSheetSpec {
     std::string name;
     std::int32_t paperCode = 1;
+    std::vector<std::string> warnings = {};  // what its page leaves out each time it prints
 };
 
 struct FakeDocumentSpec {

@@ -32,9 +32,9 @@ public:
         : model_(std::move(model)), layoutBlock_(std::move(layoutBlock)), view_(view)
     {}
 
-    bool draw(cairo_t* cr, QString* why) const override
+    bool draw(cairo_t* cr, QString* why, QStringList* warnings) const override
     {
-        return paintDxfSheet(cr, *model_, layoutBlock_, view_, why);
+        return paintDxfSheet(cr, *model_, layoutBlock_, view_, why, warnings);
     }
 
 private:

@@ -569,6 +569,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         // Meshes and polyface meshes (16, 64) are surfaces, not drawn on paper.
         if ((n70 & (16 | 64)) != 0) {
             result.skipped = true;
+            entity.geometry = LeftOut{QStringLiteral("POLYLINE mesh")};
+            result.entity = std::move(entity);
             return result;
         }
         Polyline open;
@@ -662,7 +664,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         entity.geometry = std::move(viewport);
     } else {
         result.skipped = true;
-        return result;
+        entity.geometry = LeftOut{QString::fromLatin1(type)};
     }
     result.entity = std::move(entity);
     return result;

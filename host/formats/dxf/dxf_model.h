@@ -159,8 +159,13 @@ struct Viewport {
     QStringList frozenLayers;
     QString clipHandle;  // an entity of the layout bounding the view, when not its rectangle
 };
+// An entity of a kind the host does not draw, kept where it stands so that the sheets it would
+// print on can say what they leave out.
+struct LeftOut {
+    QString kind;  // as the file names it: MULTILEADER, 3DSOLID
+};
 using Geometry = std::variant<Line, Ray, Circle, Arc, Ellipse, Polyline, Spline, Point, Quad, Hatch,
-                              Text, MText, Insert, Viewport>;
+                              Text, MText, Insert, Viewport, LeftOut>;
 
 // One function a kind, for std::visit over a Geometry: with no catch-all among them, the
 // compiler names every visit that a new kind must be added to.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_painter.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cairo.h>
@@ -54,6 +55,10 @@ public:
                 if (&entity == overall) {
                     return;
                 }
+                if (const auto* leftOut = std::get_if<LeftOut>(&entity.geometry)) {
+                    leftOut_[leftOut->kind].insert(&entity);
+                    return;
+                }
                 const std::optional<QRectF> bounds = boundsOf(entity);
                 if (bounds &&
                     !placement.map(*bounds).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(region)) {
@@ -66,6 +71,7 @@ public:
                     }
                     return;
                 }
+                ++drawn_;
                 if (outlineOnly(entity, look)) {
                     addOutline(entity, look, region, placement);
                     return;
@@ -158,6 +164,8 @@ private:
             return;
         }
         const double scale = viewport.height / viewport.viewHeight;
+        const qint64 drawnBefore = drawn_;
+        ++viewports_;
         cairo_save(cr_);
         const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
                                     placement.d, placement.e, placement.f};
@@ -198,6 +206,9 @@ private:
         paint(model_.modelSpace, back.map(window), model_.paperLinetypeScale ? 1 / scale : 1.0,
               frozen, nullptr, false);
         cairo_restore(cr_);
+        if (drawn_ == drawnBefore) {
+            ++emptyViewports_;
+        }
     }
 
     void setLook(const Entity& entity, const Look& look, double dashScale)
@@ -277,6 +288,7 @@ private:
                 [](const MText&) {},
                 [](const Insert&) {},
                 [](const Viewport&) {},
+                [](const LeftOut&) {},
             },
             geometry);
     }
@@ -502,13 +514,43 @@ public:
             .arg(kMaxSheetCharacters);
     }
 
+    // What the page leaves out or shows blank, in words: kinds the host does not draw by
+    // name, each counted once however often its block is inserted.
+    QStringList warnings() const
+    {
+        QStringList out;
+        if (drawn_ == 0) {
+            out << (viewports_ > 0
+                        ? QStringLiteral("printed blank: its viewports show no part of the drawing")
+                        : QStringLiteral("printed blank: nothing on it can be drawn"));
+        } else if (emptyViewports_ > 0) {
+            out << (emptyViewports_ == 1
+                        ? QStringLiteral("a viewport shows no part of the drawing")
+                        : QStringLiteral("%1 viewports show no part of the drawing")
+                              .arg(emptyViewports_));
+        }
+        if (budget_ < 0 && characters_ <= kMaxSheetCharacters) {
+            out << QStringLiteral("printed in part: it holds more than a page may draw");
+        }
+        QStringList kinds = leftOut_.keys();
+        kinds.sort();
+        for (const QString& kind : kinds) {
+            out << QStringLiteral("%1 %2 left out").arg(leftOut_.value(kind).size()).arg(kind);
+        }
+        return out;
+    }
+
 private:
     cairo_t* cr_;
     const Model& model_;
     TextPainter text_;
     qint64 budget_ = kMaxDrawnEntities;
     qint64 characters_ = 0;
-    bool pending_ = false;  // outlines wait in the path for their stroke
+    qint64 drawn_ = 0;  // entities drawn, or at least within the view and not left out
+    int viewports_ = 0;
+    int emptyViewports_ = 0;
+    QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
+    bool pending_ = false;                         // outlines wait in the path for their stroke
     Look pen_;
 };
 
@@ -531,7 +573,7 @@ QRectF printedExtents(const Model& model, const QList<Entity>& entities)
 }
 
 bool paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, const DxfView& view,
-                   QString* why)
+                   QString* why, QStringList* warnings)
 {
     // Drawing units, y up, onto the sheet's millimetres, y down.
     cairo_save(cr);
@@ -551,6 +593,9 @@ bool paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, 
     }
     cairo_restore(cr);
     *why = painter.refusal();
+    if (warnings != nullptr) {
+        *warnings += painter.warnings();
+    }
     return why->isEmpty();
 }
 

@@ -29,7 +29,9 @@ const dxf::Entity* overallViewport(const QList<dxf::Entity>& layoutEntities);
 // (7 prints black) or value, line weights in millimetres on paper (0.25 by default), linetypes
 // as dashes, text laid out with pango. False with the reason when the sheet holds more than a
 // page may.
+// Entities of kinds the host does not draw, and a sheet on which nothing could be drawn, are
+// told in warnings, when given.
 bool paintDxfSheet(cairo_t* cr, const dxf::Model& model, const QString& layoutBlock,
-                   const DxfView& view, QString* why);
+                   const DxfView& view, QString* why, QStringList* warnings = nullptr);
 
 }  // namespace orvanta

@@ -124,6 +124,8 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                 return QRectF(viewport.centre - QPointF(viewport.width, viewport.height) / 2,
                               QSizeF(viewport.width, viewport.height));
             },
+            // Where it would stand is not known; nothing of it prints.
+            [](const LeftOut&) -> std::optional<QRectF> { return std::nullopt; },
         },
         entity.geometry);
     if (bounds && !std::holds_alternative<Insert>(entity.geometry) && entity.mirrored) {

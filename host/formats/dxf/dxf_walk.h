@@ -38,7 +38,8 @@ QRectF joined(const QRectF& a, const QRectF& b);
 QRectF boundsOfLoops(const QList<dxf::Polyline>& loops);
 
 // Where an entity lies in its own units, generously: enough to cull what a view cannot show and
-// to size a sheet by what prints. Rays reach everywhere and have no bounds.
+// to size a sheet by what prints. Rays reach everywhere, and entities left out are nowhere:
+// neither has bounds.
 std::optional<QRectF> boundsOf(const dxf::Entity& entity);
 
 // The placement of one copy of an insert's block: moved to the insertion point, turned, moved to

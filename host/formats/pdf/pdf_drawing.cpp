@@ -255,7 +255,7 @@ public:
         : source_(std::move(source)), index_(index), sizeMm_(sizeMm)
     {}
 
-    bool draw(cairo_t*, QString* why) const override
+    bool draw(cairo_t*, QString* why, QStringList*) const override
     {
         *why = QStringLiteral("a PDF page is placed as it is, not drawn");
         return false;

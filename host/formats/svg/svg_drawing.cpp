@@ -148,7 +148,7 @@ public:
           refersToFiles_(!path_.isEmpty() && SvgResourceMirror::refersToFiles(xml_))
     {}
 
-    bool draw(cairo_t* cr, QString* why) const override
+    bool draw(cairo_t* cr, QString* why, QStringList*) const override
     {
         // What the drawing refers to is read now, from its folder as it is when printed; a
         // drawing that refers to no file needs no private folder.
