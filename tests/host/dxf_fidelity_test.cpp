@@ -193,4 +193,75 @@ TEST_F(DxfFidelityTest, ASheetSaysWhatItLeavesOutAndWhenItPrintsBlank)
               QStringList{"printed blank: its viewports show no part of the drawing"});
 }
 
+TEST_F(DxfFidelityTest, ColumnBreaksLayoutNamesAndUnitsAsOtherProgramsWriteThem)
+{
+    // A column break starts the next column's words; it is no letter N.
+    const QStringList columns{"0",  "MTEXT", "8",  "0", "10", "0",
+                              "20", "40",    "40", "5", "1",  "FIRST\\NSECOND"};
+    const QString pdf = printModel("columns.dxf", dxfWith(frame(0, 0, 100, 50) + columns));
+    QStringList words;
+    for (const WordBox& word : wordBoxes(pdf)) {
+        words << word.word;
+    }
+    EXPECT_EQ(words, (QStringList{"FIRST", "SECOND"}));
+
+    // Two layouts of one name, each with a line of its own, are two sheets told apart.
+    QStringList twoLayouts{"0",  "SECTION",
+                           "2",  "TABLES",
+                           "0",  "TABLE",
+                           "2",  "BLOCK_RECORD",
+                           "0",  "BLOCK_RECORD",
+                           "5",  "A1",
+                           "2",  "*Paper_Space",
+                           "0",  "BLOCK_RECORD",
+                           "5",  "A2",
+                           "2",  "*Paper_Space0",
+                           "0",  "ENDTAB",
+                           "0",  "ENDSEC",
+                           "0",  "SECTION",
+                           "2",  "BLOCKS",
+                           "0",  "BLOCK",
+                           "2",  "*Paper_Space0",
+                           "10", "0",
+                           "20", "0"};
+    twoLayouts << line(0, 0, 50, 50) << QStringList{"0", "ENDBLK", "0", "ENDSEC"};
+    twoLayouts << QStringList{"0", "SECTION", "2", "ENTITIES"} << line(0, 0, 10, 10);
+    twoLayouts << QStringList{"67", "1"};
+    twoLayouts << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "OBJECTS"};
+    for (const auto& [order, record] : {std::pair{"1", "A1"}, std::pair{"2", "A2"}}) {
+        twoLayouts << QStringList{"0",     "LAYOUT", "100", "AcDbLayout", "1",
+                                  "Sheet", "71",     order, "330",        record};
+    }
+    twoLayouts << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const DrawingLoad layouts = loadDrawing(orvanta::testing::writeFile(
+        dir.filePath("layouts.dxf"), twoLayouts.join(u'\n').toUtf8() + '\n'));
+    ASSERT_TRUE(layouts.drawing) << layouts.error.toStdString();
+    QStringList names;
+    for (const Sheet& sheet : layouts.drawing->sheets) {
+        names << sheet.name;
+    }
+    EXPECT_EQ(names, (QStringList{"Sheet", "Sheet (2)"}));
+
+    // A unitless drawing is in inches where it is imperial or does not say, as before R13.
+    const struct {
+        QStringList header;
+        double mmPerUnit;
+    } units[] = {
+        {{"9", "$INSUNITS", "70", "0"}, 25.4},
+        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "0"}, 25.4},
+        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "1"}, 1},
+        {{"9", "$INSUNITS", "70", "4", "9", "$MEASUREMENT", "70", "0"}, 1},
+    };
+    for (const auto& unit : units) {
+        SCOPED_TRACE(unit.header.join(' ').toStdString());
+        QStringList pairs{"0", "SECTION", "2", "HEADER"};
+        pairs << unit.header << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}
+              << frame(0, 0, 34, 22) << QStringList{"0", "ENDSEC", "0", "EOF"};
+        const DrawingLoad load = loadDrawing(orvanta::testing::writeFile(
+            dir.filePath("units.dxf"), pairs.join(u'\n').toUtf8() + '\n'));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 34 * unit.mmPerUnit, 0.01);
+    }
+}
+
 }  // namespace

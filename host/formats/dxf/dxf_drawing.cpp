@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_drawing.h"
 
+#include <QSet>
+
 #include <memory>
 
 #include "formats/dxf/dxf_painter.h"
@@ -9,10 +11,14 @@
 namespace orvanta {
 namespace {
 
-// Millimetres per drawing unit by $INSUNITS; unitless and unknown units count as millimetres.
-double millimetresPerUnit(int units)
+// Millimetres per drawing unit by $INSUNITS. A unitless drawing is in the units of its
+// $MEASUREMENT: inches where it is imperial, or says nothing as before R13, else millimetres;
+// units the host does not know count as millimetres.
+double millimetresPerUnit(int units, bool metric)
 {
     switch (units) {
+        case 0:
+            return metric ? 1.0 : 25.4;
         case 1:
             return 25.4;  // inches
         case 2:
@@ -93,6 +99,17 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes)
     }
     auto model = std::make_shared<const dxf::Model>(std::move(*reading.model));
     Drawing drawing;
+    // A caller walks the sheets by name: two layouts of one name are told apart as a reader
+    // tells them, by a number after the name.
+    QSet<QString> names;
+    const auto distinct = [&names](const QString& name) {
+        QString unique = name;
+        for (int n = 2; names.contains(unique); ++n) {
+            unique = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        }
+        names.insert(unique);
+        return unique;
+    };
     for (const dxf::Layout& layout : model->layouts) {
         const auto block = model->blocks.constFind(layout.block);
         if (block == model->blocks.cend()) {
@@ -105,15 +122,16 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes)
         if (layout.block == dxf::kActivePaperSpace) {
             drawing.currentSheet = static_cast<int>(drawing.sheets.size());
         }
-        drawing.sheets.append(
-            sheetOf(model, layout.name, layout.block, layoutView(*model, layout, block->entities)));
+        drawing.sheets.append(sheetOf(model, distinct(layout.name), layout.block,
+                                      layoutView(*model, layout, block->entities)));
     }
     if (drawing.sheets.isEmpty()) {
         const QRectF extents = printedExtents(*model, model->modelSpace);
         const QRectF region =
             withArea(model->limits && model->limits->contains(extents) ? *model->limits : extents);
         drawing.sheets.append(sheetOf(model, QStringLiteral("Model"), QString(),
-                                      {region, millimetresPerUnit(model->insertionUnits)}));
+                                      {region, millimetresPerUnit(model->insertionUnits,
+                                                                  model->metric)}));
     }
     return {std::move(drawing), {}};
 }

@@ -87,6 +87,7 @@ private:
     {
         switch (c.unicode()) {
             case 'P':
+            case 'N':  // a column break: the next column's words, set as a new paragraph
                 out_ += u'\n';
                 break;
             case '~':

@@ -217,6 +217,8 @@ private:
             model.version = textOf(pair.value.trimmed());
         } else if (variable_ == "$INSUNITS" && pair.code == 70) {
             model.insertionUnits = integerOf(pair.value);
+        } else if (variable_ == "$MEASUREMENT" && pair.code == 70) {
+            model.metric = integerOf(pair.value) == 1;
         } else if (variable_ == "$LTSCALE" && pair.code == 40) {
             const double scale = numberOf(pair.value).value_or(1);
             model.linetypeScale = scale > 0 ? scale : 1;

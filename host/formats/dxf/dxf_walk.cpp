@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_walk.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,7 +105,8 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                            : around(text.at, width + text.height);
             },
             [](const MText& text) -> std::optional<QRectF> {
-                const QStringList paragraphs = text.words.split(QStringLiteral("\\P"));
+                static const QRegularExpression breaks(QStringLiteral(R"(\\[PN])"));
+                const QStringList paragraphs = text.words.split(breaks);
                 qsizetype longest = 1;
                 for (const QString& paragraph : paragraphs) {
                     longest = std::max(longest, paragraph.size());
