@@ -264,4 +264,23 @@ TEST_F(DxfFidelityTest, ColumnBreaksLayoutNamesAndUnitsAsOtherProgramsWriteThem)
     }
 }
 
+TEST_F(DxfFidelityTest, TheModelSheetHoldsBulgedArcsAndWholeWords)
+{
+    // A segment bulged into a half circle below its chord: the sheet reaches its bottom.
+    const QStringList arc{"0", "LWPOLYLINE", "8", "0",  "90", "2",  "70",  "0",  "10",
+                          "0", "20",         "0", "42", "1",  "10", "100", "20", "0"};
+    const DrawingLoad load =
+        loadDrawing(orvanta::testing::writeFile(dir.filePath("arc.dxf"), dxfWith(arc)));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 50, 0.5);
+
+    // Capitals at the right edge of what prints are printed whole, within the page.
+    const QString pdf =
+        printModel("edge.dxf", dxfWith(line(0, 0, 10, 0) + text(0, 0, 10, "MMMM WWWW")));
+    const QList<WordBox> words = wordBoxes(pdf);
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(words[1].word, "WWWW");
+    EXPECT_LE(words[1].box.right(), 17 * 72 - 10 + 0.5);
+}
+
 }  // namespace

@@ -119,4 +119,44 @@ QList<QPointF> splinePoints(const Spline& spline)
     return out;
 }
 
+std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double bulge)
+{
+    const double chord = std::hypot(to.x() - from.x(), to.y() - from.y());
+    if (chord == 0 || bulge == 0 || !std::isfinite(bulge)) {
+        return std::nullopt;
+    }
+    // The arc runs anticlockwise for a positive bulge, so its centre lies left of the chord,
+    // or right of it once the arc passes half a turn.
+    const double sagitta = std::abs(bulge) * chord / 2;
+    const double radius = (chord * chord / 4 + sagitta * sagitta) / (2 * sagitta);
+    const QPointF left(-(to.y() - from.y()) / chord, (to.x() - from.x()) / chord);
+    const QPointF centre = (from + to) / 2 + left * (bulge > 0 ? 1 : -1) * (radius - sagitta);
+    return BulgeArc{centre, radius, std::atan2(from.y() - centre.y(), from.x() - centre.x()),
+                    std::atan2(to.y() - centre.y(), to.x() - centre.x()), bulge < 0};
+}
+
+QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge)
+{
+    QRectF bounds = QRectF(from, to).normalized();
+    const std::optional<BulgeArc> arc = bulgeArc(from, to, bulge);
+    if (!arc) {
+        return bounds;
+    }
+    // Anticlockwise from the first angle to the second, whichever way the segment runs.
+    const double first = arc->clockwise ? arc->end : arc->start;
+    const double sweep = anticlockwiseSweep(first, arc->clockwise ? arc->start : arc->end, false);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const double angle = quarter * M_PI / 2;
+        if (anticlockwiseSweep(first, angle, false) <= sweep) {
+            const QPointF extreme =
+                arc->centre + QPointF(std::cos(angle), std::sin(angle)) * arc->radius;
+            bounds.setLeft(std::min(bounds.left(), extreme.x()));
+            bounds.setRight(std::max(bounds.right(), extreme.x()));
+            bounds.setTop(std::min(bounds.top(), extreme.y()));
+            bounds.setBottom(std::max(bounds.bottom(), extreme.y()));
+        }
+    }
+    return bounds;
+}
+
 }  // namespace orvanta::dxf

@@ -3,6 +3,9 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
+
+#include <optional>
 
 #include "formats/dxf/dxf_model.h"
 
@@ -21,5 +24,21 @@ QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis, do
 QList<QPointF> splinePoints(const Spline& spline);
 
 inline constexpr qsizetype kMaxCurvePoints = 20000;
+
+// A polyline's bulged segment as the arc it is: anticlockwise from start to end (radians) for a
+// positive bulge, clockwise for a negative one.
+struct BulgeArc {
+    QPointF centre;
+    double radius = 0;
+    double start = 0;
+    double end = 0;
+    bool clockwise = false;
+};
+// Nothing for a segment of no length.
+std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double bulge);
+
+// The rectangle an arc of a bulged segment passes through, its ends and the outermost points of
+// its circle that it reaches.
+QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge);
 
 }  // namespace orvanta::dxf

@@ -129,9 +129,9 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes)
         const QRectF extents = printedExtents(*model, model->modelSpace);
         const QRectF region =
             withArea(model->limits && model->limits->contains(extents) ? *model->limits : extents);
-        drawing.sheets.append(sheetOf(model, QStringLiteral("Model"), QString(),
-                                      {region, millimetresPerUnit(model->insertionUnits,
-                                                                  model->metric)}));
+        drawing.sheets.append(
+            sheetOf(model, QStringLiteral("Model"), QString(),
+                    {region, millimetresPerUnit(model->insertionUnits, model->metric)}));
     }
     return {std::move(drawing), {}};
 }

@@ -217,7 +217,7 @@ struct Layout {
 struct Model {
     QString version;  // $ACADVER
     int insertionUnits = 0;
-    bool metric = false;  // $MEASUREMENT 1; imperial, 0, when absent as in R12
+    bool metric = false;                // $MEASUREMENT 1; imperial, 0, when absent as in R12
     std::optional<QRectF> limits;       // $LIMMIN to $LIMMAX, when set
     std::optional<QRectF> paperLimits;  // $PLIMMIN to $PLIMMAX, for a file without layouts
     double linetypeScale = 1;           // $LTSCALE

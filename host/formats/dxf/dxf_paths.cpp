@@ -52,25 +52,13 @@ void arcPath(cairo_t* cr, double cx, double cy, double radius, double start, dou
 
 namespace {
 
-// A polyline's bulged segment as an arc: its centre, radius and angles, y up.
-void bulgeArc(cairo_t* cr, const QPointF& from, const QPointF& to, double bulge)
+// A polyline's bulged segment as an arc, y up.
+void bulgeArcPath(cairo_t* cr, const QPointF& from, const QPointF& to, double bulge)
 {
-    const double chord = std::hypot(to.x() - from.x(), to.y() - from.y());
-    if (chord == 0) {
-        return;
-    }
-    // The arc runs anticlockwise for a positive bulge, so its centre lies left of the chord,
-    // or right of it once the arc passes half a turn.
-    const double sagitta = std::abs(bulge) * chord / 2;
-    const double radius = (chord * chord / 4 + sagitta * sagitta) / (2 * sagitta);
-    const QPointF left(-(to.y() - from.y()) / chord, (to.x() - from.x()) / chord);
-    const QPointF centre = (from + to) / 2 + left * (bulge > 0 ? 1 : -1) * (radius - sagitta);
-    const double start = std::atan2(from.y() - centre.y(), from.x() - centre.x());
-    const double end = std::atan2(to.y() - centre.y(), to.x() - centre.x());
-    if (bulge > 0) {
-        arcPath(cr, centre.x(), centre.y(), radius, start, end);
-    } else {
-        arcPath(cr, centre.x(), centre.y(), radius, start, end, true);
+    const std::optional<BulgeArc> arc = bulgeArc(from, to, bulge);
+    if (arc) {
+        arcPath(cr, arc->centre.x(), arc->centre.y(), arc->radius, arc->start, arc->end,
+                arc->clockwise);
     }
 }
 
@@ -82,7 +70,7 @@ void segmentPath(cairo_t* cr, const Polyline& polyline, qsizetype i)
     const auto& v = polyline.vertices;
     const qsizetype next = (i + 1) % v.size();
     if (v[i].bulge != 0) {
-        bulgeArc(cr, v[i].at, v[next].at, v[i].bulge);
+        bulgeArcPath(cr, v[i].at, v[next].at, v[i].bulge);
     } else {
         cairo_line_to(cr, v[next].at.x(), v[next].at.y());
     }

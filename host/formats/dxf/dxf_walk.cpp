@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_walk.h"
 
+#include "formats/dxf/dxf_curves.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,6 +13,29 @@ namespace orvanta {
 using namespace dxf;
 
 namespace {
+
+// A text's em for its height: the painter sets capitals of the height in a face this large.
+constexpr double kEmPerHeight = 1.4;
+
+// How wide a line of text is set, in ems: each letter no narrower than a sans face sets it, the
+// widest letters and every letter beyond ASCII (accented, Greek, CJK) a whole em.
+double widthInEms(QStringView words)
+{
+    double ems = 0;
+    for (const QChar c : words) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'W' || u == u'M' || u == u'm' || u == u'w' || u == u'@') {
+            ems += 1.0;
+        } else if (u == u' ') {
+            ems += 0.32;
+        } else if (u >= u'A' && u <= u'Z') {
+            ems += 0.8;
+        } else {
+            ems += 0.64;
+        }
+    }
+    return ems;
+}
 
 QRectF around(const QPointF& centre, double radius)
 {
@@ -82,8 +107,19 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                 for (const Polyline::Vertex& v : polyline.vertices) {
                     widest = std::max({widest, v.startWidth, v.endWidth});
                 }
-                return boundsOfPoints(polyline.vertices, [](const auto& v) { return v.at; })
-                    .adjusted(-widest, -widest, widest, widest);
+                QRectF bounds =
+                    boundsOfPoints(polyline.vertices, [](const auto& v) { return v.at; });
+                // A bulged segment's arc reaches past its ends.
+                const qsizetype count = polyline.vertices.size();
+                for (qsizetype i = 0; i < count; ++i) {
+                    const qsizetype next = i + 1 < count ? i + 1 : polyline.closed ? 0 : -1;
+                    if (next >= 0 && polyline.vertices[i].bulge != 0) {
+                        bounds = joined(
+                            bounds, bulgeBounds(polyline.vertices[i].at, polyline.vertices[next].at,
+                                                polyline.vertices[i].bulge));
+                    }
+                }
+                return bounds.adjusted(-widest, -widest, widest, widest);
             },
             [&](const Spline& spline) -> std::optional<QRectF> {
                 return ofPoints(spline.controlPoints + spline.fitPoints);
@@ -94,8 +130,10 @@ std::optional<QRectF> boundsOf(const Entity& entity)
             [&](const Quad& quad) -> std::optional<QRectF> { return ofPoints(quad.corners); },
             [](const Hatch& hatch) -> std::optional<QRectF> { return boundsOfLoops(hatch.loops); },
             [](const Text& text) -> std::optional<QRectF> {
-                // About as wide as a sans face sets it, where its alignment puts it.
-                const double width = 0.7 * text.height * text.words.size();
+                // Stretched as the text is, where its alignment puts it.
+                const double width = kEmPerHeight * text.height *
+                                     (text.widthFactor > 0 ? text.widthFactor : 1) *
+                                     widthInEms(text.words);
                 const double share = text.horizontal == 1 || text.horizontal == 4 ? 0.5
                                      : text.horizontal == 2                       ? 1
                                                                                   : 0;
@@ -107,12 +145,12 @@ std::optional<QRectF> boundsOf(const Entity& entity)
             [](const MText& text) -> std::optional<QRectF> {
                 static const QRegularExpression breaks(QStringLiteral(R"(\\[PN])"));
                 const QStringList paragraphs = text.words.split(breaks);
-                qsizetype longest = 1;
+                double longest = 1;
                 for (const QString& paragraph : paragraphs) {
-                    longest = std::max(longest, paragraph.size());
+                    longest = std::max(longest, widthInEms(paragraph));
                 }
                 const double width =
-                    text.boxWidth > 0 ? text.boxWidth : 0.7 * text.height * longest;
+                    text.boxWidth > 0 ? text.boxWidth : kEmPerHeight * text.height * longest;
                 const double height = 1.7 * text.height * paragraphs.size();
                 const int column = (text.attachment - 1) % 3;
                 const int row = (text.attachment - 1) / 3;
