@@ -283,4 +283,50 @@ TEST_F(DxfFidelityTest, TheModelSheetHoldsBulgedArcsAndWholeWords)
     EXPECT_LE(words[1].box.right(), 17 * 72 - 10 + 0.5);
 }
 
+TEST_F(DxfFidelityTest, EntitiesInATiltedPlanePrintAsThatPlaneIsSeenFromAbove)
+{
+    const auto sizeOf = [&](const QStringList& entity) {
+        const DrawingLoad load =
+            loadDrawing(orvanta::testing::writeFile(dir.filePath("plane.dxf"), dxfWith(entity)));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        return load.drawing ? load.drawing->sheets.front().sizeMm : QSizeF();
+    };
+    // A circle of radius 50 in a vertical plane is seen edge-on: a line 100 long.
+    const QSizeF edgeOn = sizeOf({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40", "50", "210",
+                                  "1", "220", "0", "230", "0"});
+    EXPECT_LT(edgeOn.width(), 20);
+    EXPECT_NEAR(edgeOn.height(), 100, 0.5);
+    const QString page =
+        printModel("edge-on.dxf", dxfWith({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40",
+                                           "50", "210", "1", "220", "0", "230", "0"}));
+    const QImage image = orvanta::testing::renderFirstPage(page, 50);
+    // Inked down the page's middle, not at a circle's left and right.
+    EXPECT_TRUE(orvanta::testing::anyNear(image, QPoint(image.width() / 2, image.height() / 2),
+                                          [](int gray) { return gray < 200; }));
+    // A square of 100 in a plane tilted 45 degrees about x is 100 by 70.7 from above.
+    QStringList square{"0",   "LWPOLYLINE",
+                       "8",   "0",
+                       "90",  "4",
+                       "70",  "1",
+                       "10",  "0",
+                       "20",  "0",
+                       "10",  "100",
+                       "20",  "0",
+                       "10",  "100",
+                       "20",  "100",
+                       "10",  "0",
+                       "20",  "100",
+                       "210", "0",
+                       "220", "-0.70710678118654757",
+                       "230", "0.70710678118654757"};
+    const QSizeF tilted = sizeOf(square);
+    EXPECT_NEAR(tilted.width(), 100, 0.5);
+    EXPECT_NEAR(tilted.height(), 70.71, 0.5);
+    // Facing down, x runs the other way; a line's points are the drawing's whatever it names.
+    const QSizeF facingDown = sizeOf(
+        QStringList{"0", "CIRCLE", "8", "0", "10", "100", "20", "0", "40", "10", "230", "-1"} +
+        line(0, 0, 10, 0) + QStringList{"230", "-1"});
+    EXPECT_NEAR(facingDown.width(), 120, 0.5);  // from the circle's -110 to the line's 10
+}
+
 }  // namespace

@@ -91,8 +91,10 @@ public:
             case 67:
                 paperSpace = integerOf(p.value) == 1;
                 return true;
+            case 210:
+            case 220:
             case 230:
-                entity.mirrored = numberOf(p.value).value_or(1) < 0;
+                extrusion[(p.code - 210) / 10] = number(p, p.code == 230 ? 1 : 0);
                 return true;
             default:
                 return false;
@@ -118,6 +120,7 @@ public:
     QByteArrayView handle;
     bool invisible = false;
     bool paperSpace = false;
+    double extrusion[3] = {0, 0, 1};  // the normal of the plane the entity is drawn in
     bool broken = false;
 
 private:
@@ -345,6 +348,70 @@ const QString& Names::operator()(QByteArrayView value)
     return *names_.insert(value.toByteArray(), textOf(value));
 }
 
+// Kinds whose coordinates are in the plane their extrusion names rather than the drawing's.
+bool drawnInItsPlane(QByteArrayView type)
+{
+    return type == "CIRCLE" || type == "ARC" || type == "LWPOLYLINE" || type == "POLYLINE" ||
+           type == "TEXT" || type == "ATTRIB" || type == "INSERT" || type == "SOLID" ||
+           type == "TRACE" || type == "HATCH";
+}
+
+// Places an entity drawn in a plane of its own, by the arbitrary axis algorithm, and seen from
+// above: a plane facing up needs nothing, one facing down mirrors x, and any other is an affine
+// map that flattens its circles into ellipses and, edge-on, into lines. elevation is the plane's
+// distance from the origin.
+void placeInItsPlane(Entity& entity, const double (&extrusion)[3], double elevation)
+{
+    const double length = std::sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
+                                    extrusion[2] * extrusion[2]);
+    if (!(length > 1e-12) || !std::isfinite(length)) {
+        return;
+    }
+    const double n[3] = {extrusion[0] / length, extrusion[1] / length, extrusion[2] / length};
+    constexpr double kUpright = 1e-9;
+    if (std::abs(n[0]) < kUpright && std::abs(n[1]) < kUpright) {
+        entity.mirrored = n[2] < 0;
+        return;
+    }
+    // The plane's x axis: the world's y (or z, for a plane near upright) crossed with its normal.
+    const bool nearZ = std::abs(n[0]) < 1.0 / 64 && std::abs(n[1]) < 1.0 / 64;
+    double ax[3] = {};
+    if (nearZ) {
+        ax[0] = n[2];  // (0, 1, 0) x n
+        ax[1] = 0;
+        ax[2] = -n[0];
+    } else {
+        ax[0] = -n[1];  // (0, 0, 1) x n
+        ax[1] = n[0];
+        ax[2] = 0;
+    }
+    const double axLength = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    for (double& component : ax) {
+        component /= axLength;
+    }
+    // Its y axis: the normal crossed with its x axis.
+    const double ay[3] = {n[1] * ax[2] - n[2] * ax[1], n[2] * ax[0] - n[0] * ax[2],
+                          n[0] * ax[1] - n[1] * ax[0]};
+    Affine plane{ax[0], ax[1], ay[0], ay[1], elevation * n[0], elevation * n[1]};
+    // Edge-on, the map has no inverse, which cairo cannot take: the thinnest of ellipses stands
+    // in for the line it is.
+    const double determinant = plane.a * plane.d - plane.b * plane.c;
+    const double widest = std::max(std::hypot(plane.a, plane.b), std::hypot(plane.c, plane.d));
+    if (std::abs(determinant) < 1e-6 * widest * widest) {
+        const bool xWider = std::hypot(plane.a, plane.b) >= std::hypot(plane.c, plane.d);
+        const double across[2] = {-(xWider ? plane.b : plane.d) / widest,
+                                  (xWider ? plane.a : plane.c) / widest};
+        if (xWider) {
+            plane.c += 1e-6 * widest * across[0];
+            plane.d += 1e-6 * widest * across[1];
+        } else {
+            plane.a += 1e-6 * widest * across[0];
+            plane.b += 1e-6 * widest * across[1];
+        }
+    }
+    entity.plane = std::make_shared<const Affine>(plane);
+}
+
 EntityRead readEntity(const EntityPairs& pairs, Names& names)
 {
     Entity entity;
@@ -356,6 +423,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         std::optional<Hatch> hatch = reader.read(fields, entity);
         result.paperSpace = fields.paperSpace;
         if (hatch && !fields.invisible) {
+            placeInItsPlane(entity, fields.extrusion, 0);
             entity.geometry = std::move(*hatch);
             result.entity = std::move(entity);
         }
@@ -366,6 +434,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     QPointF points[4];
     bool hasPoint[4] = {};
     double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n50 = 0, n51 = 0;
+    double elevation = 0;  // the first point's z in its plane, or a polyline's elevation
+    bool hasElevation = false;
     bool has40 = false, has41 = false, has42 = false, has43 = false, has51 = false;
     int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
     bool has71 = false;
@@ -497,6 +567,13 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 break;
             case 90:
                 n90 = integerOf(p->value);
+                break;
+            case 30:
+            case 38:
+                if (!hasElevation) {
+                    elevation = value;
+                    hasElevation = true;
+                }
                 break;
             case 331:
                 frozen.append(textOf(p->value.trimmed()));
@@ -665,6 +742,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     } else {
         result.skipped = true;
         entity.geometry = LeftOut{QString::fromLatin1(type)};
+    }
+    // A 3D polyline's vertices are the drawing's own.
+    if (drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
+        placeInItsPlane(entity, fields.extrusion, elevation);
     }
     result.entity = std::move(entity);
     return result;

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
+
+#include "render/affine.h"
 
 // A DXF drawing as its reader finds it: a plain model in drawing units, y up, apart from any
 // drawing of it. Points are in the entity's own plane; an entity whose plane looks from below
@@ -189,7 +192,10 @@ struct Entity {
     std::optional<quint32> trueColour;
     double lineweightMm = kLineweightByLayer;
     double linetypeScale = 1;
-    bool mirrored = false;
+    bool mirrored = false;  // drawn in a plane seen from below: x runs the other way
+    // For an entity drawn in a plane neither facing the view nor facing away from it: how its
+    // plane's coordinates land on the drawing's, seen from above. Null for nearly all.
+    std::shared_ptr<const Affine> plane;
     Geometry geometry;
 };
 

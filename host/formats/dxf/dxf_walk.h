@@ -83,9 +83,11 @@ public:
             if (!look) {
                 continue;
             }
+            // An entity drawn in a tilted plane lands on the drawing's as that plane is seen.
+            const Affine placed = entity.plane ? entity.plane->then(placement) : placement;
             const auto* insert = std::get_if<dxf::Insert>(&entity.geometry);
             if (insert == nullptr) {
-                visit(entity, *look, placement);
+                visit(entity, *look, placed);
                 continue;
             }
             const auto block = model_.blocks.find(insert->block);
@@ -98,10 +100,9 @@ public:
             for (int row = 0; row < std::min(insert->rows, 10000) && budget_ > 0; ++row) {
                 for (int column = 0; column < std::min(insert->columns, 10000) && budget_ > 0;
                      ++column) {
-                    entities(
-                        block->entities, *look,
-                        copyPlacement(*insert, *block, column, row).then(mirror).then(placement),
-                        visit);
+                    entities(block->entities, *look,
+                             copyPlacement(*insert, *block, column, row).then(mirror).then(placed),
+                             visit);
                 }
             }
             blocks_.removeLast();
