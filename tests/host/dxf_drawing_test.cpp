@@ -248,35 +248,58 @@ TEST_F(DxfDrawingTest, AViewportInModelSpaceShowsNothing)
     EXPECT_EQ(words.count(QStringLiteral("MODEL")), 1);
 }
 
-TEST_F(DxfDrawingTest, ALeaderEndsInAnArrowheadAsLongAsTheDrawingsArrows)
+TEST_F(DxfDrawingTest, ALeaderEndsInAnArrowheadAsLongAsItsDimensionStyleSays)
 {
-    QStringList pairs = {"0",   "SECTION", "2",       "HEADER", "9",     "$INSUNITS", "70",
-                         "4",   "9",       "$DIMASZ", "40",     "5",     "9",         "$LIMMIN",
-                         "10",  "0",       "20",      "0",      "9",     "$LIMMAX",   "10",
-                         "100", "20",      "50",      "0",      "ENDSEC"};
-    pairs << QStringList{"0", "SECTION", "2", "ENTITIES"}
-          << QStringList{"0",  "LEADER", "8",  "0",  "10", "0",  "20", "25",
-                         "10", "50",     "20", "25", "10", "80", "20", "40"}
-          << QStringList{"0", "ENDSEC", "0", "EOF"};
-    const DrawingLoad load = loadDrawing(write("leader.dxf", dxf(pairs)));
-    ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    const QString pdf = orvanta::testing::printSheet(
-        load.drawing->sheets.front(), dir.filePath("leader.pdf"), "leader.dxf",
-        {PaperCode::Letter, OrientationCode::Landscape, 1.0});
-    constexpr int dpi = 300;
-    const QImage page = orvanta::testing::renderFirstPage(pdf, dpi);
-    // The 100 x 50 sheet centred on the landscape letter page; drawing (x, y) in pixels.
-    const auto at = [&](double x, double y) {
-        return QPoint(qRound(((279.4 - 100) / 2 + x) / 25.4 * dpi),
-                      qRound(((215.9 - 50) / 2 + 50 - y) / 25.4 * dpi));
+    // The header's size, the leader's style's, and the leader's own override of its style's:
+    // 5 mm each time.
+    const QStringList leader{"0",  "LEADER", "8",  "0",  "10", "0",  "20", "25",
+                             "10", "50",     "20", "25", "10", "80", "20", "40"};
+    const QStringList styles{"0",        "SECTION", "2",        "TABLES",   "0",     "TABLE", "2",
+                             "DIMSTYLE", "0",       "DIMSTYLE", "2",        "FIVE",  "41",    "2.5",
+                             "40",       "2",       "0",        "DIMSTYLE", "2",     "TINY",  "41",
+                             "0.2",      "0",       "ENDTAB",   "0",        "ENDSEC"};
+    const struct {
+        const char* name;
+        QString headerArrow;
+        QStringList tables;
+        QStringList leaderFields;
+    } cases[] = {
+        {"header", "5", {}, {}},
+        {"style", "0.18", styles, {"3", "FIVE"}},
+        {"override",
+         "0.18",
+         styles,
+         {"3", "TINY", "1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "41", "1040", "5",
+          "1002", "}"}},
     };
-    const auto dark = [&](const QPoint& p) { return qGray(page.pixel(p)) < 128; };
-    // Half a millimetre off the line, 3.5 mm from the tip: inside the 5 mm arrowhead, which is
-    // a third as wide as it is long; a millimetre further out, paper.
-    EXPECT_TRUE(dark(at(3.5, 25.45)));
-    EXPECT_TRUE(dark(at(3.5, 24.55)));
-    EXPECT_FALSE(dark(at(3.5, 26.5)));
-    EXPECT_FALSE(dark(at(20, 25.45))) << "the line itself is thin";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList pairs = {"0",  "SECTION", "2",  "HEADER",      "9",  "$INSUNITS", "70", "4",
+                             "9",  "$DIMASZ", "40", c.headerArrow, "9",  "$LIMMIN",   "10", "0",
+                             "20", "0",       "9",  "$LIMMAX",     "10", "100",       "20", "50",
+                             "0",  "ENDSEC"};
+        pairs << c.tables << QStringList{"0", "SECTION", "2", "ENTITIES"} << leader
+              << c.leaderFields << QStringList{"0", "ENDSEC", "0", "EOF"};
+        const DrawingLoad load = loadDrawing(write("leader.dxf", dxf(pairs)));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        const QString pdf = orvanta::testing::printSheet(
+            load.drawing->sheets.front(), dir.filePath("leader.pdf"), "leader.dxf",
+            {PaperCode::Letter, OrientationCode::Landscape, 1.0});
+        constexpr int dpi = 300;
+        const QImage page = orvanta::testing::renderFirstPage(pdf, dpi);
+        // The 100 x 50 sheet centred on the landscape letter page; drawing (x, y) in pixels.
+        const auto at = [&](double x, double y) {
+            return QPoint(qRound(((279.4 - 100) / 2 + x) / 25.4 * dpi),
+                          qRound(((215.9 - 50) / 2 + 50 - y) / 25.4 * dpi));
+        };
+        const auto dark = [&](const QPoint& p) { return qGray(page.pixel(p)) < 128; };
+        // Half a millimetre off the line, 3.5 mm from the tip: inside the 5 mm arrowhead, which
+        // is a third as wide as it is long; a millimetre further out, paper.
+        EXPECT_TRUE(dark(at(3.5, 25.45)));
+        EXPECT_TRUE(dark(at(3.5, 24.55)));
+        EXPECT_FALSE(dark(at(3.5, 26.5)));
+        EXPECT_FALSE(dark(at(20, 25.45))) << "the line itself is thin";
+    }
 }
 
 }  // namespace

@@ -440,13 +440,16 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
     bool has71 = false;
     QString words;
+    QString dimensionStyle;
     QString name2;
     QString style = QStringLiteral("STANDARD");  // text names its style only when another
     Polyline polyline;
     Spline spline;
     QStringList frozen;
     QString clip;
-    int xdataNumbers = -1;  // counts an R12 viewport's 1040s once its MVIEW data begins
+    int xdataNumbers = -1;        // counts an R12 viewport's 1040s once its MVIEW data begins
+    bool styleOverrides = false;  // in a DSTYLE's extended data
+    int overriding = 0;           // the dimension variable whose value comes next
     Viewport viewport;
     for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
         if (fields.common(*p, entity)) {
@@ -493,7 +496,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 words = textOf(p->value) + words;  // MTEXT's last piece
                 break;
             case 3:
-                words += textOf(p->value);  // MTEXT's earlier pieces, in order
+                words += textOf(p->value);                    // MTEXT's earlier pieces, in order
+                dimensionStyle = textOf(p->value.trimmed());  // a LEADER's style
                 break;
             case 2:
                 name2 = textOf(p->value.trimmed());
@@ -585,8 +589,19 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 if (p->value.trimmed() == "MVIEW") {
                     xdataNumbers = 0;
                 }
+                styleOverrides = p->value.trimmed() == "DSTYLE";
+                break;
+            case 1070:
+                // A dimension style override: the variable's code, then its value.
+                overriding = styleOverrides ? integerOf(p->value) : 0;
                 break;
             case 1040:
+                if (overriding == 41) {
+                    result.arrowOverride = value;
+                } else if (overriding == 40) {
+                    result.scaleOverride = value;
+                }
+                overriding = 0;
                 // An R12 viewport keeps its view in extended data: twist, height, centre.
                 if (xdataNumbers >= 0) {
                     const int index = xdataNumbers++;
@@ -722,6 +737,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         entity.geometry = Insert{name2.toUpper(), QPointF()};
     } else if (type == "LEADER") {
         polyline.arrow = !has71 || n71 != 0;
+        result.dimensionStyle = dimensionStyle.toUpper();
         entity.geometry = std::move(polyline);
     } else if (type == "VIEWPORT") {
         viewport.centre = at;

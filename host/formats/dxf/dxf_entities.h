@@ -35,6 +35,10 @@ struct EntityRead {
     bool skipped = false;   // a kind the host does not draw
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
+    // A LEADER's dimension style, and what its own overrides set of it (0: nothing).
+    QString dimensionStyle;
+    double arrowOverride = 0;
+    double scaleOverride = 0;
 };
 
 // Reads one entity. Nothing comes of an attribute definition, an invisible entity, or one whose

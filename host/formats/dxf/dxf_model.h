@@ -82,7 +82,8 @@ struct Polyline {
     };
     QList<Vertex> vertices;
     bool closed = false;
-    bool arrow = false;  // a leader's arrowhead at its first vertex
+    bool arrow = false;    // a leader's arrowhead at its first vertex
+    double arrowSize = 0;  // as its dimension style sets it; 0: the header's
 };
 struct Spline {
     int degree = 3;

@@ -328,7 +328,8 @@ private:
         if (length == 0) {
             return;
         }
-        const double size = std::min(model_.arrowSize, length);
+        const double size =
+            std::min(leader.arrowSize > 0 ? leader.arrowSize : model_.arrowSize, length);
         const QPointF along = back / length * size;
         const QPointF across(-along.y() / 6, along.x() / 6);
         cairo_stroke(cr_);

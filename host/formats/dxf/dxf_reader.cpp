@@ -324,6 +324,20 @@ private:
                 style.family = file.section(u'/', -1).section(u'\\', -1).section(u'.', 0, 0);
             }
             model.styles.insert(name, style);
+        } else if (entry.type == "DIMSTYLE") {
+            QString name;
+            DimensionStyle style;
+            for (const Pair* p = entry.begin; p != entry.end; ++p) {
+                const double n = numberOf(p->value).value_or(0);
+                if (p->code == 2) {
+                    name = textOf(p->value.trimmed()).toUpper();
+                } else if (p->code == 41 && n > 0) {
+                    style.arrow = n;
+                } else if (p->code == 40 && n > 0) {
+                    style.scale = n;
+                }
+            }
+            styles_.insert(name, style);
         } else if (entry.type == "BLOCK_RECORD") {
             QString handle;
             QString name;
@@ -401,8 +415,27 @@ private:
         if (pairs.type == "POLYLINE") {
             polyline_ = std::get_if<Polyline>(&target.last().geometry);
             widths_ = QPointF(read.startWidth, read.endWidth);
+        } else if (auto* leader = std::get_if<Polyline>(&target.last().geometry);
+                   leader != nullptr && leader->arrow) {
+            leader->arrowSize = leaderArrowSize(read);
         }
         return true;
+    }
+
+    // A leader's arrowhead: its style's size and scale, each unless the leader overrides it.
+    double leaderArrowSize(const EntityRead& read) const
+    {
+        const auto style = styles_.constFind(read.dimensionStyle);
+        if (style == styles_.cend() && read.arrowOverride <= 0 && read.scaleOverride <= 0) {
+            return 0;
+        }
+        const double size = read.arrowOverride > 0    ? read.arrowOverride
+                            : style != styles_.cend() ? style->arrow
+                                                      : dimensionArrow_;
+        const double scale = read.scaleOverride > 0    ? read.scaleOverride
+                             : style != styles_.cend() ? style->scale
+                                                       : dimensionScale_;
+        return size * scale;
     }
 
     Block& paperSpace()
@@ -439,6 +472,11 @@ private:
     double dimensionArrow_ = 2.5, dimensionScale_ = 1;
     std::optional<QPointF> limMin_, limMax_, pLimMin_, pLimMax_;
     QHash<QString, QString> blockRecords_;  // handle to block name
+    struct DimensionStyle {
+        double arrow = 2.5;  // DIMASZ
+        double scale = 1;    // DIMSCALE; 0 in a file means paper space's, taken as 1
+    };
+    QHash<QString, DimensionStyle> styles_;  // by upper-case name
     QList<LayoutObject> layouts_;
     QString block_;                 // the block whose entities are being read
     Polyline* polyline_ = nullptr;  // a POLYLINE taking its VERTEXes
