@@ -144,6 +144,13 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
             top = setting.middleOfBox ? 0 : -baseline + setting.capHeight / unit;
             break;
     }
+    if (setting.fitWidth > 0 && width > 0) {
+        const double natural = width * unit * (setting.widthFactor > 0 ? setting.widthFactor : 1);
+        const double stretch = setting.fitWidth / natural;
+        if (std::isfinite(stretch) && stretch > 0) {
+            cairo_scale(cr_, stretch, setting.fitKeepsShape ? stretch : 1);
+        }
+    }
     cairo_move_to(cr_, -setting.horizontal * width, top);
     pango_cairo_show_layout(cr_, layout);
     cairo_new_path(cr_);

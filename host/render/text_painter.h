@@ -30,7 +30,11 @@ struct TextSetting {
     double horizontal = 0;  // the share of its width left of the point: 0, 0.5 or 1
     enum class Vertical { Baseline, Bottom, Middle, Top } vertical = Vertical::Baseline;
     bool middleOfBox = false;  // Middle measures the whole block, not the first line's capitals
-    bool markup = false;       // words are pango markup
+    // > 0: set from the point to this width, stretched; its height grows alike only where it
+    // keeps its shape.
+    double fitWidth = 0;
+    bool fitKeepsShape = false;
+    bool markup = false;  // words are pango markup
 };
 
 class TextPainter {

@@ -329,4 +329,29 @@ TEST_F(DxfFidelityTest, EntitiesInATiltedPlanePrintAsThatPlaneIsSeenFromAbove)
     EXPECT_NEAR(facingDown.width(), 120, 0.5);  // from the circle's -110 to the line's 10
 }
 
+TEST_F(DxfFidelityTest, FittedAndAlignedTextRunsFromItsFirstPointToItsSecond)
+{
+    // 72 = 5 fitted, 3 aligned: from (0, 0) to (100, 0), 5 high, in a sheet 120 wide.
+    QList<QRectF> boxes;
+    for (const char* alignment : {"5", "3"}) {
+        SCOPED_TRACE(alignment);
+        QStringList spanned = text(0, 0, 5, "SPAN");
+        spanned << "72" << alignment << "11"
+                << "100"
+                << "21"
+                << "0";
+        const QString pdf = printModel(QString("span-%1.dxf").arg(alignment),
+                                       dxfWith(frame(-10, -10, 110, 20) + spanned));
+        const QList<WordBox> words = wordBoxes(pdf);
+        ASSERT_EQ(words.size(), 1);
+        boxes << words[0].box;
+        // The frame fills the page's printable width, 17 inches less two 10 pt margins.
+        const double pointsPerUnit = (17 * 72 - 20) / 120.0;
+        EXPECT_NEAR(words[0].box.width() / pointsPerUnit, 100, 4);
+    }
+    // Fitted keeps its height; aligned grows with its width.
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_GT(boxes[1].height(), 2 * boxes[0].height());
+}
+
 }  // namespace

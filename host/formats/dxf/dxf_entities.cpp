@@ -702,6 +702,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             text.at = at;
             text.rotationDegrees =
                 std::atan2(points[1].y() - at.y(), points[1].x() - at.x()) * 180 / M_PI;
+            text.span =
+                hasPoint[1] ? std::hypot(points[1].x() - at.x(), points[1].y() - at.y()) : 0;
         }
         text.style = style;
         text.words = withControlCodes(words);

@@ -124,6 +124,7 @@ struct Text {
     double obliqueDegrees = 0;
     int horizontal = 0;  // 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
     int vertical = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
+    double span = 0;     // aligned and fitted text: from its first point to its second
     QString style;       // upper case
     QString words;
 };

@@ -458,6 +458,12 @@ private:
         setting.horizontal = words.horizontal == 1 || words.horizontal == 4 ? 0.5
                              : words.horizontal == 2                        ? 1
                                                                             : 0;
+        // Aligned text grows to run from its first point to its second; fitted text only
+        // stretches.
+        if (words.horizontal == 3 || words.horizontal == 5) {
+            setting.fitWidth = words.span;
+            setting.fitKeepsShape = words.horizontal == 3;
+        }
         setting.vertical = words.horizontal == 4 ? TextSetting::Vertical::Middle
                            : words.vertical == 1 ? TextSetting::Vertical::Bottom
                            : words.vertical == 2 ? TextSetting::Vertical::Middle

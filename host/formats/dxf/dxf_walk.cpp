@@ -131,9 +131,12 @@ std::optional<QRectF> boundsOf(const Entity& entity)
             [](const Hatch& hatch) -> std::optional<QRectF> { return boundsOfLoops(hatch.loops); },
             [](const Text& text) -> std::optional<QRectF> {
                 // Stretched as the text is, where its alignment puts it.
-                const double width = kEmPerHeight * text.height *
-                                     (text.widthFactor > 0 ? text.widthFactor : 1) *
-                                     widthInEms(text.words);
+                const bool spanned =
+                    (text.horizontal == 3 || text.horizontal == 5) && text.span > 0;
+                const double width = spanned ? text.span
+                                             : kEmPerHeight * text.height *
+                                                   (text.widthFactor > 0 ? text.widthFactor : 1) *
+                                                   widthInEms(text.words);
                 const double share = text.horizontal == 1 || text.horizontal == 4 ? 0.5
                                      : text.horizontal == 2                       ? 1
                                                                                   : 0;
