@@ -354,4 +354,40 @@ TEST_F(DxfFidelityTest, FittedAndAlignedTextRunsFromItsFirstPointToItsSecond)
     EXPECT_GT(boxes[1].height(), 2 * boxes[0].height());
 }
 
+TEST_F(DxfFidelityTest, TheStandardPlotStyleTablesPlotColoursBlackOrGrey)
+{
+    // A thick red line across model space, whose page setup names the plot style table.
+    QStringList red = line(0, 50, 100, 50);
+    red << "62"
+        << "1"
+        << "370"
+        << "200";
+    const auto centreColour = [&](const QString& table) {
+        QStringList pairs{
+            "0", "SECTION",      "2", "HEADER",       "9", "$INSUNITS", "70", "4",
+            "0", "ENDSEC",       "0", "SECTION",      "2", "TABLES",    "0",  "TABLE",
+            "2", "BLOCK_RECORD", "0", "BLOCK_RECORD", "5", "1F",        "2",  "*Model_Space",
+            "0", "ENDTAB",       "0", "ENDSEC",       "0", "SECTION",   "2",  "ENTITIES"};
+        pairs << frame(0, 0, 100, 100) << red
+              << QStringList{"0",       "ENDSEC", "0",      "SECTION",    "2",
+                             "OBJECTS", "0",      "LAYOUT", "100",        "AcDbPlotSettings",
+                             "7",       table,    "100",    "AcDbLayout", "1",
+                             "Model",   "330",    "1F",     "0",          "ENDSEC",
+                             "0",       "EOF"};
+        const QString pdf = printModel(table + ".dxf", pairs.join(u'\n').toUtf8() + '\n');
+        runTool("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, pdf + "-colour"});
+        const QImage page(pdf + "-colour.png");
+        return page.pixelColor(page.width() / 2, page.height() / 2);
+    };
+    const QColor asDrawn = centreColour("acad.ctb");
+    EXPECT_GT(asDrawn.red(), 200);
+    EXPECT_LT(asDrawn.green(), 80);
+    const QColor black = centreColour("monochrome.ctb");
+    EXPECT_LT(black.red(), 60);
+    EXPECT_LT(black.green(), 60);
+    const QColor grey = centreColour("grayscale.ctb");
+    EXPECT_NEAR(grey.red(), grey.green(), 10);
+    EXPECT_GT(grey.red(), 40);
+}
+
 }  // namespace

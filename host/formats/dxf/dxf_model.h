@@ -220,6 +220,7 @@ struct Layout {
     int rotation = 0;              // quarter turns: 0, 1 anticlockwise, 2, 3 clockwise
     double unitMm = 1;             // one paper unit, with the plot scale
     std::optional<QRectF> limits;  // in paper units
+    QString plotStyle;             // the plot style table its page setup names, lower case
 };
 
 struct Model {
@@ -238,6 +239,7 @@ struct Model {
     QList<Entity> modelSpace;
     QHash<QString, Block> blocks;  // by upper-case name
     QList<Layout> layouts;         // in tab order, model space's own left out
+    QString modelPlotStyle;        // the plot style table model space's page setup names
     int skippedEntities = 0;       // of kinds the host does not draw
 };
 

@@ -37,7 +37,9 @@ constexpr qint64 kMaxHatchLines = 5000;
 
 class SheetPainter {
 public:
-    SheetPainter(cairo_t* cr, const Model& model) : cr_(cr), model_(model), text_(cr) {}
+    SheetPainter(cairo_t* cr, const Model& model, const QString& plotStyle)
+        : cr_(cr), model_(model), text_(cr), plotStyle_(plotStyleOf(plotStyle))
+    {}
 
     // Entities of one space, with the region they may show in, in their units, and how long
     // their dashes are drawn relative to their units.
@@ -88,6 +90,33 @@ public:
     }
 
 private:
+    // The standard plot style tables offices plot with: every colour black, or every colour
+    // the grey of its lightness. Any other table plots colours as they are.
+    enum class PlotStyle { AsDrawn, Monochrome, Grayscale };
+    static PlotStyle plotStyleOf(const QString& table)
+    {
+        return table == u"monochrome.ctb" || table == u"monochrome.stb" ? PlotStyle::Monochrome
+               : table == u"grayscale.ctb" || table == u"grayscale.stb" ? PlotStyle::Grayscale
+                                                                        : PlotStyle::AsDrawn;
+    }
+
+    void setSource(const Rgb& colour)
+    {
+        switch (plotStyle_) {
+            case PlotStyle::AsDrawn:
+                cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
+                return;
+            case PlotStyle::Monochrome:
+                cairo_set_source_rgb(cr_, 0, 0, 0);
+                return;
+            case PlotStyle::Grayscale: {
+                const double grey = 0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b;
+                cairo_set_source_rgb(cr_, grey, grey, grey);
+                return;
+            }
+        }
+    }
+
     // Whether an entity is only a continuous outline, which joins the outlines of the same pen
     // in one path: a page of many short strokes costs the PDF surface per stroke.
     bool outlineOnly(const Entity& entity, const Look& look) const
@@ -148,7 +177,7 @@ private:
             return;
         }
         pending_ = false;
-        cairo_set_source_rgb(cr_, pen_.colour.r, pen_.colour.g, pen_.colour.b);
+        setSource(pen_.colour);
         cairo_set_line_width(cr_, paperLineWidth(cr_, pen_.weightMm));
         cairo_set_dash(cr_, nullptr, 0, 0);
         cairo_stroke(cr_);
@@ -213,7 +242,7 @@ private:
 
     void setLook(const Entity& entity, const Look& look, double dashScale)
     {
-        cairo_set_source_rgb(cr_, look.colour.r, look.colour.g, look.colour.b);
+        setSource(look.colour);
         cairo_set_line_width(cr_, paperLineWidth(cr_, look.weightMm));
         const auto linetype = model_.linetypes.constFind(look.linetype);
         if (linetype == model_.linetypes.cend()) {
@@ -559,6 +588,7 @@ private:
     QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
     bool pending_ = false;                         // outlines wait in the path for their stroke
     Look pen_;
+    PlotStyle plotStyle_;
 };
 
 }  // namespace
@@ -589,7 +619,13 @@ bool paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, 
     cairo_scale(cr, 1, -1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    SheetPainter painter(cr, model);
+    QString plotStyle = model.modelPlotStyle;
+    for (const Layout& layout : model.layouts) {
+        if (!layoutBlock.isEmpty() && layout.block == layoutBlock) {
+            plotStyle = layout.plotStyle;
+        }
+    }
+    SheetPainter painter(cr, model, plotStyle);
     if (layoutBlock.isEmpty()) {
         painter.paint(model.modelSpace, view.region, 1, {}, nullptr, false);
     } else {

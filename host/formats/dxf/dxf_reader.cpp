@@ -79,6 +79,9 @@ LayoutObject readLayout(const EntityPairs& pairs)
             continue;
         }
         switch (p->code) {
+            case 7:
+                object.layout.plotStyle = textOf(p->value.trimmed()).toLower();
+                break;
             case 40:
                 marginLeft = n;
                 break;
@@ -452,7 +455,11 @@ private:
         for (LayoutObject& object : layouts_) {
             Layout& layout = object.layout;
             layout.block = blockRecords_.value(object.blockRecord);
-            if (layout.block.isEmpty() || layout.block == u"*MODEL_SPACE") {
+            if (layout.block == u"*MODEL_SPACE") {
+                model.modelPlotStyle = layout.plotStyle;
+                continue;
+            }
+            if (layout.block.isEmpty()) {
                 continue;
             }
             model.layouts.append(layout);
