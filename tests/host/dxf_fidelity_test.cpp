@@ -390,4 +390,39 @@ TEST_F(DxfFidelityTest, TheStandardPlotStyleTablesPlotColoursBlackOrGrey)
     EXPECT_GT(grey.red(), 40);
 }
 
+TEST_F(DxfFidelityTest, WipeoutsHideWhatLiesUnderThemAndTablesPrintTheirCells)
+{
+    // A thick line across the middle, a wipeout over its centre, and a thick line drawn after
+    // it, upright through the centre.
+    QStringList across = line(0, 50, 100, 50);
+    across << "370"
+           << "100";
+    QStringList upright = line(50, 0, 50, 100);
+    upright << "370"
+            << "100";
+    const QStringList wipeout{"0",  "WIPEOUT", "8",  "0",    "10", "40",  "20", "40",
+                              "11", "20",      "21", "0",    "12", "0",   "22", "20",
+                              "13", "1",       "23", "1",    "71", "1",   "91", "2",
+                              "14", "-0.5",    "24", "-0.5", "14", "0.5", "24", "0.5"};
+    // A table: the block its cells are drawn in, placed at its insertion point.
+    QStringList pairs{"0", "SECTION", "2",  "HEADER",  "9",  "$INSUNITS", "70", "4",
+                      "0", "ENDSEC",  "0",  "SECTION", "2",  "BLOCKS",    "0",  "BLOCK",
+                      "2", "*T1",     "10", "0",       "20", "0"};
+    pairs << text(0, 0, 3, "CELL") << QStringList{"0", "ENDBLK", "0", "ENDSEC"};
+    pairs << QStringList{"0", "SECTION", "2", "ENTITIES"} << frame(0, 0, 100, 100) << across
+          << wipeout << upright
+          << QStringList{"0", "ACAD_TABLE", "8", "0", "2", "*T1", "10", "5", "20", "90"}
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const QString pdf = printModel("wipeout.dxf", pairs.join(u'\n').toUtf8() + '\n');
+    EXPECT_TRUE(runTool("pdftotext", {pdf, "-"}).contains("CELL"));
+    const QImage page = orvanta::testing::renderFirstPage(pdf, 72);
+    const QPoint centre(page.width() / 2, page.height() / 2);
+    const double pointsPerUnit = (11 * 72 - 20) / 100.0;
+    const auto at = [&](double dx) { return centre + QPoint(qRound(dx * pointsPerUnit), 0); };
+    const auto dark = [&](const QPoint& p) { return qGray(page.pixel(p)) < 128; };
+    EXPECT_TRUE(dark(at(-30))) << "the line beside the wipeout";
+    EXPECT_FALSE(dark(at(-5))) << "the line under the wipeout";
+    EXPECT_TRUE(dark(at(0))) << "the line drawn after it";
+}
+
 }  // namespace

@@ -348,6 +348,31 @@ const QString& Names::operator()(QByteArrayView value)
     return *names_.insert(value.toByteArray(), textOf(value));
 }
 
+// Vertices a wipeout's boundary may have.
+constexpr qsizetype kMaxClipPoints = 10000;
+
+// A wipeout's boundary in the drawing: its vertices are the image's pixels counted from its top
+// left corner, two of them a rectangle; the image stands at the insertion point, a pixel along
+// u across and along v up.
+std::optional<Quad> wipeoutOf(const QPointF& insert, const QPointF& u, const QPointF& v,
+                              const QPointF& imageSize, QList<QPointF> pixels)
+{
+    if (pixels.size() == 2) {
+        pixels = {pixels[0], QPointF(pixels[1].x(), pixels[0].y()), pixels[1],
+                  QPointF(pixels[0].x(), pixels[1].y())};
+    }
+    if (pixels.size() < 3) {
+        return std::nullopt;
+    }
+    const QPointF origin = insert + u * 0.5 - v * 0.5;
+    Quad mask;
+    mask.mask = true;
+    for (const QPointF& p : pixels) {
+        mask.corners.append(origin + u * p.x() + v * (imageSize.y() - p.y()));
+    }
+    return mask;
+}
+
 // Kinds whose coordinates are in the plane their extrusion names rather than the drawing's.
 bool drawnInItsPlane(QByteArrayView type)
 {
@@ -447,6 +472,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     Spline spline;
     QStringList frozen;
     QString clip;
+    QList<QPointF> clipPoints;
     int xdataNumbers = -1;        // counts an R12 viewport's 1040s once its MVIEW data begins
     bool styleOverrides = false;  // in a DSTYLE's extended data
     int overriding = 0;           // the dimension variable whose value comes next
@@ -456,6 +482,16 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             continue;
         }
         const int code = p->code;
+        if (type == "WIPEOUT" && (code == 14 || code == 24)) {
+            // The clipping boundary, in the image's pixels.
+            const double value = fields.coordinate(*p);
+            if (code == 14 && clipPoints.size() < kMaxClipPoints) {
+                clipPoints.append(QPointF(value, 0));
+            } else if (code == 24 && !clipPoints.isEmpty()) {
+                clipPoints.last().setY(value);
+            }
+            continue;
+        }
         if (code >= 10 && code <= 23) {
             const int index = code % 10;
             if (index > 3) {
@@ -733,6 +769,15 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         insert.columnSpacing = n44;
         insert.rowSpacing = n45;
         entity.geometry = std::move(insert);
+    } else if (type == "ACAD_TABLE") {
+        // A table prints as the block its cells are drawn in, placed where it stands.
+        entity.geometry = Insert{name2.toUpper(), at};
+    } else if (type == "WIPEOUT") {
+        std::optional<Quad> mask = wipeoutOf(at, points[1], points[2], points[3], clipPoints);
+        if (!mask) {
+            return result;
+        }
+        entity.geometry = std::move(*mask);
     } else if (type == "DIMENSION") {
         // A dimension prints as its geometry block, drawn where it stands.
         entity.mirrored = false;

@@ -102,6 +102,7 @@ struct Quad {
     QList<QPointF> corners;
     bool filled = true;
     int hiddenEdges = 0;  // a bit an edge, for faces
+    bool mask = false;    // a wipeout: filled with the paper, hiding what was drawn before it
 };
 struct HatchLine {
     double angleDegrees = 0;

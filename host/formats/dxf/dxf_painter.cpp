@@ -394,6 +394,13 @@ private:
     void paintQuad(const Quad& quad)
     {
         const auto& c = quad.corners;
+        if (quad.mask) {
+            // The paper's own white, whatever the plot style makes of colours.
+            pointsPath(cr_, c, true);
+            cairo_set_source_rgb(cr_, 1, 1, 1);
+            cairo_fill(cr_);
+            return;
+        }
         if (quad.filled) {
             pointsPath(cr_, c, true);
             cairo_fill_preserve(cr_);
