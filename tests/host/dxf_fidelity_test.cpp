@@ -425,4 +425,46 @@ TEST_F(DxfFidelityTest, WipeoutsHideWhatLiesUnderThemAndTablesPrintTheirCells)
     EXPECT_TRUE(dark(at(0))) << "the line drawn after it";
 }
 
+TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
+{
+    // A polyface mesh of one square face whose top edge is hidden, beside a 2 x 3 polygon mesh.
+    QStringList pairs{"0", "POLYLINE", "8", "0", "66", "1", "70", "64", "71", "4", "72", "1"};
+    for (const auto& [x, y] : {std::pair{0, 0}, {100, 0}, {100, 100}, {0, 100}}) {
+        pairs << QStringList{"0",  "VERTEX",           "8",  "0",  "10", QString::number(x),
+                             "20", QString::number(y), "70", "192"};
+    }
+    pairs << QStringList{"0",   "VERTEX", "8", "0",  "10", "0",  "20", "0",  "70",
+                         "128", "71",     "1", "72", "2",  "73", "-3", "74", "4"}
+          << QStringList{"0", "SEQEND", "8", "0"};
+    pairs << QStringList{"0", "POLYLINE", "8", "0", "66", "1", "70", "16", "71", "2", "72", "3"};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            pairs << QStringList{"0",  "VERTEX",
+                                 "8",  "0",
+                                 "10", QString::number(200 + 50 * column),
+                                 "20", QString::number(100 * row),
+                                 "70", "64"};
+        }
+    }
+    pairs << QStringList{"0", "SEQEND", "8", "0"};
+    const QString pdf = printModel("meshes.dxf", dxfWith(pairs));
+    const DrawingLoad load =
+        loadDrawing(orvanta::testing::writeFile(dir.filePath("meshes-load.dxf"), dxfWith(pairs)));
+    ASSERT_TRUE(load.drawing);
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 300, 0.5);
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 100, 0.5);
+    // 300 x 100 fills the landscape page's printable width.
+    const QImage page = orvanta::testing::renderFirstPage(pdf, 72);
+    const double pointsPerUnit = (17 * 72 - 20) / 300.0;
+    const QPointF corner(10, (11 * 72 - 100 * pointsPerUnit) / 2);  // the sheet's top left
+    const auto inked = [&](double x, double y) {
+        const QPointF at = corner + QPointF(x, 100 - y) * pointsPerUnit;
+        return orvanta::testing::anyNear(page, at.toPoint(), [](int gray) { return gray < 160; });
+    };
+    EXPECT_TRUE(inked(50, 0)) << "the face's bottom edge";
+    EXPECT_TRUE(inked(100, 50)) << "its right edge";
+    EXPECT_FALSE(inked(50, 100)) << "its hidden top edge";
+    EXPECT_TRUE(inked(250, 50)) << "the polygon mesh's middle column";
+}
+
 }  // namespace

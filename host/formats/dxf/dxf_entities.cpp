@@ -694,13 +694,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         }
         entity.geometry = std::move(polyline);
     } else if (type == "POLYLINE") {
-        // Meshes and polyface meshes (16, 64) are surfaces, not drawn on paper.
-        if ((n70 & (16 | 64)) != 0) {
-            result.skipped = true;
-            entity.geometry = LeftOut{QStringLiteral("POLYLINE mesh")};
-            result.entity = std::move(entity);
-            return result;
-        }
+        // Meshes and polyface meshes (16, 64) print as their edges, which the reader gathers
+        // from the vertices that follow; the polyline stands for them until then.
         Polyline open;
         open.closed = (n70 & 1) != 0;
         result.startWidth = n40;
@@ -853,6 +848,97 @@ void addVertex(Polyline& polyline, const EntityPairs& pairs, double startWidth, 
         return;
     }
     polyline.vertices.append(vertex);
+}
+
+std::optional<MeshEdges> MeshEdges::of(const EntityPairs& polyline)
+{
+    MeshEdges mesh;
+    for (const Pair* p = polyline.begin; p != polyline.end; ++p) {
+        if (p->code == 70) {
+            mesh.flags_ = integerOf(p->value);
+        } else if (p->code == 71) {
+            mesh.m_ = integerOf(p->value);
+        } else if (p->code == 72) {
+            mesh.n_ = integerOf(p->value);
+        }
+    }
+    if ((mesh.flags_ & (16 | 64)) == 0) {
+        return std::nullopt;
+    }
+    return mesh;
+}
+
+void MeshEdges::addVertex(const EntityPairs& pairs)
+{
+    if (vertices_.size() >= kMaxCurvePoints * 50) {
+        return;
+    }
+    Vertex vertex;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        const std::optional<double> n = numberOf(p->value);
+        if ((p->code == 10 || p->code == 20) && (!n || std::abs(*n) > kFarthest)) {
+            return;
+        }
+        if (p->code == 10) {
+            vertex.at.setX(*n);
+        } else if (p->code == 20) {
+            vertex.at.setY(*n);
+        } else if (p->code == 70) {
+            vertex.flags = integerOf(p->value);
+        } else if (p->code >= 71 && p->code <= 74) {
+            vertex.corners[p->code - 71] = integerOf(p->value);
+        }
+    }
+    vertices_.append(vertex);
+}
+
+QList<Line> MeshEdges::edges() const
+{
+    QList<Line> lines;
+    if ((flags_ & 64) != 0) {
+        // A polyface: its vertices first (flag 64), then faces (128 alone) naming them.
+        QList<QPointF> points;
+        for (const Vertex& vertex : vertices_) {
+            if ((vertex.flags & 64) != 0) {
+                points.append(vertex.at);
+            }
+        }
+        for (const Vertex& face : vertices_) {
+            if ((face.flags & 64) != 0 || (face.flags & 128) == 0) {
+                continue;
+            }
+            int count = 0;
+            while (count < 4 && face.corners[count] != 0) {
+                ++count;
+            }
+            for (int i = 0; i < count; ++i) {
+                const int from = face.corners[i];
+                const int to = std::abs(face.corners[(i + 1) % count]);
+                if (from > 0 && from <= points.size() && to > 0 && to <= points.size()) {
+                    lines.append({points[from - 1], points[to - 1]});
+                }
+            }
+        }
+        return lines;
+    }
+    // A polygon mesh: M rows of N vertices, each row and column a line, closed where it says.
+    if (m_ <= 0 || n_ <= 0 || qint64(m_) * n_ > vertices_.size()) {
+        return lines;
+    }
+    const auto at = [&](int row, int column) { return vertices_[row * n_ + column].at; };
+    const bool closedM = (flags_ & 1) != 0;
+    const bool closedN = (flags_ & 32) != 0;
+    for (int row = 0; row < m_; ++row) {
+        for (int column = 0; column < n_; ++column) {
+            if (column + 1 < n_ || (closedN && n_ > 2)) {
+                lines.append({at(row, column), at(row, (column + 1) % n_)});
+            }
+            if (row + 1 < m_ || (closedM && m_ > 2)) {
+                lines.append({at(row, column), at((row + 1) % m_, column)});
+            }
+        }
+    }
+    return lines;
 }
 
 }  // namespace orvanta::dxf

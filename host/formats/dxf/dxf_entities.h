@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <QList>
+
 #include <optional>
 
 #include "formats/dxf/dxf_model.h"
@@ -48,5 +50,27 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names);
 
 // Adds a VERTEX to the 2D polyline it follows, with the polyline's widths unless it has its own.
 void addVertex(Polyline& polyline, const EntityPairs& pairs, double startWidth, double endWidth);
+
+// A mesh drawn as its edges: a POLYLINE of a polygon mesh (M by N vertices) or a polyface mesh
+// (its vertices, then its faces by vertex number), gathered from its VERTEXes.
+class MeshEdges {
+public:
+    // From the POLYLINE's flags (70) and counts (71, 72); nothing for one that is no mesh.
+    static std::optional<MeshEdges> of(const EntityPairs& polyline);
+    void addVertex(const EntityPairs& vertex);
+    // The edges, a line each; a polyface's invisible edges left out.
+    QList<Line> edges() const;
+
+private:
+    struct Vertex {
+        QPointF at;
+        int flags = 0;
+        int corners[4] = {};  // a face's vertex numbers, from 1; negative before a hidden edge
+    };
+    int flags_ = 0;
+    int m_ = 0;
+    int n_ = 0;
+    QList<Vertex> vertices_;
+};
 
 }  // namespace orvanta::dxf

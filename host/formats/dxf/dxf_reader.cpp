@@ -156,6 +156,7 @@ public:
                     continue;
                 }
                 if (value == "ENDSEC") {
+                    endMesh();
                     section = {};
                     continue;
                 }
@@ -196,6 +197,7 @@ public:
                 }
             }
         }
+        endMesh();
         // Some programs leave out the closing EOF: a file whose last section is complete is
         // whole. One cut inside a section is not.
         if (!ended && (!section.isEmpty() || !sawSection)) {
@@ -368,6 +370,7 @@ private:
                         p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
                 }
             }
+            endMesh();
             block_ = block.name;
             const auto kept = model.blocks.find(block.name);
             if (kept == model.blocks.end()) {
@@ -379,6 +382,7 @@ private:
             return true;
         }
         if (!entitiesSection && pairs.type == "ENDBLK") {
+            endMesh();
             block_.clear();
             polyline_ = nullptr;
             return true;
@@ -388,10 +392,13 @@ private:
         }
         if (pairs.type == "SEQEND") {
             polyline_ = nullptr;
+            endMesh();
             return true;
         }
         if (pairs.type == "VERTEX") {
-            if (polyline_ != nullptr) {
+            if (mesh_) {
+                mesh_->addVertex(pairs);
+            } else if (polyline_ != nullptr) {
                 addVertex(*polyline_, pairs, widths_.x(), widths_.y());
             }
             return true;
@@ -405,6 +412,7 @@ private:
         }
         EntityRead read = readEntity(pairs, names_);
         polyline_ = nullptr;
+        endMesh();
         if (read.skipped) {
             ++model.skippedEntities;
         }
@@ -416,8 +424,15 @@ private:
                                                   : model.modelSpace;
         target.append(std::move(*read.entity));
         if (pairs.type == "POLYLINE") {
-            polyline_ = std::get_if<Polyline>(&target.last().geometry);
-            widths_ = QPointF(read.startWidth, read.endWidth);
+            mesh_ = MeshEdges::of(pairs);
+            if (mesh_) {
+                meshSpace_ = !entitiesSection  ? block_
+                             : read.paperSpace ? kActivePaperSpace
+                                               : QString();
+            } else {
+                polyline_ = std::get_if<Polyline>(&target.last().geometry);
+                widths_ = QPointF(read.startWidth, read.endWidth);
+            }
         } else if (auto* leader = std::get_if<Polyline>(&target.last().geometry);
                    leader != nullptr && leader->arrow) {
             leader->arrowSize = leaderArrowSize(read);
@@ -439,6 +454,31 @@ private:
                              : style != styles_.cend() ? style->scale
                                                        : dimensionScale_;
         return size * scale;
+    }
+
+    // A mesh's vertices have all come: the polyline that stood for it becomes its edges, a
+    // line each with the polyline's look.
+    void endMesh()
+    {
+        if (!mesh_) {
+            return;
+        }
+        const QList<Line> edges = mesh_->edges();
+        mesh_.reset();
+        QList<Entity>& target =
+            meshSpace_.isEmpty() ? model.modelSpace : model.blocks[meshSpace_].entities;
+        if (target.isEmpty()) {
+            return;
+        }
+        const Entity look = target.takeLast();
+        for (const Line& edge : edges) {
+            if (target.size() >= kMaxEntities) {
+                break;
+            }
+            Entity line = look;
+            line.geometry = edge;
+            target.append(std::move(line));
+        }
     }
 
     Block& paperSpace()
@@ -485,8 +525,10 @@ private:
     };
     QHash<QString, DimensionStyle> styles_;  // by upper-case name
     QList<LayoutObject> layouts_;
-    QString block_;                 // the block whose entities are being read
-    Polyline* polyline_ = nullptr;  // a POLYLINE taking its VERTEXes
+    QString block_;                  // the block whose entities are being read
+    Polyline* polyline_ = nullptr;   // a POLYLINE taking its VERTEXes
+    std::optional<MeshEdges> mesh_;  // a mesh POLYLINE taking its VERTEXes
+    QString meshSpace_;  // the block the mesh's polyline is last in; empty for model space
     QPointF widths_;
     qsizetype entities_ = 0;
     Names names_;
