@@ -248,4 +248,35 @@ TEST_F(DxfFixtureTest, EveryKindOfEntityDrawsWhereItStands)
     EXPECT_NEAR(colour.blue(), 20, 8);
 }
 
+TEST_F(DxfFixtureTest, AMultileaderPrintsItsLeaderArrowheadAndWords)
+{
+    const DrawingLoad load = loadDrawing(fixture(QStringLiteral("multileader.dxf")));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const Sheet& sheet = load.drawing->sheets.front();
+    QString why;
+    QStringList warnings;
+    ASSERT_TRUE(renderPdfPage(sheet, QStringLiteral("fixture"),
+                              {PaperCode::A4, OrientationCode::Landscape, 1.0}, &why, &warnings))
+        << why.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(", ").toStdString();
+    const QString page = printed(sheet, PaperCode::A4, OrientationCode::Landscape);
+    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {page, QStringLiteral("-")})
+                    .contains(QStringLiteral("SEE NOTE 4")));
+    // The arrowhead at the leader's start, (0, 0): a filled wedge, not a hairline.
+    constexpr int dpi = 200;
+    const QImage image = orvanta::testing::renderFirstPage(page, dpi);
+    // The 140 x 60 sheet (limits) centred on landscape A4 at 1:1; drawing (x, y) in pixels.
+    const auto at = [&](double x, double y) {
+        return QPoint(qRound(((297 - 140) / 2.0 + x) / 25.4 * dpi),
+                      qRound(((210 - 60) / 2.0 + 50 - y) / 25.4 * dpi));
+    };
+    int inked = 0;
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            inked += qGray(image.pixel(at(1.5, 1) + QPoint(dx, dy))) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 10);
+}
+
 }  // namespace

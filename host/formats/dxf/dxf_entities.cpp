@@ -437,12 +437,157 @@ void placeInItsPlane(Entity& entity, const double (&extrusion)[3], double elevat
     entity.plane = std::make_shared<const Affine>(plane);
 }
 
+// A multileader as what it draws: each leader line from its arrowhead to the landing, the
+// landing (dogleg), and its text. Block content is not drawn.
+class MultileaderReader {
+public:
+    MultileaderReader(const Pair* begin, const Pair* end) : begin_(begin), end_(end) {}
+
+    // The parts, each with entity's look; nothing when it has nothing to draw or a coordinate
+    // is not a finite number within reach.
+    QList<Entity> read(Fields& fields, Entity& entity)
+    {
+        int depth = 0;  // 1 in the context data, 2 in a leader, 3 in a leader line
+        Polyline line;
+        QPointF landing, dogleg;
+        double doglegLength = 0;
+        QList<Polyline> lines;
+        MText text;
+        bool hasText = false;
+        double arrowSize = 0;
+        QPointF direction(1, 0);
+        for (const Pair* p = begin_; p != end_; ++p) {
+            if (fields.common(*p, entity)) {
+                continue;
+            }
+            const QByteArrayView value = p->value.trimmed();
+            if (p->code == 300 && value == "CONTEXT_DATA{") {
+                depth = 1;
+                continue;
+            }
+            if (p->code == 302 && value == "LEADER{") {
+                depth = 2;
+                landing = dogleg = QPointF();
+                doglegLength = 0;
+                continue;
+            }
+            if (p->code == 304 && value == "LEADER_LINE{") {
+                depth = 3;
+                line = Polyline();
+                line.arrow = true;
+                continue;
+            }
+            if (p->code == 305 && depth == 3) {
+                line.vertices.append({landing});
+                lines.append(line);
+                depth = 2;
+                continue;
+            }
+            if (p->code == 303 && depth == 2) {
+                // The landing runs from where the leader lines end along the dogleg.
+                if (doglegLength > 0 && !dogleg.isNull()) {
+                    Polyline run;
+                    run.vertices = {{landing}, {landing + dogleg * doglegLength}};
+                    lines.append(run);
+                }
+                depth = 1;
+                continue;
+            }
+            if (p->code == 301 && depth == 1) {
+                depth = 0;
+                continue;
+            }
+            const bool coordinate = (p->code >= 10 && p->code <= 13) ||
+                                    (p->code >= 20 && p->code <= 23);
+            const double n = coordinate ? fields.coordinate(*p) : Fields::number(*p, 0);
+            if (depth == 3 && (p->code == 10 || p->code == 20)) {
+                if (p->code == 10) {
+                    line.vertices.append({QPointF(n, 0)});
+                } else if (!line.vertices.isEmpty()) {
+                    line.vertices.last().at.setY(n);
+                }
+            } else if (depth == 2) {
+                setPoint(p->code, n, 10, landing);
+                setPoint(p->code, n, 11, dogleg);
+                if (p->code == 40) {
+                    doglegLength = n;
+                }
+            } else if (depth == 1) {
+                setPoint(p->code, n, 12, text.at);
+                setPoint(p->code, n, 13, direction);
+                switch (p->code) {
+                    case 41:
+                        text.height = n;
+                        break;
+                    case 43:
+                        text.boxWidth = n;
+                        break;
+                    case 140:
+                        arrowSize = n;
+                        break;
+                    case 171:
+                        text.attachment = std::clamp(static_cast<int>(n), 1, 9);
+                        break;
+                    case 290:
+                        hasText = n != 0;
+                        break;
+                    case 304:
+                        text.words = textOf(p->value);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        QList<Entity> parts;
+        if (fields.broken) {
+            return parts;
+        }
+        for (Polyline& leader : lines) {
+            leader.arrowSize = leader.arrow ? arrowSize : 0;
+            Entity part = entity;
+            part.geometry = std::move(leader);
+            parts.append(std::move(part));
+        }
+        if (hasText && !text.words.isEmpty()) {
+            text.rotationDegrees = std::atan2(direction.y(), direction.x()) * 180 / M_PI;
+            Entity part = entity;
+            part.geometry = std::move(text);
+            parts.append(std::move(part));
+        }
+        return parts;
+    }
+
+private:
+    static void setPoint(int code, double n, int xCode, QPointF& point)
+    {
+        if (code == xCode) {
+            point.setX(n);
+        } else if (code == xCode + 10) {
+            point.setY(n);
+        }
+    }
+
+    const Pair* begin_;
+    const Pair* end_;
+};
+
 EntityRead readEntity(const EntityPairs& pairs, Names& names)
 {
     Entity entity;
     Fields fields(names);
     EntityRead result;
     const QByteArrayView type = pairs.type;
+    if (type == "MULTILEADER" || type == "MLEADER") {
+        QList<Entity> parts = MultileaderReader(pairs.begin, pairs.end).read(fields, entity);
+        result.paperSpace = fields.paperSpace;
+        if (fields.invisible || parts.isEmpty()) {
+            return result;
+        }
+        result.entity = parts.takeFirst();
+        result.more = std::move(parts);
+        return result;
+    }
     if (type == "HATCH") {
         HatchReader reader(pairs.begin, pairs.end);
         std::optional<Hatch> hatch = reader.read(fields, entity);

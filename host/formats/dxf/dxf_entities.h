@@ -37,6 +37,9 @@ struct EntityRead {
     bool skipped = false;   // a kind the host does not draw
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
+    // Further entities the one read stands for (a multileader's leaders and text), with its
+    // look.
+    QList<Entity> more;
     // A LEADER's dimension style, and what its own overrides set of it (0: nothing).
     QString dimensionStyle;
     double arrowOverride = 0;

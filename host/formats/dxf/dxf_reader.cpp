@@ -423,6 +423,11 @@ private:
                                 : read.paperSpace ? paperSpace().entities
                                                   : model.modelSpace;
         target.append(std::move(*read.entity));
+        for (Entity& part : read.more) {
+            if (target.size() < kMaxEntities) {
+                target.append(std::move(part));
+            }
+        }
         if (pairs.type == "POLYLINE") {
             mesh_ = MeshEdges::of(pairs);
             if (mesh_) {

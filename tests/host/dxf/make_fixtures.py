@@ -170,9 +170,25 @@ def every_kind():
     save(doc, "every-kind.dxf")
 
 
+def multileader():
+    """A multileader with text, as recent versions write it: one leader line with an
+    arrowhead, a landing, and its words to the right."""
+    from ezdxf.math import Vec2
+    from ezdxf.render import mleader
+    doc = ezdxf.new("R2018", setup=True)
+    msp = doc.modelspace()
+    builder = msp.add_multileader_mtext("Standard")
+    builder.set_content("SEE NOTE 4", char_height=5)
+    builder.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0)])
+    builder.build(insert=Vec2(60, 30))
+    set_limits(doc, (0, -10), (140, 50))
+    save(doc, "multileader.dxf")
+
+
 layouts()
 clipped_viewport()
 r12_ansi_1252()
 nested_blocks()
 hatch_and_dashes()
 every_kind()
+multileader()
