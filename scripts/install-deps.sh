@@ -4,6 +4,8 @@
 #   scripts/install-deps.sh run    what building and running need (./run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and packaging need
 #   scripts/install-deps.sh peers  the programs benchmarks compare with (LibreCAD's converter)
+#   scripts/install-deps.sh compare  what scripts/compare_dxf.py needs: ezdxf's drawing add-on
+#                                    with matplotlib, and LibreCAD's parts library as a corpus
 set -euo pipefail
 
 purpose=${1:-test}
@@ -27,8 +29,11 @@ if [ "$purpose" = test ]; then
     )
 elif [ "$purpose" = peers ]; then
     packages=(librecad)
+elif [ "$purpose" = compare ]; then
+    packages=(python3-ezdxf python3-matplotlib python3-numpy python3-pil poppler-utils
+        librecad-data)
 elif [ "$purpose" != run ]; then
-    echo "usage: $0 [run|test|peers]" >&2
+    echo "usage: $0 [run|test|peers|compare]" >&2
     exit 2
 fi
 

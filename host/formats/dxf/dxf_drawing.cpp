@@ -127,8 +127,12 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes)
     }
     if (drawing.sheets.isEmpty()) {
         const QRectF extents = printedExtents(*model, model->modelSpace);
-        const QRectF region =
-            withArea(model->limits && model->limits->contains(extents) ? *model->limits : extents);
+        // The limits are the sheet where the drawing is drawn on them; a symbol in a corner of
+        // a template's limits prints as the symbol.
+        const bool onLimits = model->limits && model->limits->contains(extents) &&
+                              (extents.width() >= 0.5 * model->limits->width() ||
+                               extents.height() >= 0.5 * model->limits->height());
+        const QRectF region = withArea(onLimits ? *model->limits : extents);
         drawing.sheets.append(
             sheetOf(model, QStringLiteral("Model"), QString(),
                     {region, millimetresPerUnit(model->insertionUnits, model->metric)}));

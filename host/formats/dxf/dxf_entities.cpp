@@ -581,7 +581,14 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     if (type == "MULTILEADER" || type == "MLEADER") {
         QList<Entity> parts = MultileaderReader(pairs.begin, pairs.end).read(fields, entity);
         result.paperSpace = fields.paperSpace;
-        if (fields.invisible || parts.isEmpty()) {
+        if (fields.invisible || fields.broken) {
+            return result;
+        }
+        if (parts.isEmpty()) {
+            // Block content only, or nothing the host can make out: said, not drawn.
+            result.skipped = true;
+            entity.geometry = LeftOut{QString::fromLatin1(type)};
+            result.entity = std::move(entity);
             return result;
         }
         result.entity = parts.takeFirst();
