@@ -31,6 +31,9 @@ TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context_, FALSE);
+    // Text is laid out in its own units, never told what the page does to them: pango would
+    // place the glyphs of text that a block stretches for a page that does not.
+    pango_context_set_matrix(context_, nullptr);
 }
 
 TextPainter::~TextPainter()
@@ -51,7 +54,6 @@ void TextPainter::draw(double x, double y, const QString& words, double height, 
     cairo_translate(cr_, x, y);
     cairo_rotate(cr_, -rotationDegrees * M_PI / 180.0);
     cairo_scale(cr_, height / kLayoutEm, height / kLayoutEm);
-    pango_cairo_update_context(cr_, context_);
     const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
     const std::unique_ptr<PangoFontDescription, FontRelease> font(
         pango_font_description_from_string(family.isEmpty() ? "DejaVu Sans"
@@ -85,7 +87,6 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
         cairo_scale(cr_, setting.widthFactor, 1);
     }
     cairo_scale(cr_, unit, unit);
-    pango_cairo_update_context(cr_, context_);
     if (layout_ == nullptr) {
         layout_ = pango_layout_new(context_);
     }

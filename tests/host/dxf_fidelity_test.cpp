@@ -467,4 +467,25 @@ TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
     EXPECT_TRUE(inked(250, 50)) << "the polygon mesh's middle column";
 }
 
+TEST_F(DxfFidelityTest, TextInABlockScaledUnequallyStretchesAlongItsBaseline)
+{
+    QStringList pairs{"0", "SECTION", "2",  "HEADER",  "9",  "$INSUNITS", "70", "4",
+                      "0", "ENDSEC",  "0",  "SECTION", "2",  "BLOCKS",    "0",  "BLOCK",
+                      "2", "LABEL",   "10", "0",       "20", "0"};
+    pairs << text(0, 0, 10, "ABC") << QStringList{"0", "ENDBLK", "0", "ENDSEC"};
+    pairs << QStringList{"0", "SECTION", "2", "ENTITIES"} << frame(-10, -10, 200, 80);
+    pairs << QStringList{"0", "INSERT", "8", "0", "2", "LABEL", "10", "0", "20", "50"};
+    pairs << QStringList{"0", "INSERT", "8", "0",  "2", "LABEL", "10",
+                         "0", "20",     "0", "41", "3", "42",    "1"};
+    pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const QList<WordBox> words =
+        wordBoxes(printModel("stretched.dxf", pairs.join(u'\n').toUtf8() + '\n'));
+    ASSERT_EQ(words.size(), 2);
+    // The upper is the block as drawn, the lower three times as wide and as tall.
+    const QRectF& plain = words[0].box.top() < words[1].box.top() ? words[0].box : words[1].box;
+    const QRectF& wide = words[0].box.top() < words[1].box.top() ? words[1].box : words[0].box;
+    EXPECT_NEAR(wide.width() / plain.width(), 3, 0.15);
+    EXPECT_NEAR(wide.height() / plain.height(), 1, 0.1);
+}
+
 }  // namespace

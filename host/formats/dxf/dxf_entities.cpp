@@ -497,8 +497,8 @@ public:
                 depth = 0;
                 continue;
             }
-            const bool coordinate = (p->code >= 10 && p->code <= 13) ||
-                                    (p->code >= 20 && p->code <= 23);
+            const bool coordinate =
+                (p->code >= 10 && p->code <= 13) || (p->code >= 20 && p->code <= 23);
             const double n = coordinate ? fields.coordinate(*p) : Fields::number(*p, 0);
             if (depth == 3 && (p->code == 10 || p->code == 20)) {
                 if (p->code == 10) {

@@ -32,6 +32,24 @@ bool isWide(const Polyline& polyline)
         [](const Polyline::Vertex& v) { return v.startWidth > 0 || v.endWidth > 0; });
 }
 
+// Text in a block scaled unequally keeps its letters upright: its baseline goes where the block
+// takes it, stretched as the block stretches it, and its height stands square on that baseline,
+// as tall as the block's scaling leaves the area. Without this the letters would lean.
+void keepUpright(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double along = std::hypot(m.xx, m.yx);
+    const double area = m.xx * m.yy - m.yx * m.xy;
+    if (along == 0 || !std::isfinite(area)) {
+        return;
+    }
+    const double up = area / along;  // signed: a mirrored frame stays mirrored
+    m.xy = -m.yx / along * up;
+    m.yy = m.xx / along * up;
+    cairo_set_matrix(cr, &m);
+}
+
 // Pattern lines one hatch may draw.
 constexpr qint64 kMaxHatchLines = 5000;
 
@@ -507,6 +525,7 @@ private:
                                                  : TextSetting::Vertical::Baseline;
         cairo_translate(cr_, words.at.x(), words.at.y());
         cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
+        keepUpright(cr_);
         cairo_scale(cr_, 1, -1);
         if (countCharacters(words.words.size())) {
             text_.draw(words.words, setting);
@@ -529,6 +548,7 @@ private:
         setting.markup = true;
         cairo_translate(cr_, words.at.x(), words.at.y());
         cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
+        keepUpright(cr_);
         cairo_scale(cr_, 1, -1);
         if (countCharacters(words.words.size())) {
             text_.draw(mtextMarkup(words.words, words.height), setting);
