@@ -8,11 +8,9 @@
 #include <QXmlStreamReader>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
+#include "formats/files_beneath.h"
 #include "unique_fd.h"
 
 namespace orvanta {
@@ -58,35 +56,6 @@ void forEachReferencedFile(const QByteArray& xml, Found found)
     }
 }
 
-// Opens a file by its path below the folder without following a link anywhere on the way.
-UniqueFd openBeneath(int folder, const QString& relativePath)
-{
-    const QByteArray path = QFile::encodeName(relativePath);
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-#ifdef SYS_openat2
-    open_how how{};
-    how.flags = kFlags;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long opened = ::syscall(SYS_openat2, folder, path.constData(), &how, sizeof how);
-    if (opened >= 0 || errno != ENOSYS) {
-        return UniqueFd(static_cast<int>(opened));
-    }
-#endif
-    // Without openat2: one component at a time, none of them a link.
-    UniqueFd at(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    const QList<QByteArray> parts = path.split('/');
-    for (qsizetype i = 0; i < parts.size() && at.isOpen(); ++i) {
-        const QByteArray& part = parts[i];
-        if (part.isEmpty() || part == "." || part == "..") {
-            return UniqueFd();
-        }
-        const bool last = i + 1 == parts.size();
-        at = UniqueFd(::openat(at.get(), part.constData(),
-                               (last ? kFlags : O_PATH | O_DIRECTORY | O_CLOEXEC) | O_NOFOLLOW));
-    }
-    return at;
-}
-
 }  // namespace
 
 bool SvgResourceMirror::refersToFiles(const QByteArray& xml)
@@ -117,10 +86,9 @@ SvgResourceMirror::SvgResourceMirror(const QByteArray& xml, const QString& svgPa
         return;
     }
     forEachReferencedFile(xml, [this](const QString& file) {
-        const QString absolute =
-            QDir::cleanPath(QDir::isAbsolutePath(file) ? file : QDir(folder_).filePath(file));
-        if (absolute.startsWith(folder_ + u'/')) {
-            copyIn(absolute.mid(folder_.size() + 1));
+        const QString beneath = pathBeneath(folder_, file);
+        if (!beneath.isEmpty()) {
+            copyIn(beneath);
         }
     });
 }
@@ -131,28 +99,14 @@ void SvgResourceMirror::copyIn(const QString& relativePath)
     if (QFileInfo::exists(target)) {
         return;
     }
-    UniqueFd fd = openBeneath(folderFd_.get(), relativePath);
-    if (!fd.isOpen()) {
-        return;
-    }
-    // What was opened is judged, not the name: a regular file, within what a drawing may use.
-    QFile in;
-    struct stat status {};
-    const bool regular = ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) &&
-                         copiedBytes_ + status.st_size <= kMaxResourceBytes &&
-                         in.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (!regular) {
-        return;
-    }
-    fd.release();
-    const QByteArray bytes = in.read(kMaxResourceBytes - copiedBytes_ + 1);
-    if (copiedBytes_ + bytes.size() > kMaxResourceBytes ||
-        !QDir().mkpath(QFileInfo(target).path())) {
+    const std::optional<QByteArray> bytes =
+        readBeneath(folderFd_.get(), relativePath, kMaxResourceBytes - copiedBytes_);
+    if (!bytes || !QDir().mkpath(QFileInfo(target).path())) {
         return;
     }
     QFile out(target);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
-        copiedBytes_ += bytes.size();
+    if (out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size()) {
+        copiedBytes_ += bytes->size();
     }
 }
 
