@@ -488,4 +488,43 @@ TEST_F(DxfFidelityTest, TextInABlockScaledUnequallyStretchesAlongItsBaseline)
     EXPECT_NEAR(wide.height() / plain.height(), 1, 0.1);
 }
 
+TEST_F(DxfFidelityTest, ImagesShowTheirPicturesFromTheDrawingsFolder)
+{
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath("pic.png")));
+    // One picture named as another machine wrote it, found by its name beside the drawing; one
+    // that is not there.
+    QStringList entities = frame(0, 0, 100, 100);
+    for (const char* definition : {"3F", "3E"}) {
+        entities << QStringList{"0",  "IMAGE", "8",  "0", "10",  "10",      "20", "40",
+                                "11", "20",    "21", "0", "12",  "0",       "22", "10",
+                                "13", "4",     "23", "2", "340", definition};
+    }
+    QStringList pairs{"0", "SECTION", "2",      "HEADER", "9",       "$INSUNITS", "70",
+                      "4", "0",       "ENDSEC", "0",      "SECTION", "2",         "ENTITIES"};
+    pairs << entities << QStringList{"0", "ENDSEC",   "0", "SECTION", "2", "OBJECTS",
+                                     "0", "IMAGEDEF", "5", "3F",      "1", "C:\\drawings\\pic.png",
+                                     "0", "IMAGEDEF", "5", "3E",      "1", "../missing.png",
+                                     "0", "ENDSEC",   "0", "EOF"};
+    const QString path =
+        orvanta::testing::writeFile(dir.filePath("pictured.dxf"), pairs.join(u'\n').toUtf8());
+    const DrawingLoad load = loadDrawing(path);
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QString why;
+    QStringList warnings;
+    const std::optional<QByteArray> pdf =
+        renderPdfPage(load.drawing->sheets.front(), "pictured",
+                      {PaperCode::Size11x17, OrientationCode::Landscape, 0.0}, &why, &warnings);
+    ASSERT_TRUE(pdf) << why.toStdString();
+    EXPECT_EQ(warnings, QStringList{"picture ../missing.png is not in the drawing's folder"});
+    const QString written = orvanta::testing::writeFile(dir.filePath("pictured.pdf"), *pdf);
+    runTool("pdftoppm", {"-r", "50", "-png", "-singlefile", written, written + "-colour"});
+    const QImage page(written + "-colour.png");
+    // The picture spans (10, 40) to (90, 60) of the 100 x 100 frame centred on the page.
+    const QColor middle = page.pixelColor(page.width() / 2, page.height() / 2);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
 }  // namespace

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_drawing.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+#include <fcntl.h>
 
 #include <memory>
 
 #include "formats/dxf/dxf_painter.h"
 #include "formats/dxf/dxf_reader.h"
+#include "formats/files_beneath.h"
 
 namespace orvanta {
 namespace {
@@ -48,6 +53,39 @@ private:
     QString layoutBlock_;
     DxfView view_;
 };
+
+// What the pictures of one drawing may hold in all.
+constexpr qint64 kMaxPictureBytes = 256 * 1024 * 1024;
+
+// Reads the pictures the drawing's images show from its folder or below: a name relative to
+// the drawing there, an absolute one within its folder there, and any other by its file name
+// alone in the drawing's folder, as a set of drawings and pictures moved together is found.
+void readPictures(dxf::Model& model, const QString& drawingPath)
+{
+    const QString folder = QFileInfo(drawingPath).canonicalPath();
+    const UniqueFd folderFd(
+        ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isEmpty() || !folderFd.isOpen()) {
+        return;
+    }
+    qint64 total = 0;
+    for (auto it = model.pictureNames.cbegin(); it != model.pictureNames.cend(); ++it) {
+        QString written = it.value();
+        written.replace(u'\\', u'/');
+        const bool foreign = written.size() > 1 && written[1] == u':';  // C:/...
+        QString beneath = foreign ? QString() : pathBeneath(folder, written);
+        if (beneath.isEmpty()) {
+            beneath = written.section(u'/', -1);
+        }
+        const std::optional<QByteArray> bytes =
+            beneath.isEmpty() ? std::nullopt
+                              : readBeneath(folderFd.get(), beneath, kMaxPictureBytes - total);
+        if (bytes) {
+            total += bytes->size();
+            model.pictures.insert(it.key(), *bytes);
+        }
+    }
+}
 
 // A region with area: what prints with a margin when it lies on one line, else a blank sheet.
 QRectF withArea(QRectF region)
@@ -91,11 +129,14 @@ DxfView layoutView(const dxf::Model& model, const dxf::Layout& layout,
 
 }  // namespace
 
-DrawingLoad loadDxfDrawing(const QByteArray& bytes)
+DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath)
 {
     dxf::Reading reading = dxf::read(bytes);
     if (!reading.model) {
         return DrawingLoad::failed(reading.error);
+    }
+    if (!drawingPath.isEmpty()) {
+        readPictures(*reading.model, drawingPath);
     }
     auto model = std::make_shared<const dxf::Model>(std::move(*reading.model));
     Drawing drawing;
@@ -145,7 +186,8 @@ namespace {
 DrawingLoad readDxf(const DrawingFile& file)
 {
     const std::optional<QByteArray> bytes = file.readWhole(dxf::kMaxFileBytes);
-    return bytes ? loadDxfDrawing(*bytes) : DrawingLoad::failed(fileTooLarge(dxf::kMaxFileBytes));
+    return bytes ? loadDxfDrawing(*bytes, file.path())
+                 : DrawingLoad::failed(fileTooLarge(dxf::kMaxFileBytes));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace orvanta {
 // limits; the layout active when the file was saved is the current sheet. A file without such
 // a layout has one sheet, "Model": the drawing's limits when they hold what prints, else the
 // extents of what prints, in drawing units turned into millimetres by $INSUNITS (unitless
-// counts as millimetres).
-DrawingLoad loadDxfDrawing(const QByteArray& bytes);
+// counts as millimetres). The pictures its images show are read from the folder of
+// drawingPath or below, where it is given.
+DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath = {});
 
 // ASCII DXF (comments, then group code 0 and SECTION) or binary DXF (its sentinel).
 extern const DrawingFormat kDxfFormat;

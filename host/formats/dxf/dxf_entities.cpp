@@ -771,7 +771,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 frozen.append(textOf(p->value.trimmed()));
                 break;
             case 340:
-                clip = textOf(p->value.trimmed());
+                clip = textOf(p->value.trimmed());  // a viewport's boundary, an image's picture
                 break;
             case 1000:
                 if (p->value.trimmed() == "MVIEW") {
@@ -916,6 +916,12 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         insert.columnSpacing = n44;
         insert.rowSpacing = n45;
         entity.geometry = std::move(insert);
+    } else if (type == "IMAGE") {
+        if (points[3].x() < 1 || points[3].y() < 1) {
+            return result;
+        }
+        entity.geometry =
+            Image{at, points[1], points[2], QSizeF(points[3].x(), points[3].y()), clip.toUpper()};
     } else if (type == "ACAD_TABLE") {
         // A table prints as the block its cells are drawn in, placed where it stands.
         entity.geometry = Insert{name2.toUpper(), at};

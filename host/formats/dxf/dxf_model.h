@@ -165,13 +165,22 @@ struct Viewport {
     QStringList frozenLayers;
     QString clipHandle;  // an entity of the layout bounding the view, when not its rectangle
 };
+// A raster picture: its pixels' grid standing at its insertion point, a pixel along u across
+// and along v up, the picture itself named by its definition.
+struct Image {
+    QPointF at;
+    QPointF u;
+    QPointF v;
+    QSizeF pixels;       // as the drawing counts them
+    QString definition;  // the IMAGEDEF's handle, upper case
+};
 // An entity of a kind the host does not draw, kept where it stands so that the sheets it would
 // print on can say what they leave out.
 struct LeftOut {
     QString kind;  // as the file names it: MULTILEADER, 3DSOLID
 };
 using Geometry = std::variant<Line, Ray, Circle, Arc, Ellipse, Polyline, Spline, Point, Quad, Hatch,
-                              Text, MText, Insert, Viewport, LeftOut>;
+                              Text, MText, Insert, Viewport, Image, LeftOut>;
 
 // One function a kind, for std::visit over a Geometry: with no catch-all among them, the
 // compiler names every visit that a new kind must be added to.
@@ -241,7 +250,11 @@ struct Model {
     QHash<QString, Block> blocks;  // by upper-case name
     QList<Layout> layouts;         // in tab order, model space's own left out
     QString modelPlotStyle;        // the plot style table model space's page setup names
-    int skippedEntities = 0;       // of kinds the host does not draw
+    // Pictures by their definition's handle: the file as the drawing names it, and its bytes
+    // where they could be read from the drawing's folder.
+    QHash<QString, QString> pictureNames;
+    QHash<QString, QByteArray> pictures;
+    int skippedEntities = 0;  // of kinds the host does not draw
 };
 
 // The block name paper-space entities of the active layout are kept under: the layout active

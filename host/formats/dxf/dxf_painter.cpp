@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "formats/dxf/dxf_curves.h"
 #include "formats/dxf/dxf_looks.h"
 #include "formats/dxf/dxf_mtext.h"
 #include "formats/dxf/dxf_paths.h"
+#include "formats/dxf/dxf_pictures.h"
 #include "formats/dxf/dxf_walk.h"
 #include "render/affine.h"
 #include "render/cairo_page.h"
@@ -288,6 +291,9 @@ private:
         } else if (const auto* words = std::get_if<Text>(&geometry)) {
             paintText(*words);
             return;
+        } else if (const auto* image = std::get_if<Image>(&geometry)) {
+            paintImage(*image);
+            return;
         } else if (const auto* words = std::get_if<MText>(&geometry)) {
             paintMText(*words);
             return;
@@ -335,6 +341,7 @@ private:
                 [](const MText&) {},
                 [](const Insert&) {},
                 [](const Viewport&) {},
+                [](const Image&) {},
                 [](const LeftOut&) {},
             },
             geometry);
@@ -500,6 +507,45 @@ private:
     }
 
     // Text is set upright at its point: y down again.
+    // A raster picture, its pixels' grid placed by the image's vectors; one that could not be
+    // read is told.
+    void paintImage(const Image& image)
+    {
+        const QString name = model_.pictureNames.value(image.definition);
+        auto decoded = pictures_.find(image.definition);
+        if (decoded == pictures_.end()) {
+            const auto bytes = model_.pictures.constFind(image.definition);
+            if (bytes == model_.pictures.cend()) {
+                missingPictures_.insert(name);
+                return;
+            }
+            decoded = pictures_.emplace(image.definition, decodePicture(*bytes)).first;
+        }
+        if (!decoded->second) {
+            unreadablePictures_.insert(name);
+            return;
+        }
+        cairo_surface_t* picture = decoded->second.get();
+        const double width = cairo_image_surface_get_width(picture);
+        const double height = cairo_image_surface_get_height(picture);
+        const double rows = image.pixels.height();
+        // Pixel (x, y), counted from the top left, stands at at + u x + v (rows - y).
+        const cairo_matrix_t grid{image.u.x(),
+                                  image.u.y(),
+                                  -image.v.x(),
+                                  -image.v.y(),
+                                  image.at.x() + image.v.x() * rows,
+                                  image.at.y() + image.v.y() * rows};
+        if (grid.xx * grid.yy - grid.yx * grid.xy == 0) {
+            return;
+        }
+        cairo_transform(cr_, &grid);
+        cairo_scale(cr_, image.pixels.width() / width, rows / height);
+        cairo_set_source_surface(cr_, picture, 0, 0);
+        cairo_rectangle(cr_, 0, 0, width, height);
+        cairo_fill(cr_);
+    }
+
     void paintText(const Text& words)
     {
         const TextStyle style = model_.styles.value(words.style);
@@ -595,6 +641,13 @@ public:
         if (budget_ < 0 && characters_ <= kMaxSheetCharacters) {
             out << QStringLiteral("printed in part: it holds more than a page may draw");
         }
+        for (const QString& name : missingPictures_) {
+            out << QStringLiteral("picture %1 is not in the drawing's folder").arg(name);
+        }
+        for (const QString& name : unreadablePictures_) {
+            out << QStringLiteral("picture %1 is no PNG or JPEG picture that can be read")
+                       .arg(name);
+        }
         QStringList kinds = leftOut_.keys();
         kinds.sort();
         for (const QString& kind : kinds) {
@@ -613,7 +666,10 @@ private:
     int viewports_ = 0;
     int emptyViewports_ = 0;
     QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
-    bool pending_ = false;                         // outlines wait in the path for their stroke
+    std::map<QString, PictureSurface> pictures_;   // decoded once a page, by definition
+    std::set<QString> missingPictures_;
+    std::set<QString> unreadablePictures_;
+    bool pending_ = false;  // outlines wait in the path for their stroke
     Look pen_;
     PlotStyle plotStyle_;
 };

@@ -189,6 +189,16 @@ public:
             i = end - 1;
             if (section == "TABLES") {
                 tableEntry(entity);
+            } else if (section == "OBJECTS" && entity.type == "IMAGEDEF") {
+                QString handle, name;
+                for (const Pair* p = entity.begin; p != entity.end; ++p) {
+                    if (p->code == 5) {
+                        handle = textOf(p->value.trimmed()).toUpper();
+                    } else if (p->code == 1) {
+                        name = textOf(p->value.trimmed());
+                    }
+                }
+                model.pictureNames.insert(handle, name);
             } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
                 layouts_.append(readLayout(entity));
             } else if (section == "BLOCKS" || section == "ENTITIES") {

@@ -168,6 +168,12 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                 return QRectF(viewport.centre - QPointF(viewport.width, viewport.height) / 2,
                               QSizeF(viewport.width, viewport.height));
             },
+            [&](const Image& image) -> std::optional<QRectF> {
+                const QPointF across = image.u * image.pixels.width();
+                const QPointF up = image.v * image.pixels.height();
+                return ofPoints(QList<QPointF>{image.at, image.at + across, image.at + up,
+                                               image.at + across + up});
+            },
             // Where it would stand is not known; nothing of it prints.
             [](const LeftOut&) -> std::optional<QRectF> { return std::nullopt; },
         },
