@@ -118,7 +118,9 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
         constexpr double kWidest = 1e6;  // layout units: hundreds of lines' worth
         pango_layout_set_width(layout,
                                static_cast<int>(std::min(wrapWidth, kWidest) * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        // Lines break between words only, as CAD programs wrap: a word wider than the box
+        // stands out of it whole.
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
         pango_layout_set_alignment(layout, setting.horizontal >= 1  ? PANGO_ALIGN_RIGHT
                                            : setting.horizontal > 0 ? PANGO_ALIGN_CENTER
                                                                     : PANGO_ALIGN_LEFT);

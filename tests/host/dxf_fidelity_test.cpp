@@ -527,4 +527,17 @@ TEST_F(DxfFidelityTest, ImagesShowTheirPicturesFromTheDrawingsFolder)
     EXPECT_LT(middle.green(), 60);
 }
 
+TEST_F(DxfFidelityTest, MTextWrapsBetweenWordsOnlyAndAWideWordStandsWhole)
+{
+    // A box one unit wide: each word on a line of its own, none broken.
+    const QStringList narrow{"0",  "MTEXT", "8", "0",  "10", "10", "20",
+                             "40", "40",    "5", "41", "1",  "1",  "COM NC"};
+    QStringList words;
+    for (const WordBox& word :
+         wordBoxes(printModel("narrow.dxf", dxfWith(frame(0, 0, 100, 50) + narrow)))) {
+        words << word.word;
+    }
+    EXPECT_EQ(words, (QStringList{"COM", "NC"}));
+}
+
 }  // namespace
