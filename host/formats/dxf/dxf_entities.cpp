@@ -385,18 +385,19 @@ bool drawnInItsPlane(QByteArrayView type)
 // above: a plane facing up needs nothing, one facing down mirrors x, and any other is an affine
 // map that flattens its circles into ellipses and, edge-on, into lines. elevation is the plane's
 // distance from the origin.
-void placeInItsPlane(Entity& entity, const double (&extrusion)[3], double elevation)
+std::optional<Affine> placeInItsPlane(Entity& entity, const double (&extrusion)[3],
+                                      double elevation)
 {
     const double length = std::sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
                                     extrusion[2] * extrusion[2]);
     if (!(length > 1e-12) || !std::isfinite(length)) {
-        return;
+        return std::nullopt;
     }
     const double n[3] = {extrusion[0] / length, extrusion[1] / length, extrusion[2] / length};
     constexpr double kUpright = 1e-9;
     if (std::abs(n[0]) < kUpright && std::abs(n[1]) < kUpright) {
         entity.mirrored = n[2] < 0;
-        return;
+        return std::nullopt;
     }
     // The plane's x axis: the world's y (or z, for a plane near upright) crossed with its normal.
     const bool nearZ = std::abs(n[0]) < 1.0 / 64 && std::abs(n[1]) < 1.0 / 64;
@@ -434,7 +435,7 @@ void placeInItsPlane(Entity& entity, const double (&extrusion)[3], double elevat
             plane.b += 1e-6 * widest * across[1];
         }
     }
-    entity.plane = std::make_shared<const Affine>(plane);
+    return plane;
 }
 
 // A multileader as what it draws: each leader line from its arrowhead to the landing, the
@@ -600,7 +601,9 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         std::optional<Hatch> hatch = reader.read(fields, entity);
         result.paperSpace = fields.paperSpace;
         if (hatch && !fields.invisible) {
-            placeInItsPlane(entity, fields.extrusion, 0);
+            if (fields.extrusion[0] != 0 || fields.extrusion[1] != 0 || fields.extrusion[2] <= 0) {
+                result.plane = placeInItsPlane(entity, fields.extrusion, 0);
+            }
             entity.geometry = std::move(*hatch);
             result.entity = std::move(entity);
         }
@@ -634,7 +637,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             continue;
         }
         const int code = p->code;
-        if (type == "WIPEOUT" && (code == 14 || code == 24)) {
+        if ((code == 14 || code == 24) && type == "WIPEOUT") {
             // The clipping boundary, in the image's pixels.
             const double value = fields.coordinate(*p);
             if (code == 14 && clipPoints.size() < kMaxClipPoints) {
@@ -684,8 +687,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 words = textOf(p->value) + words;  // MTEXT's last piece
                 break;
             case 3:
-                words += textOf(p->value);                    // MTEXT's earlier pieces, in order
-                dimensionStyle = textOf(p->value.trimmed());  // a LEADER's style
+                words += textOf(p->value);  // MTEXT's earlier pieces, in order
+                if (type == "LEADER") {
+                    dimensionStyle = textOf(p->value.trimmed());
+                }
                 break;
             case 2:
                 name2 = textOf(p->value.trimmed());
@@ -959,9 +964,11 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         result.skipped = true;
         entity.geometry = LeftOut{QString::fromLatin1(type)};
     }
-    // A 3D polyline's vertices are the drawing's own.
-    if (drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
-        placeInItsPlane(entity, fields.extrusion, elevation);
+    // A 3D polyline's vertices are the drawing's own. Most entities face up and need nothing.
+    const bool facingUp =
+        fields.extrusion[0] == 0 && fields.extrusion[1] == 0 && fields.extrusion[2] > 0;
+    if (!facingUp && drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
+        result.plane = placeInItsPlane(entity, fields.extrusion, elevation);
     }
     result.entity = std::move(entity);
     return result;

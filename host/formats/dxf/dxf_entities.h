@@ -37,6 +37,8 @@ struct EntityRead {
     bool skipped = false;   // a kind the host does not draw
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
+    // How the tilted plane the entity is drawn in lands on the drawing's, where it is tilted.
+    std::optional<Affine> plane;
     // Further entities the one read stands for (a multileader's leaders and text), with its
     // look.
     QList<Entity> more;

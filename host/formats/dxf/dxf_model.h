@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -201,13 +200,13 @@ struct Entity {
     QString linetype;  // empty: by layer
     QString handle;
     int colour = kByLayer;  // ACI
+    // For an entity drawn in a plane neither facing the view nor facing away from it: its entry
+    // in the model's planes. -1 for nearly all.
+    qint32 plane = -1;
     std::optional<quint32> trueColour;
     double lineweightMm = kLineweightByLayer;
     double linetypeScale = 1;
     bool mirrored = false;  // drawn in a plane seen from below: x runs the other way
-    // For an entity drawn in a plane neither facing the view nor facing away from it: how its
-    // plane's coordinates land on the drawing's, seen from above. Null for nearly all.
-    std::shared_ptr<const Affine> plane;
     Geometry geometry;
 };
 
@@ -253,6 +252,8 @@ struct Model {
     // Pictures by their definition's handle: the file as the drawing names it, and its bytes
     // where they could be read from the drawing's folder.
     QHash<QString, QString> pictureNames;
+    // How the tilted planes entities are drawn in land on the drawing's, seen from above.
+    QList<Affine> planes;
     QHash<QString, QByteArray> pictures;
     int skippedEntities = 0;  // of kinds the host does not draw
 };

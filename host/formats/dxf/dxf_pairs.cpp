@@ -231,8 +231,11 @@ QByteArray withPlainLineEnds(const QByteArray& text)
 {
     constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
     const bool marked = text.startsWith(kByteOrderMark);
-    const qsizetype firstBreak = text.indexOf('\r');
-    const bool crOnly = firstBreak >= 0 && text.first(firstBreak).indexOf('\n') < 0 &&
+    // The first line's end tells how the file ends its lines; it comes within the first few
+    // bytes, since a group code starts every file.
+    const QByteArrayView head = QByteArrayView(text).first(std::min<qsizetype>(text.size(), 4096));
+    const qsizetype firstBreak = head.indexOf('\r');
+    const bool crOnly = firstBreak >= 0 && head.first(firstBreak).indexOf('\n') < 0 &&
                         (firstBreak + 1 == text.size() || text[firstBreak + 1] != '\n');
     if (!marked && !crOnly) {
         return text;

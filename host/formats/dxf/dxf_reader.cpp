@@ -144,6 +144,7 @@ public:
                                         [](const Pair& pair) { return pair.code == 0; })));
         QByteArrayView section;
         bool sawSection = false;
+        bool drawnSection = false;  // BLOCKS or ENTITIES
         bool ended = false;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const Pair& pair = pairs[i];
@@ -151,6 +152,7 @@ public:
                 const QByteArrayView value = pair.value.trimmed();
                 if (value == "SECTION" && i + 1 < pairs.size()) {
                     section = pairs[i + 1].value.trimmed();
+                    drawnSection = section == "BLOCKS" || section == "ENTITIES";
                     sawSection = true;
                     ++i;
                     continue;
@@ -158,6 +160,7 @@ public:
                 if (value == "ENDSEC") {
                     endMesh();
                     section = {};
+                    drawnSection = false;
                     continue;
                 }
                 if (value == "EOF") {
@@ -177,9 +180,8 @@ public:
             // otherwise be read as the entity's: an MTEXT's columns repeat its insertion point.
             std::size_t end = i + 1;
             std::size_t ownEnd = 0;
-            const bool drawn = section == "BLOCKS" || section == "ENTITIES";
             while (end < pairs.size() && pairs[end].code != 0) {
-                if (drawn && ownEnd == 0 && pairs[end].code == 101) {
+                if (pairs[end].code == 101 && ownEnd == 0 && drawnSection) {
                     ownEnd = end;
                 }
                 ++end;
@@ -187,24 +189,16 @@ public:
             const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1,
                                      pairs.data() + (ownEnd != 0 ? ownEnd : end)};
             i = end - 1;
-            if (section == "TABLES") {
-                tableEntry(entity);
-            } else if (section == "OBJECTS" && entity.type == "IMAGEDEF") {
-                QString handle, name;
-                for (const Pair* p = entity.begin; p != entity.end; ++p) {
-                    if (p->code == 5) {
-                        handle = textOf(p->value.trimmed()).toUpper();
-                    } else if (p->code == 1) {
-                        name = textOf(p->value.trimmed());
-                    }
-                }
-                model.pictureNames.insert(handle, name);
-            } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
-                layouts_.append(readLayout(entity));
-            } else if (section == "BLOCKS" || section == "ENTITIES") {
+            if (drawnSection) {
                 if (!this->entity(entity, section == "ENTITIES")) {
                     return false;
                 }
+            } else if (section == "TABLES") {
+                tableEntry(entity);
+            } else if (section == "OBJECTS" && entity.type == "IMAGEDEF") {
+                pictureDefinition(entity);
+            } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
+                layouts_.append(readLayout(entity));
             }
         }
         endMesh();
@@ -256,6 +250,20 @@ private:
                 setCorner(pLimMax_, pair.code, 10, pair.value);
             }
         }
+    }
+
+    // A picture an image shows: the file as the drawing names it, by the definition's handle.
+    void pictureDefinition(const EntityPairs& definition)
+    {
+        QString handle, name;
+        for (const Pair* p = definition.begin; p != definition.end; ++p) {
+            if (p->code == 5) {
+                handle = textOf(p->value.trimmed()).toUpper();
+            } else if (p->code == 1) {
+                name = textOf(p->value.trimmed());
+            }
+        }
+        model.pictureNames.insert(handle, name);
     }
 
     void tableEntry(const EntityPairs& entry)
@@ -429,6 +437,10 @@ private:
         if (!read.entity) {
             return true;
         }
+        if (read.plane) {
+            read.entity->plane = static_cast<qint32>(model.planes.size());
+            model.planes.append(*read.plane);
+        }
         QList<Entity>& target = !entitiesSection  ? model.blocks[block_].entities
                                 : read.paperSpace ? paperSpace().entities
                                                   : model.modelSpace;
@@ -448,9 +460,11 @@ private:
                 polyline_ = std::get_if<Polyline>(&target.last().geometry);
                 widths_ = QPointF(read.startWidth, read.endWidth);
             }
-        } else if (auto* leader = std::get_if<Polyline>(&target.last().geometry);
-                   leader != nullptr && leader->arrow) {
-            leader->arrowSize = leaderArrowSize(read);
+        } else if (pairs.type == "LEADER") {
+            if (auto* leader = std::get_if<Polyline>(&target.last().geometry);
+                leader != nullptr && leader->arrow) {
+                leader->arrowSize = leaderArrowSize(read);
+            }
         }
         return true;
     }

@@ -84,7 +84,8 @@ public:
                 continue;
             }
             // An entity drawn in a tilted plane lands on the drawing's as that plane is seen.
-            const Affine placed = entity.plane ? entity.plane->then(placement) : placement;
+            const Affine placed =
+                entity.plane >= 0 ? model_.planes[entity.plane].then(placement) : placement;
             const auto* insert = std::get_if<dxf::Insert>(&entity.geometry);
             if (insert == nullptr) {
                 visit(entity, *look, placed);
