@@ -31,9 +31,17 @@ TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context_, FALSE);
-    // Text is laid out in its own units, never told what the page does to them: pango would
-    // place the glyphs of text that a block stretches for a page that does not.
-    pango_context_set_matrix(context_, nullptr);
+}
+
+void TextPainter::tellPangoTheScale()
+{
+    // Pango is told how large the text comes out, not how the page turns or stretches it: it
+    // would place the glyphs of text that a block stretches for a page that does not.
+    cairo_matrix_t page;
+    cairo_get_matrix(cr_, &page);
+    const double scale = std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx));
+    const PangoMatrix uniform{scale, 0, 0, scale, 0, 0};
+    pango_context_set_matrix(context_, &uniform);
 }
 
 TextPainter::~TextPainter()
@@ -54,6 +62,7 @@ void TextPainter::draw(double x, double y, const QString& words, double height, 
     cairo_translate(cr_, x, y);
     cairo_rotate(cr_, -rotationDegrees * M_PI / 180.0);
     cairo_scale(cr_, height / kLayoutEm, height / kLayoutEm);
+    tellPangoTheScale();
     const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
     const std::unique_ptr<PangoFontDescription, FontRelease> font(
         pango_font_description_from_string(family.isEmpty() ? "DejaVu Sans"
@@ -87,6 +96,7 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
         cairo_scale(cr_, setting.widthFactor, 1);
     }
     cairo_scale(cr_, unit, unit);
+    tellPangoTheScale();
     if (layout_ == nullptr) {
         layout_ = pango_layout_new(context_);
     }

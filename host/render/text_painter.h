@@ -53,6 +53,8 @@ public:
     void draw(const QString& words, const TextSetting& setting);
 
 private:
+    void tellPangoTheScale();
+
     cairo_t* cr_;
     PangoContext* context_;
     // One layout for every setting's text, its font changed only when the setting's is: a sheet

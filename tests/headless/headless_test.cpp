@@ -176,19 +176,19 @@ TEST_F(HeadlessPrint, WhatADrawingLeavesOutIsSaidOnTheConsoleAndInTheReport)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
         "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
-        "0\nMULTILEADER\n8\n0\n0\nMULTILEADER\n8\n0\n0\nWIPEOUT\n8\n0\n"
+        "0\nMULTILEADER\n8\n0\n0\nMULTILEADER\n8\n0\n0\n3DSOLID\n8\n0\n"
         "0\nENDSEC\n0\nEOF\n");
     file.close();
     EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), site}), 0)
         << errors.toStdString();
-    const QString told = "sheet Model: 2 MULTILEADER left out; sheet Model: 1 WIPEOUT left out";
+    const QString told = "sheet Model: 1 3DSOLID left out; sheet Model: 2 MULTILEADER left out";
     EXPECT_TRUE(errors.contains(site + ": printed (1 sheet) with warnings: " + told))
         << errors.toStdString();
     ASSERT_EQ(report().size(), 1);
     EXPECT_EQ(report().front().value("outcome"), "printed");
     EXPECT_EQ(
         report().front().value("warnings").toArray(),
-        (QJsonArray{"sheet Model: 2 MULTILEADER left out", "sheet Model: 1 WIPEOUT left out"}));
+        (QJsonArray{"sheet Model: 1 3DSOLID left out", "sheet Model: 2 MULTILEADER left out"}));
 }
 
 TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
