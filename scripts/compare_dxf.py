@@ -33,7 +33,8 @@ def dxf_files(folders):
     found = []
     for folder in folders:
         for root, _, names in os.walk(folder):
-            found += [os.path.join(root, n) for n in names if n.lower().endswith(".dxf")]
+            found += [os.path.abspath(os.path.join(root, n)) for n in names
+                      if n.lower().endswith(".dxf")]
     return sorted(found)
 
 
