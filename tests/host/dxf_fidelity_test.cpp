@@ -182,6 +182,10 @@ TEST_F(DxfFidelityTest, ASheetSaysWhatItLeavesOutAndWhenItPrintsBlank)
 
     EXPECT_EQ(warningsOf(dxfWith(solid), dir.filePath("nothing.dxf")),
               (QStringList{"printed blank: nothing on it can be drawn", "1 3DSOLID left out"}));
+    // Two short lines a kilometre apart: fitted to the page, neither can be seen.
+    EXPECT_EQ(warningsOf(dxfWith(line(0, 0, 0.01, 0) + line(1e6, 1e6, 1e6 + 0.01, 1e6)),
+                         dir.filePath("specks.dxf")),
+              QStringList{"printed blank: all it holds is too small to see at its scale"});
 
     // A layout whose one viewport looks at an empty part of model space.
     QStringList viewports{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",

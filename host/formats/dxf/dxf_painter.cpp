@@ -53,6 +53,9 @@ void keepUpright(cairo_t* cr)
     cairo_set_matrix(cr, &m);
 }
 
+// The least an entity must measure on paper, in points, for its page not to look blank.
+constexpr double kVisiblePt = 0.5;
+
 // Pattern lines one hatch may draw.
 constexpr qint64 kMaxHatchLines = 5000;
 
@@ -72,6 +75,10 @@ public:
         Walk walk(model_, budget_, &hiddenLayers);
         Look top;
         top.colour = aciColour(7);
+        // Points on paper per unit of these entities, to tell what is too small to see.
+        double dx = 1, dy = 0;
+        cairo_user_to_device_distance(cr_, &dx, &dy);
+        const double pointsPerUnit = std::hypot(dx, dy);
         walk.entities(
             entities, top, Affine{},
             [&](const Entity& entity, const Look& look, const Affine& placement) {
@@ -83,9 +90,13 @@ public:
                     return;
                 }
                 const std::optional<QRectF> bounds = boundsOf(entity);
-                if (bounds &&
-                    !placement.map(*bounds).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(region)) {
+                const QRectF placed = bounds ? placement.map(*bounds) : QRectF();
+                if (bounds && !placed.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(region)) {
                     return;
+                }
+                if (!bounds ||
+                    std::max(placed.width(), placed.height()) * pointsPerUnit >= kVisiblePt) {
+                    ++visible_;
                 }
                 if (const auto* viewport = std::get_if<Viewport>(&entity.geometry)) {
                     if (paperSpace) {
@@ -632,6 +643,8 @@ public:
             out << (viewports_ > 0
                         ? QStringLiteral("printed blank: its viewports show no part of the drawing")
                         : QStringLiteral("printed blank: nothing on it can be drawn"));
+        } else if (visible_ == 0) {
+            out << QStringLiteral("printed blank: all it holds is too small to see at its scale");
         } else if (emptyViewports_ > 0) {
             out << (emptyViewports_ == 1
                         ? QStringLiteral("a viewport shows no part of the drawing")
@@ -662,7 +675,8 @@ private:
     TextPainter text_;
     qint64 budget_ = kMaxDrawnEntities;
     qint64 characters_ = 0;
-    qint64 drawn_ = 0;  // entities drawn, or at least within the view and not left out
+    qint64 drawn_ = 0;    // entities drawn, or at least within the view and not left out
+    qint64 visible_ = 0;  // of those, the ones large enough on paper to be seen
     int viewports_ = 0;
     int emptyViewports_ = 0;
     QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
