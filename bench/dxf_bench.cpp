@@ -240,10 +240,15 @@ void BM_DxfPrintLayoutThroughRenderer(benchmark::State& state)
     for (auto _ : state) {
         const std::optional<QByteArray> pdf =
             renderer.draw(0, QStringLiteral("generated.dxf"), kAnsiD, &why);
-        if (!pdf ||
-            !printer.deliver(
-                QStringLiteral("PDF"),
-                {1, QStringLiteral("generated.dxf"), QStringLiteral("Layout"), *pdf, {}}, &why)) {
+        if (!pdf || !printer.deliver(QStringLiteral("PDF"),
+                                     {1,
+                                      QStringLiteral("generated.dxf"),
+                                      QStringLiteral("Layout"),
+                                      *pdf,
+                                      QSizeF(),
+                                      0.0,
+                                      {}},
+                                     &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }

@@ -76,7 +76,8 @@ void BM_HostPrintingThroughRenderer(benchmark::State& state)
             0, "mounting-bracket.DRW",
             {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0}, &why);
         if (!pdf ||
-            !printer.deliver("PDF", {1, "mounting-bracket.DRW", "Bracket", *pdf, {}}, &why)) {
+            !printer.deliver("PDF", {1, "mounting-bracket.DRW", "Bracket", *pdf, QSizeF(), 0.0, {}},
+                             &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
@@ -176,7 +177,8 @@ void BM_PrintImportedPdfPageThroughRenderer(benchmark::State& state)
         const std::optional<QByteArray> pdf = renderer.draw(
             0, "set.pdf", {orvanta::PaperCode::Letter, orvanta::OrientationCode::Portrait, 0.0},
             &why);
-        if (!pdf || !printer.deliver("PDF", {1, "set.pdf", "Sheet", *pdf, {}}, &why)) {
+        if (!pdf ||
+            !printer.deliver("PDF", {1, "set.pdf", "Sheet", *pdf, QSizeF(), 0.0, {}}, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }

@@ -23,7 +23,11 @@ inline bool printInProcess(orvanta::PrintService& printer, const QString& printe
                            const orvanta::PageSetup& setup, QString* why)
 {
     const std::optional<QByteArray> pdf = orvanta::renderPdfPage(sheet, title, setup, why);
-    return pdf && printer.deliver(printerName, {document, title, sheet.name, *pdf, {}}, why);
+    const QSizeF page =
+        orvanta::printedPageSizePt(sheet.sizeMm, setup.paperCode, setup.orientationCode)
+            .value_or(QSizeF());
+    return pdf && printer.deliver(printerName,
+                                  {document, title, sheet.name, *pdf, page, setup.scale, {}}, why);
 }
 
 // The document's PDF set bound and written, in this process.
