@@ -286,8 +286,9 @@ std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes)
     return fromCodePage(text, codePage.isEmpty() ? QByteArrayView("ANSI_1252") : codePage);
 }
 
-std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text)
+std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text, qsizetype* starts)
 {
+    qsizetype zeros = 0;
     std::vector<Pair> pairs;
     pairs.reserve(text.size() / 16);
     const char* const begin = text.constData();
@@ -329,6 +330,10 @@ std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text)
             return Damage{QStringLiteral("the file ends after a group code"), codeLine};
         }
         pairs.push_back({value, number, codeLine});
+        zeros += number == 0 ? 1 : 0;
+    }
+    if (starts != nullptr) {
+        *starts = zeros;
     }
     return pairs;
 }

@@ -38,8 +38,10 @@ QByteArray withPlainLineEnds(const QByteArray& text);
 std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes);
 
 // Splits DXF text into its pairs: a code line, then a value line. Line ends may be CR LF. The
-// pairs point into text, which must outlive them.
-std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text);
+// pairs point into text, which must outlive them. starts, when given, receives how many pairs
+// have group code 0: how many entities, table entries and objects the file can hold at most.
+std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text,
+                                                   qsizetype* starts = nullptr);
 
 // A value as text, its \\U+XXXX escapes decoded.
 QString textOf(QByteArrayView value);

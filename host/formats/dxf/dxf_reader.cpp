@@ -132,16 +132,15 @@ public:
     Model model;
     QString error;
 
-    bool read(const std::vector<Pair>& pairs)
+    // starts: how many of the pairs have group code 0.
+    bool read(const std::vector<Pair>& pairs, qsizetype starts)
     {
         Layer zero;
         zero.name = QStringLiteral("0");
         model.layers.insert(zero.name, zero);
         // Room for every entity the file could hold in model space, so that the list never
         // moves them as it grows.
-        model.modelSpace.reserve(std::min<qsizetype>(
-            kMaxEntities, std::count_if(pairs.begin(), pairs.end(),
-                                        [](const Pair& pair) { return pair.code == 0; })));
+        model.modelSpace.reserve(std::min<qsizetype>(kMaxEntities, starts));
         QByteArrayView section;
         bool sawSection = false;
         bool drawnSection = false;  // BLOCKS or ENTITIES
@@ -599,12 +598,13 @@ Reading read(const QByteArray& bytes)
         return {std::nullopt, damaged(*damage)};
     }
     const QByteArray& utf8 = std::get<QByteArray>(text);
-    auto split = splitPairs(utf8);
+    qsizetype starts = 0;
+    auto split = splitPairs(utf8, &starts);
     if (const auto* damage = std::get_if<Damage>(&split)) {
         return {std::nullopt, damaged(*damage)};
     }
     FileReader reader;
-    if (!reader.read(std::get<std::vector<Pair>>(split))) {
+    if (!reader.read(std::get<std::vector<Pair>>(split), starts)) {
         return {std::nullopt, reader.error};
     }
     return {std::move(reader.model), {}};
