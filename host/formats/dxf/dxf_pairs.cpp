@@ -17,6 +17,24 @@ namespace {
 
 constexpr QByteArrayView kBinarySentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
+// Without the blanks around it: group codes are written right-aligned, values mostly without
+// any, so the common case costs a look at each end.
+QByteArrayView withoutBlanks(QByteArrayView text)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && blank(text[first])) {
+        ++first;
+    }
+    while (last > first && blank(text[last - 1])) {
+        --last;
+    }
+    return text.sliced(first, last - first);
+}
+
 int lineAt(QByteArrayView text, qsizetype offset)
 {
     return static_cast<int>(text.first(offset).count('\n')) + 1;
@@ -315,7 +333,7 @@ std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text, qsize
     QByteArrayView code;
     QByteArrayView value;
     while (nextLine(code)) {
-        const QByteArrayView trimmed = code.trimmed();
+        const QByteArrayView trimmed = withoutBlanks(code);
         if (trimmed.isEmpty() && at >= end) {
             break;
         }
@@ -361,7 +379,7 @@ QString textOf(QByteArrayView value)
 
 std::optional<double> numberOf(QByteArrayView value)
 {
-    const QByteArrayView trimmed = value.trimmed();
+    const QByteArrayView trimmed = withoutBlanks(value);
     double result = 0;
     const auto [end, error] =
         std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), result);
