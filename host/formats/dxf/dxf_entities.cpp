@@ -764,6 +764,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 break;
             case 90:
                 n90 = integerOf(p->value);
+                // A polyline names its vertex count before its vertices: room for them at once.
+                if (n90 > 0 && polyline.vertices.isEmpty() && type == "LWPOLYLINE") {
+                    polyline.vertices.reserve(std::min(n90, 4096));
+                }
                 break;
             case 30:
             case 38:
