@@ -182,7 +182,7 @@ void BM_Headless100(benchmark::State& state)
     const QStringList arguments = QStringList{"--print", "-q"} + hundredDrawings();
     for (auto _ : state) {
         headless::runHeadless(arguments, store, automation::obtainHost,
-                              platform::installedPrinters);
+                              [] { return std::optional(platform::installedPrinters()); });
     }
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 100,

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,10 @@
 #include "ui/message_box.h"
 
 namespace {
+
+// How long a run waits for the print system to list its printers before it leaves their names
+// to the host, which asks with limits of its own.
+constexpr std::chrono::seconds kPrintSystemAnswers{5};
 
 enum class Mode { Window, Print, Help, Version };
 
@@ -155,6 +160,7 @@ int runWindow(int argc, char* argv[])
         automation::obtainHost,
         infoWindows,
         [] { QCoreApplication::quit(); },
+        [] { return platform::installedPrintersWithin(kPrintSystemAnswers); },
     });
     messages.setMainWindow(&window);
     // Files named on the command line (a file manager's "Open with") start in the print list.
@@ -193,7 +199,7 @@ int main(int argc, char* argv[])
             break;
     }
     quillset::QSettingsStore store;
-    return quillset::headless::runHeadless(QCoreApplication::arguments().mid(1), store,
-                                           quillset::automation::obtainHost,
-                                           quillset::platform::installedPrinters);
+    return quillset::headless::runHeadless(
+        QCoreApplication::arguments().mid(1), store, quillset::automation::obtainHost,
+        [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); });
 }

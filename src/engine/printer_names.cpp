@@ -91,4 +91,19 @@ std::string unknownPrintersText(const std::vector<UnknownPrinter>& unknown,
     return text + ".";
 }
 
+PrinterCheck checkPrinters(const CategorySettingsSource& settings,
+                           const std::vector<std::string>& hostPrinters,
+                           const std::function<std::optional<std::vector<std::string>>()>& listAll)
+{
+    if (findUnknownPrinters(settings, hostPrinters).empty()) {
+        return {};
+    }
+    const std::optional<std::vector<std::string>> known = listAll();
+    if (!known) {
+        return {{}, true};
+    }
+    const std::vector<UnknownPrinter> unknown = findUnknownPrinters(settings, *known);
+    return {unknown.empty() ? std::string() : unknownPrintersText(unknown, *known), false};
+}
+
 }  // namespace quillset

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,16 @@ std::vector<UnknownPrinter> findUnknownPrinters(const CategorySettingsSource& se
 // What the user is told: each unknown name with its closest printer, and the printers there are.
 std::string unknownPrintersText(const std::vector<UnknownPrinter>& unknown,
                                 const std::vector<std::string>& known);
+
+// The check a run makes before it starts. The print system is asked for its printers only when
+// the settings name one that is not the host's own; listAll gives every printer there is, or
+// nothing when the print system did not answer in time, and then nothing is checked.
+struct PrinterCheck {
+    std::string problem;      // what to tell the user; empty when every name is known
+    bool unanswered = false;  // the print system was asked and did not answer
+};
+PrinterCheck checkPrinters(const CategorySettingsSource& settings,
+                           const std::vector<std::string>& hostPrinters,
+                           const std::function<std::optional<std::vector<std::string>>()>& listAll);
 
 }  // namespace quillset

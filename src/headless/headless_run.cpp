@@ -18,6 +18,7 @@
 #include "headless/headless_options.h"
 #include "headless/print_paths.h"
 #include "headless/private_bus.h"
+#include "platform/printers.h"
 #include "settings/size_settings.h"
 
 namespace quillset::headless {
@@ -106,7 +107,7 @@ int usageError(const QString& message)
 }  // namespace
 
 int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
-                const std::function<QStringList()>& installedPrinters)
+                const std::function<std::optional<QStringList>()>& installedPrinters)
 {
     auto parsed = parseHeadlessOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -136,14 +137,21 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         std::fprintf(stderr, "quillset: %s\n", qUtf8Printable(why));
     }
 
-    // Printers are listed once the run has its bus: asking the print system may reach for it.
-    std::vector<std::string> printers;
-    for (const QString& printer : installedPrinters()) {
-        printers.push_back(printer.toStdString());
+    // Printers are listed once the run has its bus: Qt's print support reaches for it as it
+    // loads.
+    const PrinterCheck printers = checkPrinters(
+        settings, platform::asStdStrings(platform::hostBuiltInPrinters()),
+        [&installedPrinters]() -> std::optional<std::vector<std::string>> {
+            const std::optional<QStringList> listed = installedPrinters();
+            return listed ? std::optional(platform::asStdStrings(*listed)) : std::nullopt;
+        });
+    if (printers.unanswered) {
+        std::fprintf(stderr,
+                     "quillset: the print system did not answer in time; the printers named are "
+                     "not checked before the run\n");
     }
-    const std::vector<UnknownPrinter> unknown = findUnknownPrinters(settings, printers);
-    if (!unknown.empty()) {
-        std::fprintf(stderr, "quillset: %s\n", unknownPrintersText(unknown, printers).c_str());
+    if (!printers.problem.empty()) {
+        std::fprintf(stderr, "quillset: %s\n", printers.problem.c_str());
         return kUsageError;
     }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "engine/host.h"
 #include "settings/settings_store.h"
@@ -21,8 +22,9 @@ enum ExitStatus : int {
 
 // Prints the drawings the arguments name without a window, with the stored size settings (read,
 // never written) and the overrides of the arguments; returns the exit status. A printer the
-// settings name that installedPrinters does not list ends the run before the first file.
+// settings name that installedPrinters does not list ends the run before the first file; when
+// it lists nothing (the print system did not answer in time) the names are not checked.
 int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
-                const std::function<QStringList()>& installedPrinters);
+                const std::function<std::optional<QStringList>()>& installedPrinters);
 
 }  // namespace quillset::headless

@@ -3,6 +3,10 @@
 
 #include <QPrinterInfo>
 
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "host_printers.h"
 
 namespace quillset::platform {
@@ -16,9 +20,30 @@ QStringList hostBuiltInPrinters()
     return names;
 }
 
+std::vector<std::string> asStdStrings(const QStringList& names)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) {
+        out.push_back(name.toStdString());
+    }
+    return out;
+}
+
 QStringList installedPrinters()
 {
     return hostBuiltInPrinters() + QPrinterInfo::availablePrinterNames();
+}
+
+std::optional<QStringList> installedPrintersWithin(std::chrono::milliseconds limit)
+{
+    auto listing = std::make_shared<std::promise<QStringList>>();
+    std::future<QStringList> listed = listing->get_future();
+    std::thread([listing] { listing->set_value(QPrinterInfo::availablePrinterNames()); }).detach();
+    if (listed.wait_for(limit) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return hostBuiltInPrinters() + listed.get();
 }
 
 }  // namespace quillset::platform

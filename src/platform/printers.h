@@ -3,6 +3,11 @@
 
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace quillset::platform {
 
 // The printers a user can choose for a size: the host's own built-in printers first, which every
@@ -12,5 +17,13 @@ QStringList installedPrinters();
 
 // The printers built into the host: PDF writes one file a page, PDF Set one file a drawing.
 QStringList hostBuiltInPrinters();
+
+// Names as the engine takes them.
+std::vector<std::string> asStdStrings(const QStringList& names);
+
+// installedPrinters(), or nothing when the print system does not answer within the limit: a
+// scheduler that accepts and never answers holds a caller for good otherwise. Past the limit,
+// the system is left to answer a thread of its own.
+std::optional<QStringList> installedPrintersWithin(std::chrono::milliseconds limit);
 
 }  // namespace quillset::platform

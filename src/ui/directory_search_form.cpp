@@ -23,6 +23,7 @@
 #include "automation/dbus_host.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
+#include "platform/printers.h"
 #include "platform/folder_listing.h"
 #include "ui/directory_list.h"
 #include "ui/drawing_file_list.h"
@@ -455,13 +456,18 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     const QScopedValueRollback<bool> guard(submitting_, true);
 
     // A printer typed wrongly would fail every file of the run: it is told once, before any.
-    std::vector<std::string> printers;
-    for (const QString& printer : services_.installedPrinters()) {
-        printers.push_back(printer.toStdString());
-    }
-    const std::vector<UnknownPrinter> unknown = findUnknownPrinters(*settingsPanel(), printers);
-    if (!unknown.empty()) {
-        services_.messages.show(QString::fromStdString(unknownPrintersText(unknown, printers)));
+    // A print system that does not answer in time leaves the names to the host, which asks it
+    // with limits of its own.
+    const PrinterCheck printers = checkPrinters(
+        *settingsPanel(), platform::asStdStrings(platform::hostBuiltInPrinters()),
+        [this]() -> std::optional<std::vector<std::string>> {
+            const std::optional<QStringList> listed = services_.installedPrintersWithinLimit
+                                                          ? services_.installedPrintersWithinLimit()
+                                                          : services_.installedPrinters();
+            return listed ? std::optional(platform::asStdStrings(*listed)) : std::nullopt;
+        });
+    if (!printers.problem.empty()) {
+        services_.messages.show(QString::fromStdString(printers.problem));
         return;
     }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/host.h"
 #include "platform/drives.h"
@@ -43,6 +44,9 @@ struct MainWindowServices {
     InfoWindows& infoWindows;
     // Ends the program with all its windows.
     std::function<void()> endProgram;
+    // The printers there are, asked with a time limit before a run: nothing when the print
+    // system does not answer in time. Unset: installedPrinters, which always answers.
+    std::function<std::optional<QStringList>()> installedPrintersWithinLimit = {};
 };
 
 // The main window: browsing drives, directories and drawing files, the print list, and the

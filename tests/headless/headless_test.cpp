@@ -10,14 +10,18 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/drawing_set_fixtures.h"
@@ -282,6 +286,40 @@ TEST_F(HeadlessPrint, AnUnknownPrinterEndsTheRunBeforeTheFirstFileAndNamesThoseT
     }
     EXPECT_TRUE(traced("OpenDocSilent").isEmpty());
     EXPECT_TRUE(printedPages().isEmpty());
+}
+
+TEST_F(HeadlessPrint, APrintSystemThatNeverAnswersLeavesTheNamesToTheHostAndTheRunEnds)
+{
+    // A scheduler's socket that takes connections and never answers them.
+    const QString socketPath = dir.filePath("silent.sock");
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(),
+                 sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    QProcessEnvironment env = environment();
+    env.insert("CUPS_SERVER", socketPath);
+    host.setEnvironment(env);
+    startHost();
+
+    // The host's own printers need no print system at all.
+    start({"--print", "--printer", "all=PDF", kExamples + "/mounting-bracket.DRW"}, env);
+    EXPECT_EQ(finish(), 0) << errors.toStdString();
+    // Another printer's name cannot be checked: the run says so, and the host, asking with its
+    // own limits, refuses the page with the reason.
+    start({"--print", "--printer", "all=quillset-office", kExamples + "/mounting-bracket.DRW"},
+          env);
+    EXPECT_EQ(finish(), 1) << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains("the print system did not answer in time; the printers named "
+                        "are not checked before the run"))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("the print system (CUPS) did not answer within 5 s"))
+        << errors.toStdString();
 }
 
 TEST_F(HeadlessPrint, AHostThatCannotStartOrNoBusAtAllExitsThree)
