@@ -337,6 +337,58 @@ private:
     const Pair* end_;
 };
 
+// What a VERTEX says, as a 2D polyline's vertex or a mesh's: where it is, its flags, the widths
+// and bulge of the segment it starts, and a polyface face's vertex numbers.
+struct VertexFields {
+    QPointF at;
+    int flags = 0;
+    std::optional<double> startWidth;
+    std::optional<double> endWidth;
+    double bulge = 0;
+    int corners[4] = {};  // a face's vertex numbers, from 1; negative before a hidden edge
+};
+
+// Nothing when a coordinate is not a finite number within reach.
+std::optional<VertexFields> readVertex(const EntityPairs& pairs)
+{
+    VertexFields vertex;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        const std::optional<double> n = numberOf(p->value);
+        if ((p->code == 10 || p->code == 20) && (!n || std::abs(*n) > kFarthest)) {
+            return std::nullopt;
+        }
+        switch (p->code) {
+            case 10:
+                vertex.at.setX(*n);
+                break;
+            case 20:
+                vertex.at.setY(*n);
+                break;
+            case 40:
+                vertex.startWidth = n.value_or(0);
+                break;
+            case 41:
+                vertex.endWidth = n.value_or(0);
+                break;
+            case 42:
+                vertex.bulge = n.value_or(0);
+                break;
+            case 70:
+                vertex.flags = integerOf(p->value);
+                break;
+            case 71:
+            case 72:
+            case 73:
+            case 74:
+                vertex.corners[p->code - 71] = integerOf(p->value);
+                break;
+            default:
+                break;
+        }
+    }
+    return vertex;
+}
+
 }  // namespace
 
 const QString& Names::operator()(QByteArrayView value)
@@ -980,43 +1032,13 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
 
 void addVertex(Polyline& polyline, const EntityPairs& pairs, double startWidth, double endWidth)
 {
-    Polyline::Vertex vertex;
-    int flags = 0;
-    vertex.startWidth = startWidth;
-    vertex.endWidth = endWidth;
-    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
-        const std::optional<double> n = numberOf(p->value);
-        if ((p->code == 10 || p->code == 20) && (!n || std::abs(*n) > kFarthest)) {
-            return;
-        }
-        switch (p->code) {
-            case 10:
-                vertex.at.setX(*n);
-                break;
-            case 20:
-                vertex.at.setY(*n);
-                break;
-            case 40:
-                vertex.startWidth = n.value_or(0);
-                break;
-            case 41:
-                vertex.endWidth = n.value_or(0);
-                break;
-            case 42:
-                vertex.bulge = n.value_or(0);
-                break;
-            case 70:
-                flags = integerOf(p->value);
-                break;
-            default:
-                break;
-        }
-    }
+    const std::optional<VertexFields> vertex = readVertex(pairs);
     // A spline's frame points are its control polygon, not the curve.
-    if ((flags & 16) != 0 || polyline.vertices.size() >= kMaxCurvePoints * 50) {
+    if (!vertex || (vertex->flags & 16) != 0 || polyline.vertices.size() >= kMaxCurvePoints * 50) {
         return;
     }
-    polyline.vertices.append(vertex);
+    polyline.vertices.append({vertex->at, vertex->bulge, vertex->startWidth.value_or(startWidth),
+                              vertex->endWidth.value_or(endWidth)});
 }
 
 std::optional<MeshEdges> MeshEdges::of(const EntityPairs& polyline)
@@ -1042,23 +1064,14 @@ void MeshEdges::addVertex(const EntityPairs& pairs)
     if (vertices_.size() >= kMaxCurvePoints * 50) {
         return;
     }
-    Vertex vertex;
-    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
-        const std::optional<double> n = numberOf(p->value);
-        if ((p->code == 10 || p->code == 20) && (!n || std::abs(*n) > kFarthest)) {
-            return;
-        }
-        if (p->code == 10) {
-            vertex.at.setX(*n);
-        } else if (p->code == 20) {
-            vertex.at.setY(*n);
-        } else if (p->code == 70) {
-            vertex.flags = integerOf(p->value);
-        } else if (p->code >= 71 && p->code <= 74) {
-            vertex.corners[p->code - 71] = integerOf(p->value);
-        }
+    const std::optional<VertexFields> vertex = readVertex(pairs);
+    if (!vertex) {
+        return;
     }
-    vertices_.append(vertex);
+    vertices_.append(
+        {vertex->at,
+         vertex->flags,
+         {vertex->corners[0], vertex->corners[1], vertex->corners[2], vertex->corners[3]}});
 }
 
 QList<Line> MeshEdges::edges() const
