@@ -121,6 +121,8 @@ public:
     bool invisible = false;
     bool paperSpace = false;
     double extrusion[3] = {0, 0, 1};  // the normal of the plane the entity is drawn in
+    // Whether the entity is drawn in the drawing's own plane, facing up, as nearly all are.
+    bool facesUp() const { return extrusion[0] == 0 && extrusion[1] == 0 && extrusion[2] > 0; }
     bool broken = false;
 
 private:
@@ -400,6 +402,8 @@ const QString& Names::operator()(QByteArrayView value)
     return *names_.insert(value.toByteArray(), textOf(value));
 }
 
+namespace {
+
 // Vertices a wipeout's boundary may have.
 constexpr qsizetype kMaxClipPoints = 10000;
 
@@ -625,6 +629,8 @@ private:
     const Pair* end_;
 };
 
+}  // namespace
+
 EntityRead readEntity(const EntityPairs& pairs, Names& names)
 {
     Entity entity;
@@ -653,7 +659,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         std::optional<Hatch> hatch = reader.read(fields, entity);
         result.paperSpace = fields.paperSpace;
         if (hatch && !fields.invisible) {
-            if (fields.extrusion[0] != 0 || fields.extrusion[1] != 0 || fields.extrusion[2] <= 0) {
+            if (!fields.facesUp()) {
                 result.plane = placeInItsPlane(entity, fields.extrusion, 0);
             }
             entity.geometry = std::move(*hatch);
@@ -1020,10 +1026,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         result.skipped = true;
         entity.geometry = LeftOut{QString::fromLatin1(type)};
     }
-    // A 3D polyline's vertices are the drawing's own. Most entities face up and need nothing.
-    const bool facingUp =
-        fields.extrusion[0] == 0 && fields.extrusion[1] == 0 && fields.extrusion[2] > 0;
-    if (!facingUp && drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
+    // A 3D polyline's vertices are the drawing's own.
+    if (!fields.facesUp() && drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
         result.plane = placeInItsPlane(entity, fields.extrusion, elevation);
     }
     result.entity = std::move(entity);
