@@ -645,7 +645,6 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         }
         if (parts.isEmpty()) {
             // Block content only, or nothing the host can make out: said, not drawn.
-            result.skipped = true;
             entity.geometry = LeftOut{QString::fromLatin1(type)};
             result.entity = std::move(entity);
             return result;
@@ -1023,7 +1022,6 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         }
         entity.geometry = std::move(viewport);
     } else {
-        result.skipped = true;
         entity.geometry = LeftOut{QString::fromLatin1(type)};
     }
     // A 3D polyline's vertices are the drawing's own.

@@ -34,7 +34,6 @@ private:
 struct EntityRead {
     std::optional<Entity> entity;
     bool paperSpace = false;
-    bool skipped = false;   // a kind the host does not draw
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
     // How the tilted plane the entity is drawn in lands on the drawing's, where it is tilted.
@@ -49,8 +48,8 @@ struct EntityRead {
 };
 
 // Reads one entity. Nothing comes of an attribute definition, an invisible entity, or one whose
-// coordinates are not finite numbers or lie beyond any sheet; kinds the host does not draw are
-// skipped and said so.
+// coordinates are not finite numbers or lie beyond any sheet; one of a kind the host does not
+// draw is kept as LeftOut, so that the sheets it stands on say so.
 EntityRead readEntity(const EntityPairs& pairs, Names& names);
 
 // Adds a VERTEX to the 2D polyline it follows, with the polyline's widths unless it has its own.

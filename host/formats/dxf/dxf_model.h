@@ -255,7 +255,6 @@ struct Model {
     // How the tilted planes entities are drawn in land on the drawing's, seen from above.
     QList<Affine> planes;
     QHash<QString, QByteArray> pictures;
-    int skippedEntities = 0;  // of kinds the host does not draw
 };
 
 // The block name paper-space entities of the active layout are kept under: the layout active

@@ -430,9 +430,6 @@ private:
         EntityRead read = readEntity(pairs, names_);
         polyline_ = nullptr;
         endMesh();
-        if (read.skipped) {
-            ++model.skippedEntities;
-        }
         if (!read.entity) {
             return true;
         }
@@ -440,9 +437,10 @@ private:
             read.entity->plane = static_cast<qint32>(model.planes.size());
             model.planes.append(*read.plane);
         }
-        QList<Entity>& target = !entitiesSection  ? model.blocks[block_].entities
-                                : read.paperSpace ? paperSpace().entities
-                                                  : model.modelSpace;
+        const QString space = !entitiesSection  ? block_
+                              : read.paperSpace ? kActivePaperSpace
+                                                : QString();
+        QList<Entity>& target = entitiesOf(space);
         target.append(std::move(*read.entity));
         for (Entity& part : read.more) {
             if (target.size() < kMaxEntities) {
@@ -452,9 +450,7 @@ private:
         if (pairs.type == "POLYLINE") {
             mesh_ = MeshEdges::of(pairs);
             if (mesh_) {
-                meshSpace_ = !entitiesSection  ? block_
-                             : read.paperSpace ? kActivePaperSpace
-                                               : QString();
+                meshSpace_ = space;
             } else {
                 polyline_ = std::get_if<Polyline>(&target.last().geometry);
                 widths_ = QPointF(read.startWidth, read.endWidth);
@@ -493,8 +489,7 @@ private:
         }
         const QList<Line> edges = mesh_->edges();
         mesh_.reset();
-        QList<Entity>& target =
-            meshSpace_.isEmpty() ? model.modelSpace : model.blocks[meshSpace_].entities;
+        QList<Entity>& target = entitiesOf(meshSpace_);
         if (target.isEmpty()) {
             return;
         }
@@ -509,11 +504,16 @@ private:
         }
     }
 
-    Block& paperSpace()
+    // The entities of a space: model space's for the empty name, else the block's of that name
+    // (paper space's gathered under kActivePaperSpace).
+    QList<Entity>& entitiesOf(const QString& space)
     {
-        Block& block = model.blocks[kActivePaperSpace];
-        block.name = kActivePaperSpace;
-        return block;
+        if (space.isEmpty()) {
+            return model.modelSpace;
+        }
+        Block& block = model.blocks[space];
+        block.name = space;
+        return block.entities;
     }
 
     // Layouts in tab order with their paper-space blocks; model space's own is left out. A file
