@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QHash>
-
 #include <QList>
 
 #include <optional>

@@ -16,7 +16,8 @@
 
 // A DXF drawing as its reader finds it: a plain model in drawing units, y up, apart from any
 // drawing of it. Points are in the entity's own plane; an entity whose plane looks from below
-// (extrusion Z negative) is marked mirrored, and the painter turns it over.
+// (extrusion Z negative) is marked mirrored, and the painter turns it over; one in a plane tilted
+// otherwise names its map onto the drawing's among the model's planes.
 
 namespace orvanta::dxf {
 
@@ -252,9 +253,9 @@ struct Model {
     // Pictures by their definition's handle: the file as the drawing names it, and its bytes
     // where they could be read from the drawing's folder.
     QHash<QString, QString> pictureNames;
+    QHash<QString, QByteArray> pictures;
     // How the tilted planes entities are drawn in land on the drawing's, seen from above.
     QList<Affine> planes;
-    QHash<QString, QByteArray> pictures;
 };
 
 // The block name paper-space entities of the active layout are kept under: the layout active

@@ -517,7 +517,6 @@ private:
         }
     }
 
-    // Text is set upright at its point: y down again.
     // A raster picture, its pixels' grid placed by the image's vectors; one that could not be
     // read is told.
     void paintImage(const Image& image)
@@ -557,6 +556,7 @@ private:
         cairo_fill(cr_);
     }
 
+    // Text is set upright at its point: y down again.
     void paintText(const Text& words)
     {
         const TextStyle style = model_.styles.value(words.style);
@@ -716,12 +716,12 @@ bool paintDxfSheet(cairo_t* cr, const Model& model, const QString& layoutBlock, 
     cairo_scale(cr, 1, -1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    QString plotStyle = model.modelPlotStyle;
-    for (const Layout& layout : model.layouts) {
-        if (!layoutBlock.isEmpty() && layout.block == layoutBlock) {
-            plotStyle = layout.plotStyle;
-        }
-    }
+    const auto layout =
+        std::find_if(model.layouts.cbegin(), model.layouts.cend(),
+                     [&layoutBlock](const Layout& l) { return l.block == layoutBlock; });
+    const QString& plotStyle = layoutBlock.isEmpty() || layout == model.layouts.cend()
+                                   ? model.modelPlotStyle
+                                   : layout->plotStyle;
     SheetPainter painter(cr, model, plotStyle);
     if (layoutBlock.isEmpty()) {
         painter.paint(model.modelSpace, view.region, 1, {}, nullptr, false);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dxf_walk.h"
 
-#include "formats/dxf/dxf_curves.h"
-
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+
+#include "formats/dxf/dxf_curves.h"
 
 namespace orvanta {
 
