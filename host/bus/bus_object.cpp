@@ -33,6 +33,42 @@ QDBusObjectPath documentPath(int number)
     return QDBusObjectPath(QStringLiteral("%1/%2").arg(QLatin1String(kDocumentsPath)).arg(number));
 }
 
+// A document's sheet, by its index from 0.
+QDBusObjectPath sheetPath(int document, int sheetIndex)
+{
+    return QDBusObjectPath(
+        QStringLiteral("%1/Sheets/%2").arg(documentPath(document).path()).arg(sheetIndex + 1));
+}
+
+// Sends the caller one of the application's signals ahead of the reply it waits for, so that it
+// knows what the signal says by the time the call returns.
+void tellCaller(const QDBusConnection& connection, const QString& caller, const QString& signal,
+                const QVariantList& arguments)
+{
+    QDBusMessage told = QDBusMessage::createTargetedSignal(
+        caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface), signal);
+    told.setArguments(arguments);
+    QDBusConnection(connection).send(told);
+}
+
+// The PDF file a call had written, if any.
+void tellWritten(const QDBusConnection& connection, const QString& caller, const QString& file)
+{
+    if (!file.isEmpty()) {
+        tellCaller(connection, caller, QStringLiteral("FileWritten"), {file});
+    }
+}
+
+// What the page of a sheet left out, when it left anything out.
+void tellWarnings(const QDBusConnection& connection, const QString& caller, int document,
+                  int sheetIndex, const QStringList& warnings)
+{
+    if (!warnings.isEmpty()) {
+        tellCaller(connection, caller, QStringLiteral("SheetWarnings"),
+                   {QVariant::fromValue(sheetPath(document, sheetIndex)), warnings});
+    }
+}
+
 QDBusObjectPath nullPath()
 {
     return QDBusObjectPath(QStringLiteral("/"));
@@ -347,11 +383,7 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
                          qUtf8Printable(why));
                 // The reason reaches the caller ahead of the null reference, without another
                 // call.
-                QDBusMessage failed = QDBusMessage::createTargetedSignal(
-                    caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface),
-                    QStringLiteral("LoadFailed"));
-                failed << path << why;
-                connection.send(failed);
+                tellCaller(connection, caller, QStringLiteral("LoadFailed"), {path, why});
             }
             done(number);
         });
@@ -447,8 +479,8 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
     // documents and leaves finds the file there, and hears when it could not be written.
-    closeSet(number, [this, title, done, caller = call.message.service(),
-                      connection = call.connection](const QString& why, const QString& file) {
+    closeSet(number, [title, done, caller = call.message.service(), connection = call.connection](
+                         const QString& why, const QString& file) {
         if (why.isEmpty()) {
             tellWritten(connection, caller, file);
             done({});
@@ -592,10 +624,7 @@ HostBusObject::Outcome HostBusObject::getCurrentSheet(const Call& call)
 {
     Outcome outcome;
     if (const OpenDocument* document = documentOf(call, &outcome)) {
-        const QString sheet = QStringLiteral("%1/Sheets/%2")
-                                  .arg(documentPath(call.document).path())
-                                  .arg(document->currentSheet + 1);
-        outcome.outs = {QVariant::fromValue(QDBusObjectPath(sheet))};
+        outcome.outs = {QVariant::fromValue(sheetPath(call.document, document->currentSheet))};
     }
     return outcome;
 }
@@ -648,37 +677,6 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
                     .arg(selector)};
     }
     return {};
-}
-
-void HostBusObject::tellWritten(const QDBusConnection& connection, const QString& caller,
-                                const QString& file)
-{
-    if (file.isEmpty()) {
-        return;
-    }
-    // Sent ahead of the reply, so that the caller knows the file by the time the call returns.
-    QDBusMessage written = QDBusMessage::createTargetedSignal(
-        caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface),
-        QStringLiteral("FileWritten"));
-    written << file;
-    QDBusConnection(connection).send(written);
-}
-
-void HostBusObject::tellWarnings(const QDBusConnection& connection, const QString& caller,
-                                 int document, int sheetIndex, const QStringList& warnings)
-{
-    if (warnings.isEmpty()) {
-        return;
-    }
-    // Sent ahead of the reply, as FileWritten is.
-    QDBusMessage told = QDBusMessage::createTargetedSignal(caller, QLatin1String(kApplicationPath),
-                                                           QLatin1String(kApplicationInterface),
-                                                           QStringLiteral("SheetWarnings"));
-    told << QVariant::fromValue(QDBusObjectPath(QStringLiteral("%1/Sheets/%2")
-                                                    .arg(documentPath(document).path())
-                                                    .arg(sheetIndex + 1)))
-         << warnings;
-    QDBusConnection(connection).send(told);
 }
 
 void HostBusObject::printOut2(const Call& call, Done done)
@@ -745,7 +743,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
                                          : delivered.failure,
                                      {}};
                 },
-                [this, done, caller, connection, warnings, document = page.document,
+                [done, caller, connection, warnings, document = page.document,
                  sheetIndex](const Delivered& delivered) {
                     tellWritten(connection, caller, delivered.written);
                     if (delivered.failure.isEmpty()) {

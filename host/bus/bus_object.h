@@ -140,11 +140,6 @@ private:
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
     // that failed, else the file written (empty when there was no set).
     void closeSet(int document, std::function<void(QString why, QString file)> done);
-    // Tells the caller the PDF file it has just had written, if any.
-    void tellWritten(const QDBusConnection& connection, const QString& caller, const QString& file);
-    // Tells the caller what the page of a sheet (0-based) left out, when it left anything out.
-    void tellWarnings(const QDBusConnection& connection, const QString& caller, int document,
-                      int sheetIndex, const QStringList& warnings);
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
     void answer(const QDBusMessage& message, const QDBusConnection& connection,
