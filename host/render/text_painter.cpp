@@ -21,6 +21,15 @@ struct FontRelease {
 // in the drawing's units would pile the letters of small text onto one spot or fail the page.
 constexpr double kLayoutEm = 256;
 
+// The face text is laid out in, at the layout's em: the family named, a sans face when none is.
+std::unique_ptr<PangoFontDescription, FontRelease> layoutFont(const QString& family)
+{
+    std::unique_ptr<PangoFontDescription, FontRelease> font(pango_font_description_from_string(
+        family.isEmpty() ? "DejaVu Sans" : family.toUtf8().constData()));
+    pango_font_description_set_absolute_size(font.get(), kLayoutEm * PANGO_SCALE);
+    return font;
+}
+
 }  // namespace
 
 TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr))
@@ -64,10 +73,7 @@ void TextPainter::draw(double x, double y, const QString& words, double height, 
     cairo_scale(cr_, height / kLayoutEm, height / kLayoutEm);
     tellPangoTheScale();
     const std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(context_));
-    const std::unique_ptr<PangoFontDescription, FontRelease> font(
-        pango_font_description_from_string(family.isEmpty() ? "DejaVu Sans"
-                                                            : family.toUtf8().constData()));
-    pango_font_description_set_absolute_size(font.get(), kLayoutEm * PANGO_SCALE);
+    const std::unique_ptr<PangoFontDescription, FontRelease> font = layoutFont(family);
     pango_font_description_set_weight(font.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font.get());
     const QByteArray text = words.toUtf8();
@@ -97,18 +103,14 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
     }
     cairo_scale(cr_, unit, unit);
     tellPangoTheScale();
-    if (layout_ == nullptr) {
+    const bool fresh = layout_ == nullptr;
+    if (fresh) {
         layout_ = pango_layout_new(context_);
     }
     PangoLayout* const layout = layout_;
-    if (setting.family != layoutFamily_ || layoutFamilySet_ == false) {
-        const std::unique_ptr<PangoFontDescription, FontRelease> font(
-            pango_font_description_from_string(
-                setting.family.isEmpty() ? "DejaVu Sans" : setting.family.toUtf8().constData()));
-        pango_font_description_set_absolute_size(font.get(), kLayoutEm * PANGO_SCALE);
-        pango_layout_set_font_description(layout, font.get());
+    if (fresh || setting.family != layoutFamily_) {
+        pango_layout_set_font_description(layout, layoutFont(setting.family).get());
         layoutFamily_ = setting.family;
-        layoutFamilySet_ = true;
     }
     const QByteArray text = words.toUtf8();
     if (!setting.markup || !pango_parse_markup(text.constData(), static_cast<int>(text.size()), 0,

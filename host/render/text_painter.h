@@ -60,8 +60,7 @@ private:
     // One layout for every setting's text, its font changed only when the setting's is: a sheet
     // of many short texts spends its time there otherwise.
     PangoLayout* layout_ = nullptr;
-    QString layoutFamily_;
-    bool layoutFamilySet_ = false;
+    QString layoutFamily_;  // of the layout's font
 };
 
 }  // namespace orvanta
