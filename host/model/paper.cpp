@@ -66,10 +66,11 @@ std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientatio
 std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, PaperCode paperCode,
                                         OrientationCode orientationCode)
 {
+    // Paper whose orientation no setup chose stands upright.
+    const OrientationCode chosen =
+        orientationCode == OrientationCode::SheetOwn ? OrientationCode::Portrait : orientationCode;
     if (paperCode != PaperCode::SheetOwn) {
-        return pageSizePt(paperCode, orientationCode == OrientationCode::SheetOwn
-                                         ? OrientationCode::Portrait
-                                         : orientationCode);
+        return pageSizePt(paperCode, chosen);
     }
     constexpr double kSmallestMm = 100;
     constexpr double kLargestMm = 5080;  // 200 inches
@@ -77,9 +78,7 @@ std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, PaperCode paperCode,
                        std::min(sheetMm.width(), sheetMm.height()) >= kSmallestMm &&
                        std::max(sheetMm.width(), sheetMm.height()) <= kLargestMm;
     if (!paper) {
-        return pageSizePt(PaperCode::Letter, orientationCode == OrientationCode::SheetOwn
-                                                 ? OrientationCode::Portrait
-                                                 : orientationCode);
+        return pageSizePt(PaperCode::Letter, chosen);
     }
     const QSizeF page = sheetMm * kPointsPerMm;
     const bool landscape = page.width() > page.height();

@@ -139,12 +139,9 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
 
     // Printers are listed once the run has its bus: Qt's print support reaches for it as it
     // loads.
-    const PrinterCheck printers = checkPrinters(
-        settings, platform::asStdStrings(platform::hostBuiltInPrinters()),
-        [&installedPrinters]() -> std::optional<std::vector<std::string>> {
-            const std::optional<QStringList> listed = installedPrinters();
-            return listed ? std::optional(platform::asStdStrings(*listed)) : std::nullopt;
-        });
+    const PrinterCheck printers =
+        checkPrinters(settings, platform::asStdStrings(platform::hostBuiltInPrinters()),
+                      [&installedPrinters] { return platform::asStdStrings(installedPrinters()); });
     if (printers.unanswered) {
         std::fprintf(stderr,
                      "quillset: the print system did not answer in time; the printers named are "

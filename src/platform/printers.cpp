@@ -30,6 +30,11 @@ std::vector<std::string> asStdStrings(const QStringList& names)
     return out;
 }
 
+std::optional<std::vector<std::string>> asStdStrings(const std::optional<QStringList>& names)
+{
+    return names ? std::optional(asStdStrings(*names)) : std::nullopt;
+}
+
 QStringList installedPrinters()
 {
     return hostBuiltInPrinters() + QPrinterInfo::availablePrinterNames();

@@ -18,8 +18,9 @@ QStringList installedPrinters();
 // The printers built into the host: PDF writes one file a page, PDF Set one file a drawing.
 QStringList hostBuiltInPrinters();
 
-// Names as the engine takes them.
+// Names as the engine takes them; nothing stays nothing.
 std::vector<std::string> asStdStrings(const QStringList& names);
+std::optional<std::vector<std::string>> asStdStrings(const std::optional<QStringList>& names);
 
 // installedPrinters(), or nothing when the print system does not answer within the limit: a
 // scheduler that accepts and never answers holds a caller for good otherwise. Past the limit,

@@ -23,8 +23,8 @@
 #include "automation/dbus_host.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
-#include "platform/printers.h"
 #include "platform/folder_listing.h"
+#include "platform/printers.h"
 #include "ui/directory_list.h"
 #include "ui/drawing_file_list.h"
 #include "ui/info_windows.h"
@@ -459,12 +459,10 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     // A print system that does not answer in time leaves the names to the host, which asks it
     // with limits of its own.
     const PrinterCheck printers = checkPrinters(
-        *settingsPanel(), platform::asStdStrings(platform::hostBuiltInPrinters()),
-        [this]() -> std::optional<std::vector<std::string>> {
-            const std::optional<QStringList> listed = services_.installedPrintersWithinLimit
-                                                          ? services_.installedPrintersWithinLimit()
-                                                          : services_.installedPrinters();
-            return listed ? std::optional(platform::asStdStrings(*listed)) : std::nullopt;
+        *settingsPanel(), platform::asStdStrings(platform::hostBuiltInPrinters()), [this] {
+            return platform::asStdStrings(services_.installedPrintersWithinLimit
+                                              ? services_.installedPrintersWithinLimit()
+                                              : std::optional(services_.installedPrinters()));
         });
     if (!printers.problem.empty()) {
         services_.messages.show(QString::fromStdString(printers.problem));
