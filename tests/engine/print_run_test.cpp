@@ -42,6 +42,21 @@ protected:
              }});
     }
 
+    // A fresh host and run over a broken drawing, then a fine one, the host refusing as told.
+    void runBrokenThenFine(const FakeDocumentSpec& broken,
+                           const std::vector<FakeHost::Trigger>& refuse)
+    {
+        host = std::make_shared<FakeHost>();
+        host->files["/d/broken.drw"] = broken;
+        host->files["/d/fine.drw"] = kOneSheet;
+        host->refuse = refuse;
+        settings.printers = {"P", "P", "P", "P", "P", "P"};
+        list.entries = {"/d/broken.drw", "/d/fine.drw"};
+        progress = {};
+        messages = {};
+        run();
+    }
+
     Strings callsNamed(const std::string& member) const
     {
         Strings out;
@@ -229,15 +244,7 @@ TEST_F(PrintRunTest, ASheetThatFailsToPrintIsSaidAndTheDrawingsOtherSheetsPrint)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host = std::make_shared<FakeHost>();
-        host->files["/d/broken.drw"] = kThreeSheetsOpenOnSecond;
-        host->files["/d/fine.drw"] = kOneSheet;
-        host->refuse = {c.refuse};
-        settings.printers = {"P", "P", "P", "P", "P", "P"};
-        list.entries = {"/d/broken.drw", "/d/fine.drw"};
-        progress = {};
-        messages = {};
-        run();
+        runBrokenThenFine(kThreeSheetsOpenOnSecond, {c.refuse});
 
         Strings asked = c.asked;
         asked.push_back("PrintOut2(1,1,1,0,,0,0,,Only)");
@@ -264,19 +271,11 @@ TEST_F(PrintRunTest, FileThatFailsToBeLookedAtEndsItsTurnOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host = std::make_shared<FakeHost>();
         FakeDocumentSpec broken = kThreeSheetsOpenOnSecond;
         broken.nullCurrentSheet = c.nullCurrentSheet;
-        host->files["/d/broken.drw"] = broken;
-        host->files["/d/fine.drw"] = kOneSheet;
-        if (!c.refuse.member.empty()) {
-            host->refuse = {c.refuse};
-        }
-        settings.printers = {"P", "P", "P", "P", "P", "P"};
-        list.entries = {"/d/broken.drw", "/d/fine.drw"};
-        progress = {};
-        messages = {};
-        run();
+        runBrokenThenFine(broken, c.refuse.member.empty()
+                                      ? std::vector<FakeHost::Trigger>{}
+                                      : std::vector<FakeHost::Trigger>{c.refuse});
 
         EXPECT_NE(std::find(progress.statusTexts.begin(), progress.statusTexts.end(),
                             "Error Printing File...."),
