@@ -18,9 +18,12 @@
 
 #include <cmath>
 
+#include "librecad_peer.h"
 #include "ratio_reporter.h"
 
 namespace {
+
+using quillset::bench::runLibreCadConverter;
 
 constexpr int kFiles = 72;
 constexpr double kFewest = 30, kMost = 8000;
@@ -135,23 +138,8 @@ BENCHMARK(BM_QuillsetPrintBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // The peer: LibreCAD's console converter over the same files, one process for them all.
 void BM_LibreCadBatch(benchmark::State& state)
 {
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty()) {
-        state.SkipWithError("librecad is not installed (scripts/install-deps.sh peers)");
-        return;
-    }
     QTemporaryDir out;
-    for (auto _ : state) {
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        run.setProcessEnvironment(environment);
-        run.start(librecad, QStringList{"dxf2pdf", "-a", "-t", out.path()} + batchFiles());
-        if (!run.waitForFinished(600000)) {
-            state.SkipWithError("librecad did not finish");
-            return;
-        }
-    }
+    runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + batchFiles());
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

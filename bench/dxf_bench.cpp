@@ -31,10 +31,13 @@
 #include "destinations/print_service.h"
 #include "formats/format_registry.h"
 #include "in_process_printing.h"
+#include "librecad_peer.h"
 #include "model/drawing.h"
 #include "ratio_reporter.h"
 
 namespace {
+
+using quillset::bench::runLibreCadConverter;
 
 constexpr int kEntities = 200000;
 constexpr int kColumns = 500;
@@ -326,26 +329,9 @@ BENCHMARK(BM_DxfEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // The peer: LibreCAD's console converter on the same file, once; it takes seconds.
 void BM_LibreCadDxf2Pdf(benchmark::State& state)
 {
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty()) {
-        state.SkipWithError("librecad is not installed (scripts/install-deps.sh peers)");
-        return;
-    }
     QTemporaryDir dir;
-    for (auto _ : state) {
-        QProcess converter;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        converter.setProcessEnvironment(environment);
-        converter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        converter.setStandardOutputFile(QProcess::nullDevice());
-        converter.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"),
-                                   dir.filePath(QStringLiteral("peer.pdf")), drawingPath()});
-        if (!converter.waitForFinished(600000) || converter.exitCode() != 0) {
-            state.SkipWithError("librecad dxf2pdf failed");
-            return;
-        }
-    }
+    runLibreCadConverter(
+        state, {QStringLiteral("-o"), dir.filePath(QStringLiteral("peer.pdf")), drawingPath()});
 }
 BENCHMARK(BM_LibreCadDxf2Pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
