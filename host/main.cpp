@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "bus/bus_object.h"
+#include "bus/peer_server.h"
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
 #include "jobs/render_pool.h"
@@ -71,13 +72,22 @@ QString setting(const QCommandLineParser& parser, QLatin1StringView option, cons
     return fallback;
 }
 
-// Whether a caller that opened one of the documents still open is still on the bus: the
-// documents of callers that have left keep nobody waiting.
-bool hasCallerOnTheBus(const QDBusConnection& bus, const HostSession& session)
+// Whether a caller is one on the bus rather than one connected directly: bus names of
+// callers are unique names, which begin with a colon.
+bool isBusCaller(const QString& caller)
+{
+    return caller.startsWith(u':');
+}
+
+// Whether a caller that opened one of the documents still open is still there: the documents
+// of callers that have left keep nobody waiting.
+bool hasCallerPresent(const QDBusConnection& bus, const HostBusObject& object,
+                      const HostSession& session)
 {
     const QSet<QString> openers = session.openers();
-    return std::any_of(openers.begin(), openers.end(), [&bus](const QString& opener) {
-        return bus.interface()->isServiceRegistered(opener);
+    return std::any_of(openers.begin(), openers.end(), [&](const QString& opener) {
+        return isBusCaller(opener) ? bus.interface()->isServiceRegistered(opener).value()
+                                   : object.isConnectedPeer(opener);
     });
 }
 
@@ -242,6 +252,7 @@ int main(int argc, char* argv[])
         !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
         return fail(QStringLiteral("cannot register the automation objects"));
     }
+    const PeerServer direct(object);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
         bus.interface()->registerService(orvanta::kServiceName,
                                          QDBusConnectionInterface::DontQueueService,
@@ -265,18 +276,18 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("exit-when-idle"))) {
         idle.setInterval(idleSeconds * 1000);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
-            if (!hasCallerOnTheBus(bus, session)) {
+            if (!hasCallerPresent(bus, object, session)) {
                 QCoreApplication::quit();
             }
         });
         QObject::connect(&object, &HostBusObject::callHandled, &idle, qOverload<>(&QTimer::start));
         idle.start();
     }
-    // A caller that leaves the bus will close nothing more: its documents are closed and their
-    // PDF sets bound, once what it asked for is done.
+    // A caller that leaves the bus (or ends its direct connection) will close nothing more: its
+    // documents are closed and their PDF sets bound, once what it asked for is done.
     QDBusServiceWatcher callers(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&object, &HostBusObject::callHandled, &callers, [&](const QString& caller) {
-        if (!callers.watchedServices().contains(caller)) {
+        if (isBusCaller(caller) && !callers.watchedServices().contains(caller)) {
             callers.addWatchedService(caller);
         }
     });

@@ -45,8 +45,13 @@ QDBusObjectPath sheetPath(int document, int sheetIndex)
 void tellCaller(const QDBusConnection& connection, const QString& caller, const QString& signal,
                 const QVariantList& arguments)
 {
-    QDBusMessage told = QDBusMessage::createTargetedSignal(
-        caller, QLatin1String(kApplicationPath), QLatin1String(kApplicationInterface), signal);
+    // A caller connected directly is the only one on its connection; a bus needs the address.
+    const bool direct = connection.baseService().isEmpty();
+    QDBusMessage told =
+        direct ? QDBusMessage::createSignal(QLatin1String(kApplicationPath),
+                                            QLatin1String(kApplicationInterface), signal)
+               : QDBusMessage::createTargetedSignal(caller, QLatin1String(kApplicationPath),
+                                                    QLatin1String(kApplicationInterface), signal);
     told.setArguments(arguments);
     QDBusConnection(connection).send(told);
 }
@@ -123,6 +128,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "QuitDoc", "s", "", nullptr, &HostBusObject::quitDoc},
     {"Orvanta.Application", "SetPdfFolder", "s", "", nullptr, &HostBusObject::setPdfFolder},
     {"Orvanta.Application", "PdfFolder", "", "s", &HostBusObject::pdfFolder},
+    {"Orvanta.Application", "PeerAddress", "", "s", &HostBusObject::peerAddress},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -265,7 +271,7 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
         return true;
     }
 
-    const QString caller = message.service();
+    const QString caller = callerOf(message, connection);
     if (ending_) {
         connection.send(
             message.createErrorReply(kErrorRefused, QStringLiteral("the host is ending")));
@@ -305,9 +311,9 @@ void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection&
                             .arg(name, QLatin1String(member->in), message.signature());
     } else if (member->longHandler != nullptr) {
         // The caller's later calls wait until this one is answered.
-        const QString caller = message.service();
+        const QString caller = callerOf(message, connection);
         busyCallers_.insert(caller);
-        const Call call{document, sheet, args, message, connection};
+        const Call call{document, sheet, args, message, connection, caller};
         (this->*member->longHandler)(call, [this, message, connection, caller](Outcome done) {
             answer(message, connection, done.errorName.isEmpty() ? kErrorRefused : done.errorName,
                    done);
@@ -320,7 +326,7 @@ void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection&
         });
         return;
     } else {
-        const Call call{document, sheet, args, message, connection};
+        const Call call{document, sheet, args, message, connection, callerOf(message, connection)};
         outcome = (this->*member->handler)(call);
         errorName = kErrorRefused;
     }
@@ -339,7 +345,7 @@ void HostBusObject::answer(const QDBusMessage& message, const QDBusConnection& c
     } else {
         connection.send(message.createErrorReply(errorName, outcome.error));
     }
-    emit callHandled(message.service());
+    emit callHandled(callerOf(message, connection));
 }
 
 void HostBusObject::resume(const QString& caller)
@@ -365,7 +371,7 @@ HostBusObject::Outcome HostBusObject::dateCode(const Call&)
 void HostBusObject::open(const Call& call, std::function<void(int number)> done)
 {
     const QString path = call.args[0].toString();
-    const QString caller = call.message.service();
+    const QString caller = call.caller;
     const QDBusConnection connection = call.connection;
     const quint64 key = renderers_.newKey();
     renderers_.load(
@@ -400,7 +406,7 @@ void HostBusObject::openDocSilent(const Call& call, Done done)
 {
     // The caller's variable keeps its value unless a loaded drawing reports errors.
     const int errorsBefore = call.args[2].toInt();
-    open(call, [this, done, errorsBefore, caller = call.message.service()](int number) {
+    open(call, [this, done, errorsBefore, caller = call.caller](int number) {
         if (number == 0) {
             done({{QVariant::fromValue(nullPath()), errorsBefore}, {}});
             return;
@@ -436,7 +442,7 @@ void HostBusObject::activePrinter(const Call& call, Done done)
 void HostBusObject::setPdfFolder(const Call& call, Done done)
 {
     const QString path = call.args[0].toString();
-    const QString caller = call.message.service();
+    const QString caller = call.caller;
     struct Opened {
         std::optional<QString> folder;
         QString why;
@@ -464,14 +470,22 @@ void HostBusObject::setPdfFolder(const Call& call, Done done)
 
 HostBusObject::Outcome HostBusObject::pdfFolder(const Call& call)
 {
-    return {{pdfFolders_.value(call.message.service(), defaultPdfFolder_)}};
+    return {{pdfFolders_.value(call.caller, defaultPdfFolder_)}};
+}
+
+HostBusObject::Outcome HostBusObject::peerAddress(const Call&)
+{
+    if (peerAddress_.isEmpty()) {
+        return {{}, QStringLiteral("the host takes no direct connections")};
+    }
+    return {{peerAddress_}};
 }
 
 void HostBusObject::quitDoc(const Call& call, Done done)
 {
     const QString title = call.args[0].toString();
     OpenDocument closed;
-    const int number = session_.quit(title, call.message.service(), &closed);
+    const int number = session_.quit(title, call.caller, &closed);
     if (number == 0) {
         done({{}, QStringLiteral("no open document is titled \"%1\"").arg(title)});
         return;
@@ -479,7 +493,7 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
     // documents and leaves finds the file there, and hears when it could not be written.
-    closeSet(number, [title, done, caller = call.message.service(), connection = call.connection](
+    closeSet(number, [title, done, caller = call.caller, connection = call.connection](
                          const QString& why, const QString& file) {
         if (why.isEmpty()) {
             tellWritten(connection, caller, file);
@@ -541,6 +555,44 @@ void HostBusObject::closeSet(int document, std::function<void(QString why, QStri
         Taken{std::nullopt, outOfMemory()});
 }
 
+QString HostBusObject::callerOf(const QDBusMessage& message,
+                                const QDBusConnection& connection) const
+{
+    if (!connection.baseService().isEmpty()) {
+        return message.service();
+    }
+    const auto peer = peerCallers_.constFind(connection.name());
+    return peer == peerCallers_.constEnd() ? QString() : peer->caller;
+}
+
+void HostBusObject::addPeer(const QDBusConnection& connection)
+{
+    peerCallers_.insert(connection.name(),
+                        {connection, QStringLiteral("peer-%1").arg(++peersConnected_)});
+}
+
+void HostBusObject::dropLeftPeers()
+{
+    for (auto peer = peerCallers_.begin(); peer != peerCallers_.end();) {
+        if (peer->connection.isConnected()) {
+            ++peer;
+            continue;
+        }
+        const QString caller = peer->caller;
+        const QString name = peer.key();
+        peer = peerCallers_.erase(peer);
+        QDBusConnection::disconnectFromPeer(name);
+        callerLeft(caller);
+    }
+}
+
+bool HostBusObject::isConnectedPeer(const QString& caller) const
+{
+    return std::any_of(peerCallers_.begin(), peerCallers_.end(), [&caller](const Peer& peer) {
+        return peer.caller == caller && peer.connection.isConnected();
+    });
+}
+
 void HostBusObject::callerLeft(const QString& caller)
 {
     if (busyCallers_.contains(caller)) {
@@ -595,7 +647,7 @@ void HostBusObject::closeEverySet(std::function<void()> done)
 
 OpenDocument* HostBusObject::documentOf(const Call& call, Outcome* refusal)
 {
-    OpenDocument* document = session_.document(call.document, call.message.service());
+    OpenDocument* document = session_.document(call.document, call.caller);
     if (document == nullptr) {
         *refusal = {{}, QStringLiteral("document %1 is not open").arg(call.document)};
     }
@@ -712,7 +764,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
                      {},
                      *pageSize,
                      scale,
-                     pdfFolders_.value(call.message.service())};
+                     pdfFolders_.value(call.caller)};
     struct Delivered {
         QString failure;
         QString written;
@@ -720,7 +772,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     const int sheetIndex = document->currentSheet;
     renderers_.draw(
         request, sheet.name,
-        [this, page, printer = activePrinter_, done, caller = call.message.service(),
+        [this, page, printer = activePrinter_, done, caller = call.caller,
          connection = call.connection,
          sheetIndex](std::optional<QByteArray> pdf, const QString& why,
                      const QStringList& warnings) mutable {
@@ -784,7 +836,7 @@ HostBusObject::Outcome HostBusObject::getWarnings(const Call& call)
 {
     Outcome outcome;
     if (sheetOf(call, &outcome) != nullptr) {
-        const OpenDocument* document = session_.document(call.document, call.message.service());
+        const OpenDocument* document = session_.document(call.document, call.caller);
         outcome.outs = {document->printWarnings.value(call.sheet - 1)};
     }
     return outcome;

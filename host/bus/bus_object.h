@@ -52,6 +52,16 @@ public:
     // The caller left the bus: the PDF sets of its documents are bound, as it will close
     // nothing more.
     void callerLeft(const QString& caller);
+    // The address at which callers may connect to the host directly, as PeerAddress tells it;
+    // empty where they cannot.
+    void setPeerAddress(const QString& address) { peerAddress_ = address; }
+    // A caller connected directly: it is a caller of its own, named by its connection, until
+    // the connection ends.
+    void addPeer(const QDBusConnection& connection);
+    // The callers connected directly whose connection ended have left.
+    void dropLeftPeers();
+    // Whether caller is one connected directly, and still is.
+    bool isConnectedPeer(const QString& caller) const;
     // The host is ending: calls that come now are refused, and every PDF set still open is
     // bound; done runs once all are written.
     void closeEverySet(std::function<void()> done);
@@ -82,6 +92,7 @@ private:
         const QVariantList& args;
         const QDBusMessage& message;
         const QDBusConnection& connection;
+        const QString caller;  // the bus name it came from, or the name of its direct connection
     };
     using Handler = Outcome (HostBusObject::*)(const Call&);
     // A handler whose outcome comes later: it calls done with it, on the bus's thread.
@@ -114,6 +125,7 @@ private:
     void quitDoc(const Call& call, Done done);
     void setPdfFolder(const Call& call, Done done);
     Outcome pdfFolder(const Call& call);
+    Outcome peerAddress(const Call& call);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);
@@ -140,6 +152,8 @@ private:
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
     // that failed, else the file written (empty when there was no set).
     void closeSet(int document, std::function<void(QString why, QString file)> done);
+    // Who made the call: its bus name, or the name given to its direct connection.
+    QString callerOf(const QDBusMessage& message, const QDBusConnection& connection) const;
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
     void answer(const QDBusMessage& message, const QDBusConnection& connection,
@@ -155,6 +169,13 @@ private:
     QString activePrinter_;               // as the last ActivePrinter set it; empty for the default
     QString defaultPdfFolder_;            // the host's own, where no caller chose another
     QHash<QString, QString> pdfFolders_;  // the folder each caller chose for its pages
+    QString peerAddress_;
+    struct Peer {
+        QDBusConnection connection;
+        QString caller;
+    };
+    QHash<QString, Peer> peerCallers_;  // by connection name
+    int peersConnected_ = 0;
     bool ending_ = false;
     QSet<QString> busyCallers_;                        // with a call in progress
     QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order

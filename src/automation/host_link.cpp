@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QHash>
 
+#include <utility>
+
 #include "automation/host_signals.h"
 #include "engine/host.h"
 
@@ -75,6 +77,7 @@ QString activityOf(const QString& member)
 {
     static const QHash<QString, QString> activities{
         {QStringLiteral("DateCode"), QStringLiteral("asking for its version")},
+        {QStringLiteral("PeerAddress"), QStringLiteral("connecting to it")},
         {QStringLiteral("OpenDoc"), QStringLiteral("opening the drawing")},
         {QStringLiteral("OpenDocSilent"), QStringLiteral("opening the drawing")},
         {QStringLiteral("ActivePrinter"), QStringLiteral("choosing the printer")},
@@ -94,7 +97,42 @@ QString activityOf(const QString& member)
     return activities.value(member, QStringLiteral("working"));
 }
 
-HostLink::~HostLink() = default;
+HostLink::~HostLink()
+{
+    if (direct_) {
+        QDBusConnection::disconnectFromPeer(directName_);
+    }
+}
+
+void HostLink::connectDirectly()
+{
+    QString address;
+    try {
+        address = exchange(QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
+                           QStringLiteral("PeerAddress"), {}, kCallTimeoutMs)
+                      .arguments()
+                      .value(0)
+                      .toString();
+    } catch (const HostRefused&) {
+        return;  // a host that takes no direct connections is called on the bus
+    }
+    directName_ = QStringLiteral("quillset-host-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    QDBusConnection direct = QDBusConnection::connectToPeer(address, directName_);
+    if (!direct.isConnected()) {
+        QDBusConnection::disconnectFromPeer(directName_);
+        return;
+    }
+    // The host sends a direct caller's signals on its connection.
+    for (const auto& [signal, slot] :
+         {std::pair{"LoadFailed", SLOT(loadFailed(QString, QString))},
+          std::pair{"FileWritten", SLOT(fileWritten(QString))},
+          std::pair{"SheetWarnings", SLOT(sheetWarnings(QDBusMessage))}}) {
+        direct.connect(QString(), QStringLiteral("/Application"),
+                       QStringLiteral("Orvanta.Application"), QLatin1String(signal), signals_.get(),
+                       slot);
+    }
+    direct_ = direct;
+}
 
 QDBusMessage HostLink::call(const QString& path, const QString& interface, const QString& member,
                             const QVariantList& args, int timeoutMs)
@@ -102,9 +140,20 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
     if (gone_) {
         throw HostGone("Orvanta has gone away");
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(owner_, path, interface, member);
+    if (!directAsked_) {
+        directAsked_ = true;
+        connectDirectly();
+    }
+    return exchange(path, interface, member, args, timeoutMs);
+}
+
+QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
+                                const QString& member, const QVariantList& args, int timeoutMs)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(direct_ ? QString() : owner_, path, interface, member);
     message.setArguments(args);
-    const QDBusPendingCall pending = bus_.asyncCall(message, timeoutMs);
+    const QDBusPendingCall pending = (direct_ ? *direct_ : bus_).asyncCall(message, timeoutMs);
     QDBusPendingCallWatcher finished(pending);
     if (!pending.isFinished()) {
         // The windows keep painting while the host works; a print run keeps the user's input

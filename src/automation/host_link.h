@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 class QDBusServiceWatcher;
 
@@ -26,7 +27,9 @@ inline constexpr int kPrintTimeoutMs = 300 * 1000;
 QString activityOf(const QString& member);
 
 // The connection to one running host, shared by every reference obtained from it. Calls go to
-// the host's unique bus name, so a host that exits is never mistaken for a newer one.
+// the host's unique bus name, so a host that exits is never mistaken for a newer one; where the
+// host tells an address for direct connections, they go there instead, to the same host without
+// the bus daemon relaying every message.
 class HostLink {
 public:
     HostLink(QDBusConnection bus, QString owner);
@@ -47,7 +50,16 @@ public:
     QStringList takeSheetWarnings(const QString& documentPath);
 
 private:
+    // Asks the host where to connect directly, and connects there; stays on the bus where the
+    // host names no address or the connection fails.
+    void connectDirectly();
+    QDBusMessage exchange(const QString& path, const QString& interface, const QString& member,
+                          const QVariantList& args, int timeoutMs);
+
     QDBusConnection bus_;
+    std::optional<QDBusConnection> direct_;
+    QString directName_;
+    bool directAsked_ = false;
     QString owner_;
     bool gone_ = false;
     std::unique_ptr<QDBusServiceWatcher> watcher_;

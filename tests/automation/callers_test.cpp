@@ -4,10 +4,14 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "support/host_calls.h"
 #include "support/real_host_run.h"
@@ -107,5 +111,64 @@ TEST_F(CallersTest, ACallersDocumentsCloseWhenItLeavesTheBus)
     EXPECT_EQ(title.type(), QDBusMessage::ErrorMessage);
 }
 
+// Receives the application's signals on one connection.
+class Told : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList loadFailures;
+
+public slots:
+    void loadFailed(const QString& path, const QString& reason)
+    {
+        loadFailures << path + ": " + reason;
+    }
+};
+
+TEST_F(CallersTest, ACallerConnectedDirectlyIsACallerOfItsOwnUntilItsConnectionEnds)
+{
+    const QDBusMessage asked = first.call(applicationCall("PeerAddress"), QDBus::Block, 30000);
+    ASSERT_EQ(asked.type(), QDBusMessage::ReplyMessage) << asked.errorMessage().toStdString();
+    const QString address = asked.arguments().value(0).toString();
+    // A socket in a folder of the host's user alone, not one in the abstract namespace that
+    // anyone on the machine may try.
+    ASSERT_TRUE(address.startsWith("unix:path=")) << address.toStdString();
+    const QFileInfo folder(QFileInfo(address.section(',', 0, 0).mid(10)).path());
+    EXPECT_EQ(folder.permissions() & 0x0077, 0) << folder.filePath().toStdString();
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+
+    QDBusConnection direct = QDBusConnection::connectToPeer(address, "direct");
+    ASSERT_TRUE(direct.isConnected()) << direct.lastError().message().toStdString();
+    Told told;
+    direct.connect(QString(), "/Application", "Orvanta.Application", "LoadFailed", &told,
+                   SLOT(loadFailed(QString, QString)));
+    ASSERT_EQ(
+        direct.call(applicationCall("ActivePrinter", {"PDF Set"}), QDBus::Block, 30000).type(),
+        QDBusMessage::ReplyMessage);
+    const QString mine = openDocument(direct, kSample);
+    ASSERT_NE(mine, "/");
+    EXPECT_EQ(second.call(hostCall(mine, "Orvanta.Document", "GetTitle"), QDBus::Block, 30000)
+                  .errorMessage(),
+              QStringLiteral("document %1 is not open").arg(mine.section('/', -1)));
+    ASSERT_EQ(direct.call(printOutCall(mine), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+
+    // Its signals come on its own connection.
+    const QDBusMessage missing = direct.call(
+        applicationCall("OpenDocSilent", {pdfDir() + "/missing.dxf", 3, 0}), QDBus::Block, 30000);
+    EXPECT_EQ(missing.arguments().value(0).value<QDBusObjectPath>().path(), "/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.loadFailures.isEmpty(); }));
+    EXPECT_EQ(told.loadFailures.value(0).section(':', 0, 0), pdfDir() + "/missing.dxf");
+
+    // Ending the connection is leaving: its set is bound and its document is gone.
+    direct = QDBusConnection(QString());
+    QDBusConnection::disconnectFromPeer("direct");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files() == QStringList{"harbour-offices.pdf"}; }));
+    EXPECT_TRUE(first.call(applicationCall("DateCode"), QDBus::Block, 30000).type() ==
+                QDBusMessage::ReplyMessage);
+}
+
 }  // namespace
 }  // namespace quillset
+
+#include "callers_test.moc"
