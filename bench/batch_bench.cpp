@@ -6,11 +6,15 @@
 // beside it:
 //   ./scripts/with-test-services.sh taskset -c 1 build/bench/bin/batch_bench
 // The drawings are generated: from 30 to 8,000 entities each (lines, circles, arcs, polylines
-// and texts on a few layers), about 4 KB to 1 MB.
+// and texts on a few layers), about 2 KB to 560 KB. A second figure is what one small drawing
+// (the batch's smallest) costs within a run, and a third the same batch printing made of 72 of
+// LibreCAD's own library drawings, where librecad-data is installed.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -104,28 +108,75 @@ const QTemporaryDir& batch()
     return folder;
 }
 
-QStringList batchFiles()
+// One smallest drawing of the batch, 72 times under names of their own.
+const QTemporaryDir& smallBatch()
+{
+    static const QTemporaryDir folder = [] {
+        QTemporaryDir made;
+        const QByteArray small = drawing(static_cast<int>(kFewest));
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(made.filePath(QStringLiteral("small-%1.dxf").arg(i, 2, 10, QChar('0'))));
+            file.open(QIODevice::WriteOnly);
+            file.write(small);
+        }
+        return made;
+    }();
+    return folder;
+}
+
+QStringList filesIn(const QTemporaryDir& folder)
 {
     QStringList files;
-    for (const QString& name : QDir(batch().path()).entryList({"*.dxf"}, QDir::Files, QDir::Name)) {
-        files << QDir(batch().path()).filePath(name);
+    for (const QString& name : QDir(folder.path()).entryList({"*.dxf"}, QDir::Files, QDir::Name)) {
+        files << QDir(folder.path()).filePath(name);
     }
     return files;
 }
 
+// 72 drawings of LibreCAD's parts library, where Debian's librecad-data installs it: real
+// files of a few KB to 100 KB from another CAD program, spread evenly over the library in name
+// order. Empty where it is not installed.
+QStringList libraryBatch()
+{
+    const QString library = QStringLiteral("/usr/share/librecad/library");
+    QStringList all;
+    QDirIterator walk(library, {QStringLiteral("*.dxf")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        all << walk.next();
+    }
+    all.sort();
+    QStringList picked;
+    if (all.size() >= kFiles) {
+        for (int i = 0; i < kFiles; ++i) {
+            picked << all[i * all.size() / kFiles];
+        }
+    }
+    return picked;
+}
+
+// Prints the files with `quillset --print` into out, the host already running or started by it;
+// false with the reason when the run failed.
+bool printWithQuillset(const QStringList& files, const QTemporaryDir& out, QString* why)
+{
+    QProcess run;
+    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillset"),
+              QStringList{"--print", "-q", "--printer", "all=PDF", "--pdf-dir", out.path(), "--"} +
+                  files);
+    if (!run.waitForFinished(600000) || run.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(run.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 void BM_QuillsetPrintBatch(benchmark::State& state)
 {
-    const QString quillset = QCoreApplication::applicationDirPath() + QStringLiteral("/quillset");
     QTemporaryDir out;
+    QString why;
     for (auto _ : state) {
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ORVANTA_PDF_DIR"), out.path());
-        run.setProcessEnvironment(environment);
-        run.start(quillset,
-                  QStringList{"--print", "-q", "--printer", "all=PDF", "--"} + batchFiles());
-        if (!run.waitForFinished(600000) || run.exitCode() != 0) {
-            state.SkipWithError(run.readAllStandardError().constData());
+        if (!printWithQuillset(filesIn(batch()), out, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
             return;
         }
     }
@@ -135,16 +186,88 @@ void BM_QuillsetPrintBatch(benchmark::State& state)
 }
 BENCHMARK(BM_QuillsetPrintBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// What one small drawing costs, client, bus, host and renderer together: a run over 72 of them
+// less a run over one, shared by the 71 more. The host is running already, as a second run
+// finds it, so neither run starts one.
+void BM_QuillsetPrintSmallDrawing(benchmark::State& state)
+{
+    QTemporaryDir out;
+    const QStringList files = filesIn(smallBatch());
+    QString why;
+    if (!printWithQuillset(files.mid(0, 1), out, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool one = printWithQuillset(files.mid(0, 1), out, &why);
+        const qint64 oneNs = clock.nsecsElapsed();
+        clock.start();
+        const bool all = one && printWithQuillset(files, out, &why);
+        const qint64 allNs = clock.nsecsElapsed();
+        if (!all) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+        state.SetIterationTime(double(allNs - oneNs) / 1e9 / (files.size() - 1));
+    }
+}
+BENCHMARK(BM_QuillsetPrintSmallDrawing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// The same for LibreCAD's own drawings.
+void BM_QuillsetPrintLibraryBatch(benchmark::State& state)
+{
+    const QStringList files = libraryBatch();
+    if (files.isEmpty()) {
+        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
+        return;
+    }
+    QTemporaryDir out;
+    QString why;
+    for (auto _ : state) {
+        if (!printWithQuillset(files, out, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QuillsetPrintLibraryBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 // The peer: LibreCAD's console converter over the same files, one process for them all.
 void BM_LibreCadBatch(benchmark::State& state)
 {
     QTemporaryDir out;
-    runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + batchFiles());
+    runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + filesIn(batch()));
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LibreCadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LibreCadLibraryBatch(benchmark::State& state)
+{
+    const QStringList files = libraryBatch();
+    if (files.isEmpty()) {
+        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
+        return;
+    }
+    QTemporaryDir out;
+    runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + files);
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LibreCadLibraryBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -152,7 +275,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25}});
+    RatioReporter reporter({{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25},
+                            {"BM_QuillsetPrintLibraryBatch", "BM_LibreCadLibraryBatch", 0.25}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
