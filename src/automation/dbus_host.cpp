@@ -45,7 +45,10 @@ QDBusMessage DbusHostApplication::call(const QString& member, const QVariantList
 
 std::int32_t DbusHostApplication::DateCode()
 {
-    return replyValue<int>(call(QStringLiteral("DateCode")), 0);
+    if (!dateCode_) {
+        dateCode_ = replyValue<int>(call(QStringLiteral("DateCode")), 0);
+    }
+    return *dateCode_;
 }
 
 std::shared_ptr<HostDocument> DbusHostApplication::OpenDocSilent(const std::string& path,
@@ -131,7 +134,7 @@ std::shared_ptr<HostSheet> DbusHostDocument::GetCurrentSheet()
     if (sheet.isEmpty()) {
         return nullptr;
     }
-    return std::make_shared<DbusHostSheet>(link_, sheet);
+    return std::make_shared<DbusHostSheet>(link_, sheet, sheetNames_);
 }
 
 void DbusHostDocument::SheetPrevious()
@@ -169,14 +172,22 @@ std::vector<std::string> DbusHostDocument::TakePrintWarnings()
     return out;
 }
 
-DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path)
-    : link_(std::move(link)), path_(std::move(path))
+DbusHostSheet::DbusHostSheet(std::shared_ptr<HostLink> link, QString path,
+                             std::shared_ptr<SheetNames> names)
+    : link_(std::move(link)), path_(std::move(path)), names_(std::move(names))
 {}
 
 std::string DbusHostSheet::GetName()
 {
-    return replyValue<QString>(link_->call(path_, kSheetInterface, QStringLiteral("GetName")), 0)
-        .toStdString();
+    const auto known = names_->constFind(path_);
+    if (known != names_->constEnd()) {
+        return *known;
+    }
+    std::string name =
+        replyValue<QString>(link_->call(path_, kSheetInterface, QStringLiteral("GetName")), 0)
+            .toStdString();
+    names_->insert(path_, name);
+    return name;
 }
 
 std::vector<std::int32_t> DbusHostSheet::GetProperties()

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QHash>
+
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "automation/host_link.h"
 #include "engine/host.h"
@@ -35,7 +39,13 @@ private:
                       int timeoutMs = kCallTimeoutMs);
 
     std::shared_ptr<HostLink> link_;
+    // A host's build is that of its process, which this link reaches for as long as it lives.
+    std::optional<std::int32_t> dateCode_;
 };
+
+// The names of a document's sheets, by their object path: a sheet keeps its name while its
+// document is open, and a print run asks it each time it steps onto the sheet.
+using SheetNames = QHash<QString, std::string>;
 
 class DbusHostDocument : public HostDocument {
 public:
@@ -58,11 +68,13 @@ private:
 
     std::shared_ptr<HostLink> link_;
     QString path_;
+    std::shared_ptr<SheetNames> sheetNames_ = std::make_shared<SheetNames>();
 };
 
 class DbusHostSheet : public HostSheet {
 public:
-    DbusHostSheet(std::shared_ptr<HostLink> link, QString path);
+    // names: those of the document's sheets known so far, shared by its sheets.
+    DbusHostSheet(std::shared_ptr<HostLink> link, QString path, std::shared_ptr<SheetNames> names);
 
     std::string GetName() override;
     std::vector<std::int32_t> GetProperties() override;
@@ -70,6 +82,7 @@ public:
 private:
     std::shared_ptr<HostLink> link_;
     QString path_;
+    std::shared_ptr<SheetNames> names_;
 };
 
 }  // namespace quillset::automation

@@ -137,6 +137,10 @@ TEST_F(HostAutomationTest, PrintsEverySheetOfTheSampleInOrderWithItsPaper)
                            "PrintOut2[6,6,1,false,\"\",0,false,\"\"]",
                            "SheetNext[]",
                            "QuitDoc[\"harbour-offices.orvdrw\"]"}));
+    // What cannot change while the run has the host and the document is asked once: its build,
+    // and each sheet's name however often the run steps onto the sheet.
+    EXPECT_EQ(traced({"DateCode"}).size(), 1);
+    EXPECT_EQ(traced({"GetName"}).size(), expectedFiles.size());
 }
 
 TEST_F(HostAutomationTest, ASheetNoSetupChangesPrintsOnItsOwnPaper)
