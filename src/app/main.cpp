@@ -199,7 +199,8 @@ int main(int argc, char* argv[])
             break;
     }
     quillset::QSettingsStore store;
+    // A console run has no windows to keep painting while it waits for the host.
     return quillset::headless::runHeadless(
-        QCoreApplication::arguments().mid(1), store, quillset::automation::obtainHost,
+        QCoreApplication::arguments().mid(1), store, quillset::automation::obtainHostForConsole,
         [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); });
 }

@@ -193,7 +193,11 @@ std::string DbusHostSheet::GetName()
 std::vector<std::int32_t> DbusHostSheet::GetProperties()
 {
     const QDBusMessage reply = link_->call(path_, kSheetInterface, QStringLiteral("GetProperties"));
-    const QVariantList properties = qdbus_cast<QVariantList>(replyValue<QDBusArgument>(reply, 0));
+    // Qt's bus module gives the array to be read; a direct connection gives it read.
+    const QVariant array = reply.arguments().value(0);
+    const QVariantList properties = array.metaType() == QMetaType::fromType<QDBusArgument>()
+                                        ? qdbus_cast<QVariantList>(array.value<QDBusArgument>())
+                                        : array.toList();
     std::vector<std::int32_t> out;
     for (QVariant property : properties) {
         if (property.metaType() == QMetaType::fromType<QDBusVariant>()) {

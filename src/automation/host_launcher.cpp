@@ -85,7 +85,9 @@ QString hostProgram()
     return QStandardPaths::findExecutable(QStringLiteral("orvanta-host"));
 }
 
-std::shared_ptr<HostApplication> obtainHost()
+namespace {
+
+std::shared_ptr<HostApplication> attach(HostWaits waits)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -101,7 +103,19 @@ std::shared_ptr<HostApplication> obtainHost()
     if (owner.isEmpty()) {
         return nullptr;
     }
-    return std::make_shared<DbusHostApplication>(std::make_shared<HostLink>(bus, owner));
+    return std::make_shared<DbusHostApplication>(std::make_shared<HostLink>(bus, owner, waits));
+}
+
+}  // namespace
+
+std::shared_ptr<HostApplication> obtainHost()
+{
+    return attach(HostWaits::KeepingEventsFlowing);
+}
+
+std::shared_ptr<HostApplication> obtainHostForConsole()
+{
+    return attach(HostWaits::Blocked);
 }
 
 }  // namespace quillset::automation

@@ -17,6 +17,9 @@ QString hostProgram();
 
 // Attaches to the host that owns Orvanta.Application on the session bus, or starts one in the
 // background and waits for it. Null when there is no session bus, no program, or no host in time.
+// While its calls wait, events keep flowing, so that windows keep painting.
 std::shared_ptr<HostApplication> obtainHost();
+// The same for a console run, whose calls wait blocked.
+std::shared_ptr<HostApplication> obtainHostForConsole();
 
 }  // namespace quillset::automation

@@ -11,6 +11,7 @@
 
 #include <utility>
 
+#include "automation/direct_connection.h"
 #include "automation/host_signals.h"
 #include "engine/host.h"
 
@@ -39,9 +40,10 @@ bool isRefusal(QDBusError::ErrorType type)
 
 }  // namespace
 
-HostLink::HostLink(QDBusConnection bus, QString owner)
+HostLink::HostLink(QDBusConnection bus, QString owner, HostWaits waits)
     : bus_(std::move(bus)),
       owner_(std::move(owner)),
+      waits_(waits),
       watcher_(std::make_unique<QDBusServiceWatcher>(owner_, bus_,
                                                      QDBusServiceWatcher::WatchForUnregistration)),
       signals_(std::make_unique<HostSignals>())
@@ -116,6 +118,24 @@ void HostLink::connectDirectly()
     } catch (const HostRefused&) {
         return;  // a host that takes no direct connections is called on the bus
     }
+    if (waits_ == HostWaits::Blocked) {
+        QString why;
+        blocking_ = DirectConnection::open(address, &why);
+        if (blocking_) {
+            // The host sends a direct caller's signals on its connection, ahead of the reply.
+            blocking_->setSignalReceiver([this](const QDBusMessage& signal) {
+                const QVariantList args = signal.arguments();
+                if (signal.member() == QLatin1String("LoadFailed") && args.size() == 2) {
+                    signals_->loadFailed(args[0].toString(), args[1].toString());
+                } else if (signal.member() == QLatin1String("FileWritten") && args.size() == 1) {
+                    signals_->fileWritten(args[0].toString());
+                } else if (signal.member() == QLatin1String("SheetWarnings")) {
+                    signals_->sheetWarnings(signal);
+                }
+            });
+        }
+        return;
+    }
     directName_ = QStringLiteral("quillset-host-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
     QDBusConnection direct = QDBusConnection::connectToPeer(address, directName_);
     if (!direct.isConnected()) {
@@ -150,6 +170,10 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
 QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
                                 const QString& member, const QVariantList& args, int timeoutMs)
 {
+    if (blocking_) {
+        return understood(blocking_->call(path, interface, member, args, timeoutMs), member,
+                          timeoutMs);
+    }
     QDBusMessage message =
         QDBusMessage::createMethodCall(direct_ ? QString() : owner_, path, interface, member);
     message.setArguments(args);
@@ -168,7 +192,11 @@ QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
         throw HostGone(
             QStringLiteral("Orvanta went away while %1").arg(activityOf(member)).toStdString());
     }
-    const QDBusMessage reply = pending.reply();
+    return understood(pending.reply(), member, timeoutMs);
+}
+
+QDBusMessage HostLink::understood(const QDBusMessage& reply, const QString& member, int timeoutMs)
+{
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return reply;
     }
@@ -183,8 +211,8 @@ QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
     }
     // A host still on the bus is alive, however long it takes: a busy host is not a dead one.
     // The bus, not one call's time limit, tells the two apart.
-    if (error.type() == QDBusError::NoReply && bus_.isConnected() &&
-        bus_.interface()->isServiceRegistered(owner_).value()) {
+    if (error.type() == QDBusError::NoReply && (!blocking_ || blocking_->isConnected()) &&
+        bus_.isConnected() && bus_.interface()->isServiceRegistered(owner_).value()) {
         throw HostRefused(QStringLiteral("Orvanta did not answer within %1 s while %2, though "
                                          "it is still running")
                               .arg(timeoutMs / 1000)

@@ -13,14 +13,19 @@
 class QDBusServiceWatcher;
 
 namespace quillset::automation {
+class DirectConnection;
 class HostSignals;
-}
+}  // namespace quillset::automation
 
 namespace quillset::automation {
 
 inline constexpr QLatin1StringView kHostServiceName("Orvanta.Application");
 inline constexpr int kCallTimeoutMs = 25 * 1000;
 inline constexpr int kPrintTimeoutMs = 300 * 1000;
+
+// How a caller waits for the host's answers: with its event loop running, so that windows keep
+// painting, or blocked, as a console run may.
+enum class HostWaits { KeepingEventsFlowing, Blocked };
 
 // What a call to the host does, in the user's words ("printing the sheet"), for messages that
 // must say what failed without naming the interface.
@@ -32,12 +37,13 @@ QString activityOf(const QString& member);
 // the bus daemon relaying every message.
 class HostLink {
 public:
-    HostLink(QDBusConnection bus, QString owner);
+    HostLink(QDBusConnection bus, QString owner, HostWaits waits = HostWaits::KeepingEventsFlowing);
     ~HostLink();
 
-    // Sends a late-bound call and waits for its reply in a local event loop, so that windows
-    // keep painting. Throws HostGone when the host cannot be reached, leaves the bus or does not
-    // answer in time, and HostRefused when it answers with an error.
+    // Sends a late-bound call and waits for its reply: in a local event loop, so that windows
+    // keep painting, unless the caller waits blocked. Throws HostGone when the host cannot be
+    // reached, leaves the bus or does not answer in time, and HostRefused when it answers with an
+    // error.
     QDBusMessage call(const QString& path, const QString& interface, const QString& member,
                       const QVariantList& args = {}, int timeoutMs = kCallTimeoutMs);
 
@@ -55,12 +61,16 @@ private:
     void connectDirectly();
     QDBusMessage exchange(const QString& path, const QString& interface, const QString& member,
                           const QVariantList& args, int timeoutMs);
+    // The reply when it is one; else throws what the error means, as call() says.
+    QDBusMessage understood(const QDBusMessage& reply, const QString& member, int timeoutMs);
 
     QDBusConnection bus_;
-    std::optional<QDBusConnection> direct_;
+    std::optional<QDBusConnection> direct_;       // where the caller keeps events flowing
+    std::unique_ptr<DirectConnection> blocking_;  // where the caller waits blocked
     QString directName_;
     bool directAsked_ = false;
     QString owner_;
+    HostWaits waits_;
     bool gone_ = false;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     std::unique_ptr<HostSignals> signals_;
