@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 #include "bus/bus_object.h"
-#include "bus/peer_server.h"
+#include "bus/direct_server.h"
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
 #include "jobs/render_pool.h"
@@ -81,13 +81,13 @@ bool isBusCaller(const QString& caller)
 
 // Whether a caller that opened one of the documents still open is still there: the documents
 // of callers that have left keep nobody waiting.
-bool hasCallerPresent(const QDBusConnection& bus, const HostBusObject& object,
+bool hasCallerPresent(const QDBusConnection& bus, const DirectServer& direct,
                       const HostSession& session)
 {
     const QSet<QString> openers = session.openers();
     return std::any_of(openers.begin(), openers.end(), [&](const QString& opener) {
         return isBusCaller(opener) ? bus.interface()->isServiceRegistered(opener).value()
-                                   : object.isConnectedPeer(opener);
+                                   : direct.isConnected(opener);
     });
 }
 
@@ -252,7 +252,7 @@ int main(int argc, char* argv[])
         !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
         return fail(QStringLiteral("cannot register the automation objects"));
     }
-    const PeerServer direct(object);
+    const DirectServer direct(object);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
         bus.interface()->registerService(orvanta::kServiceName,
                                          QDBusConnectionInterface::DontQueueService,
@@ -276,7 +276,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("exit-when-idle"))) {
         idle.setInterval(idleSeconds * 1000);
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
-            if (!hasCallerPresent(bus, object, session)) {
+            if (!hasCallerPresent(bus, direct, session)) {
                 QCoreApplication::quit();
             }
         });

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dbus_values.h"
 #include "model/paper.h"
 
 namespace orvanta {
@@ -42,34 +43,30 @@ QDBusObjectPath sheetPath(int document, int sheetIndex)
 
 // Sends the caller one of the application's signals ahead of the reply it waits for, so that it
 // knows what the signal says by the time the call returns.
-void tellCaller(const QDBusConnection& connection, const QString& caller, const QString& signal,
+void tellCaller(CallerLine& line, const QString& caller, const QString& signal,
                 const QVariantList& arguments)
 {
-    // A caller connected directly is the only one on its connection; a bus needs the address.
-    const bool direct = connection.baseService().isEmpty();
-    QDBusMessage told =
-        direct ? QDBusMessage::createSignal(QLatin1String(kApplicationPath),
-                                            QLatin1String(kApplicationInterface), signal)
-               : QDBusMessage::createTargetedSignal(caller, QLatin1String(kApplicationPath),
-                                                    QLatin1String(kApplicationInterface), signal);
-    told.setArguments(arguments);
-    QDBusConnection(connection).send(told);
+    static const QHash<QString, QString> signatures{
+        {QStringLiteral("LoadFailed"), QStringLiteral("ss")},
+        {QStringLiteral("FileWritten"), QStringLiteral("s")},
+        {QStringLiteral("SheetWarnings"), QStringLiteral("oas")}};
+    line.tell(caller, signal, arguments, signatures.value(signal));
 }
 
 // The PDF file a call had written, if any.
-void tellWritten(const QDBusConnection& connection, const QString& caller, const QString& file)
+void tellWritten(CallerLine& line, const QString& caller, const QString& file)
 {
     if (!file.isEmpty()) {
-        tellCaller(connection, caller, QStringLiteral("FileWritten"), {file});
+        tellCaller(line, caller, QStringLiteral("FileWritten"), {file});
     }
 }
 
 // What the page of a sheet left out, when it left anything out.
-void tellWarnings(const QDBusConnection& connection, const QString& caller, int document,
-                  int sheetIndex, const QStringList& warnings)
+void tellWarnings(CallerLine& line, const QString& caller, int document, int sheetIndex,
+                  const QStringList& warnings)
 {
     if (!warnings.isEmpty()) {
-        tellCaller(connection, caller, QStringLiteral("SheetWarnings"),
+        tellCaller(line, caller, QStringLiteral("SheetWarnings"),
                    {QVariant::fromValue(sheetPath(document, sheetIndex)), warnings});
     }
 }
@@ -77,30 +74,6 @@ void tellWarnings(const QDBusConnection& connection, const QString& caller, int 
 QDBusObjectPath nullPath()
 {
     return QDBusObjectPath(QStringLiteral("/"));
-}
-
-// A signature split into its complete types: "oi" is two, "av" and "a(ii)" one each.
-QStringList completeTypes(const QString& signature)
-{
-    QStringList types;
-    for (qsizetype i = 0; i < signature.size();) {
-        const qsizetype start = i;
-        while (i < signature.size() && signature[i] == QLatin1Char('a')) {
-            ++i;
-        }
-        int depth = 0;
-        do {
-            if (i >= signature.size()) {
-                break;
-            }
-            const QChar c = signature[i++];
-            depth += (c == QLatin1Char('(') || c == QLatin1Char('{'))   ? 1
-                     : (c == QLatin1Char(')') || c == QLatin1Char('}')) ? -1
-                                                                        : 0;
-        } while (depth > 0);
-        types << signature.mid(start, i - start);
-    }
-    return types;
 }
 
 QJsonValue traceResult(const QVariantList& outs)
@@ -205,7 +178,7 @@ QString HostBusObject::introspectInterface(const char* interface)
         xml += QStringLiteral("    <method name=\"%1\">\n").arg(QLatin1String(member.name));
         for (const auto& [direction, signature] :
              {std::pair{"in", member.in}, {"out", member.out}}) {
-            for (const QString& type : completeTypes(QLatin1String(signature))) {
+            for (const QString& type : dbus::completeTypes(QLatin1String(signature))) {
                 xml += QStringLiteral("      <arg direction=\"%1\" type=\"%2\"/>\n")
                            .arg(QLatin1String(direction), type);
             }
@@ -261,62 +234,63 @@ bool HostBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    const QString path = message.path();
-    const QString name = message.member();
-    if (name == QLatin1String("Introspect") &&
-        (message.interface().isEmpty() ||
-         message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
-        connection.send(
-            message.createReply(QStringLiteral("<node>\n%1</node>\n").arg(introspect(path))));
-        return true;
-    }
-
-    const QString caller = callerOf(message, connection);
-    if (ending_) {
-        connection.send(
-            message.createErrorReply(kErrorRefused, QStringLiteral("the host is ending")));
-        return true;
-    }
-    if (busyCallers_.contains(caller)) {
-        waitingCalls_[caller].append({message, connection});
-        return true;
-    }
-    dispatch(message, connection);
+    receive({message.path(), message.interface(), message.member(), message.signature(),
+             message.arguments(), message.service(), message.isReplyRequired(),
+             std::make_shared<BusLine>(connection), message, 0});
     return true;
 }
 
-void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection& connection)
+void HostBusObject::receive(Request request)
 {
-    const QString path = message.path();
-    const QString name = message.member();
-    const QVariantList args = message.arguments();
+    if (request.member == QLatin1String("Introspect") &&
+        (request.interface.isEmpty() ||
+         request.interface == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
+        request.line->reply(request,
+                            {QStringLiteral("<node>\n%1</node>\n").arg(introspect(request.path))},
+                            QStringLiteral("s"));
+        return;
+    }
+    if (ending_) {
+        request.line->refuse(request, kErrorRefused, QStringLiteral("the host is ending"));
+        return;
+    }
+    if (busyCallers_.contains(request.caller)) {
+        waitingCalls_[request.caller].append(std::move(request));
+        return;
+    }
+    dispatch(request);
+}
+
+void HostBusObject::dispatch(const Request& request)
+{
+    const QString& name = request.member;
     int document = 0;
     int sheet = 0;
-    const char* expectedInterface = interfaceAt(path, &document, &sheet);
+    const char* expectedInterface = interfaceAt(request.path, &document, &sheet);
 
     QString errorName;
     Outcome outcome;
-    const Member* member = findMember(message.interface(), name);
+    const Member* member = findMember(request.interface, name);
     if (expectedInterface == nullptr) {
         errorName = kErrorUnknownObject;
-        outcome.error = QStringLiteral("there is no object %1").arg(path);
+        outcome.error = QStringLiteral("there is no object %1").arg(request.path);
     } else if (member == nullptr ||
                QLatin1String(member->interface) != QLatin1String(expectedInterface)) {
         errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
         outcome.error =
             QStringLiteral("%1 has no member %2").arg(QLatin1String(expectedInterface), name);
-    } else if (message.signature() != QLatin1String(member->in)) {
+    } else if (request.signature != QLatin1String(member->in)) {
         errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
         outcome.error = QStringLiteral("%1 takes arguments (%2), not (%3)")
-                            .arg(name, QLatin1String(member->in), message.signature());
+                            .arg(name, QLatin1String(member->in), request.signature);
     } else if (member->longHandler != nullptr) {
         // The caller's later calls wait until this one is answered.
-        const QString caller = callerOf(message, connection);
+        const QString caller = request.caller;
         busyCallers_.insert(caller);
-        const Call call{document, sheet, args, message, connection, caller};
-        (this->*member->longHandler)(call, [this, message, connection, caller](Outcome done) {
-            answer(message, connection, done.errorName.isEmpty() ? kErrorRefused : done.errorName,
-                   done);
+        const Call call{document, sheet, request, request.args, request.caller};
+        (this->*member->longHandler)(call, [this, request, caller,
+                                            out = QLatin1String(member->out)](Outcome done) {
+            answer(request, done.errorName.isEmpty() ? kErrorRefused : done.errorName, done, out);
             busyCallers_.remove(caller);
             if (leftCallers_.remove(caller)) {
                 callerLeft(caller);
@@ -326,26 +300,29 @@ void HostBusObject::dispatch(const QDBusMessage& message, const QDBusConnection&
         });
         return;
     } else {
-        const Call call{document, sheet, args, message, connection, callerOf(message, connection)};
+        const Call call{document, sheet, request, request.args, request.caller};
         outcome = (this->*member->handler)(call);
         errorName = kErrorRefused;
     }
-    answer(message, connection, errorName, outcome);
+    answer(request, errorName, outcome,
+           member != nullptr ? QLatin1String(member->out) : QLatin1String());
 }
 
-void HostBusObject::answer(const QDBusMessage& message, const QDBusConnection& connection,
-                           const QString& errorName, const Outcome& outcome)
+void HostBusObject::answer(const Request& request, const QString& errorName, const Outcome& outcome,
+                           const QString& outSignature)
 {
-    trace_.record(message.path(), message.member(), message.arguments(), traceResult(outcome.outs),
-                  outcome.error);
-    if (!message.isReplyRequired()) {
+    if (trace_.isOpen()) {
+        trace_.record(request.path, request.member, request.args, traceResult(outcome.outs),
+                      outcome.error);
+    }
+    if (!request.replyRequired) {
         // Nothing to answer.
     } else if (outcome.error.isEmpty()) {
-        connection.send(message.createReply(outcome.outs));
+        request.line->reply(request, outcome.outs, outSignature);
     } else {
-        connection.send(message.createErrorReply(errorName, outcome.error));
+        request.line->refuse(request, errorName, outcome.error);
     }
-    emit callHandled(callerOf(message, connection));
+    emit callHandled(request.caller);
 }
 
 void HostBusObject::resume(const QString& caller)
@@ -356,8 +333,8 @@ void HostBusObject::resume(const QString& caller)
             waitingCalls_.remove(caller);
             return;
         }
-        const WaitingCall next = waiting->takeFirst();
-        dispatch(next.message, next.connection);
+        const Request next = waiting->takeFirst();
+        dispatch(next);
     }
 }
 
@@ -372,12 +349,12 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
 {
     const QString path = call.args[0].toString();
     const QString caller = call.caller;
-    const QDBusConnection connection = call.connection;
+    const std::shared_ptr<CallerLine> line = call.request.line;
     const quint64 key = renderers_.newKey();
     renderers_.load(
         {key, path}, QFileInfo(path).fileName(),
-        [this, key, path, caller, connection, done](std::optional<jobs::LoadedReply> loaded,
-                                                    const QString& failure) {
+        [this, key, path, caller, line, done](std::optional<jobs::LoadedReply> loaded,
+                                              const QString& failure) {
             QString why = failure;
             int number = 0;
             if (loaded) {
@@ -389,7 +366,7 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
                          qUtf8Printable(why));
                 // The reason reaches the caller ahead of the null reference, without another
                 // call.
-                tellCaller(connection, caller, QStringLiteral("LoadFailed"), {path, why});
+                tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
             }
             done(number);
         });
@@ -493,10 +470,10 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
     // documents and leaves finds the file there, and hears when it could not be written.
-    closeSet(number, [title, done, caller = call.caller, connection = call.connection](
+    closeSet(number, [title, done, caller = call.caller, line = call.request.line](
                          const QString& why, const QString& file) {
         if (why.isEmpty()) {
-            tellWritten(connection, caller, file);
+            tellWritten(*line, caller, file);
             done({});
             return;
         }
@@ -553,44 +530,6 @@ void HostBusObject::closeSet(int document, std::function<void(QString why, QStri
             });
         },
         Taken{std::nullopt, outOfMemory()});
-}
-
-QString HostBusObject::callerOf(const QDBusMessage& message,
-                                const QDBusConnection& connection) const
-{
-    if (!connection.baseService().isEmpty()) {
-        return message.service();
-    }
-    const auto peer = peerCallers_.constFind(connection.name());
-    return peer == peerCallers_.constEnd() ? QString() : peer->caller;
-}
-
-void HostBusObject::addPeer(const QDBusConnection& connection)
-{
-    peerCallers_.insert(connection.name(),
-                        {connection, QStringLiteral("peer-%1").arg(++peersConnected_)});
-}
-
-void HostBusObject::dropLeftPeers()
-{
-    for (auto peer = peerCallers_.begin(); peer != peerCallers_.end();) {
-        if (peer->connection.isConnected()) {
-            ++peer;
-            continue;
-        }
-        const QString caller = peer->caller;
-        const QString name = peer.key();
-        peer = peerCallers_.erase(peer);
-        QDBusConnection::disconnectFromPeer(name);
-        callerLeft(caller);
-    }
-}
-
-bool HostBusObject::isConnectedPeer(const QString& caller) const
-{
-    return std::any_of(peerCallers_.begin(), peerCallers_.end(), [&caller](const Peer& peer) {
-        return peer.caller == caller && peer.connection.isConnected();
-    });
 }
 
 void HostBusObject::callerLeft(const QString& caller)
@@ -772,8 +711,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     const int sheetIndex = document->currentSheet;
     renderers_.draw(
         request, sheet.name,
-        [this, page, printer = activePrinter_, done, caller = call.caller,
-         connection = call.connection,
+        [this, page, printer = activePrinter_, done, caller = call.caller, line = call.request.line,
          sheetIndex](std::optional<QByteArray> pdf, const QString& why,
                      const QStringList& warnings) mutable {
             if (!pdf) {
@@ -795,11 +733,11 @@ void HostBusObject::printOut2(const Call& call, Done done)
                                          : delivered.failure,
                                      {}};
                 },
-                [done, caller, connection, warnings, document = page.document,
+                [done, caller, line, warnings, document = page.document,
                  sheetIndex](const Delivered& delivered) {
-                    tellWritten(connection, caller, delivered.written);
+                    tellWritten(*line, caller, delivered.written);
                     if (delivered.failure.isEmpty()) {
-                        tellWarnings(connection, caller, document, sheetIndex, warnings);
+                        tellWarnings(*line, caller, document, sheetIndex, warnings);
                     }
                     done(delivered.failure.isEmpty() ? Outcome{} : Outcome{{}, delivered.failure});
                 },

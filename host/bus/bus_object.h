@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "bus/caller_line.h"
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
 #include "jobs/render_pool.h"
@@ -26,9 +27,9 @@ inline constexpr QLatin1StringView kApplicationPath("/Application");
 inline constexpr QLatin1StringView kDocumentsPath("/Documents");
 inline constexpr QLatin1StringView kApplicationInterface("Orvanta.Application");
 
-// Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M from one table of
-// members, each with its signatures and its handler; a caller's mistake gets an error reply and
-// never reaches the session.
+// Answers every call to /Application, /Documents/N and /Documents/N/Sheets/M, on the bus or
+// from a caller connected directly, from one table of members, each with its signatures and its
+// handler; a caller's mistake gets an error reply and never reaches the session.
 //
 // Nothing that can take long happens on the bus's thread: drawings are read and pages drawn by
 // the renderer processes, and the printers (the print system, the PDF folder, PDF sets) are
@@ -55,13 +56,8 @@ public:
     // The address at which callers may connect to the host directly, as PeerAddress tells it;
     // empty where they cannot.
     void setPeerAddress(const QString& address) { peerAddress_ = address; }
-    // A caller connected directly: it is a caller of its own, named by its connection, until
-    // the connection ends.
-    void addPeer(const QDBusConnection& connection);
-    // The callers connected directly whose connection ended have left.
-    void dropLeftPeers();
-    // Whether caller is one connected directly, and still is.
-    bool isConnectedPeer(const QString& caller) const;
+    // Takes a call from the bus or from a direct connection.
+    void receive(Request request);
     // The host is ending: calls that come now are refused, and every PDF set still open is
     // bound; done runs once all are written.
     void closeEverySet(std::function<void()> done);
@@ -89,10 +85,9 @@ private:
     struct Call {
         int document;
         int sheet;
+        const Request& request;
         const QVariantList& args;
-        const QDBusMessage& message;
-        const QDBusConnection& connection;
-        const QString caller;  // the bus name it came from, or the name of its direct connection
+        const QString& caller;
     };
     using Handler = Outcome (HostBusObject::*)(const Call&);
     // A handler whose outcome comes later: it calls done with it, on the bus's thread.
@@ -105,10 +100,6 @@ private:
         const char* out;  // reply signature
         Handler handler;
         LongHandler longHandler = nullptr;  // set, in place of handler, for long work
-    };
-    struct WaitingCall {
-        QDBusMessage message;
-        QDBusConnection connection;
     };
     static const Member kMembers[];
 
@@ -152,12 +143,11 @@ private:
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
     // that failed, else the file written (empty when there was no set).
     void closeSet(int document, std::function<void(QString why, QString file)> done);
-    // Who made the call: its bus name, or the name given to its direct connection.
-    QString callerOf(const QDBusMessage& message, const QDBusConnection& connection) const;
     // Handles one call, now: answers it, or starts its long work.
-    void dispatch(const QDBusMessage& message, const QDBusConnection& connection);
-    void answer(const QDBusMessage& message, const QDBusConnection& connection,
-                const QString& errorName, const Outcome& outcome);
+    void dispatch(const Request& request);
+    // Answers the call; outSignature types the values of a reply.
+    void answer(const Request& request, const QString& errorName, const Outcome& outcome,
+                const QString& outSignature);
     // Takes the caller's next waiting calls while none of its calls is in progress.
     void resume(const QString& caller);
 
@@ -170,15 +160,9 @@ private:
     QString defaultPdfFolder_;            // the host's own, where no caller chose another
     QHash<QString, QString> pdfFolders_;  // the folder each caller chose for its pages
     QString peerAddress_;
-    struct Peer {
-        QDBusConnection connection;
-        QString caller;
-    };
-    QHash<QString, Peer> peerCallers_;  // by connection name
-    int peersConnected_ = 0;
     bool ending_ = false;
-    QSet<QString> busyCallers_;                        // with a call in progress
-    QHash<QString, QList<WaitingCall>> waitingCalls_;  // behind it, in order
+    QSet<QString> busyCallers_;                    // with a call in progress
+    QHash<QString, QList<Request>> waitingCalls_;  // behind it, in order
     QSet<QString> leftCallers_;  // gone from the bus while a call of theirs was in progress
     // One thread, so that pages reach their printers in the order they were printed.
     QThreadPool printers_;
