@@ -272,6 +272,8 @@ DirectServer::DirectServer(HostBusObject& object, QObject* parent)
 {
     // QTemporaryDir makes the folder for its owner alone.
     if (!folder_.isValid()) {
+        qWarning("orvanta-host: callers cannot connect directly: %s",
+                 qUtf8Printable(folder_.errorString()));
         return;
     }
     DBusError error;

@@ -2,6 +2,9 @@
 // A console run's calls to the host: over a direct connection, waiting blocked.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <chrono>
@@ -18,9 +21,9 @@ const QString kExamples = QStringLiteral(QUILLSET_EXAMPLES_DIR);
 
 class ConsoleLinkTest : public fakes::RealHostRunTest {
 protected:
-    void startHost(const QString& fault = {})
+    void startHost(const QString& fault = {},
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty()) {
             environment.insert("ORVANTA_TEST_RENDERER_FAULT", fault);
         }
@@ -65,6 +68,36 @@ TEST_F(ConsoleLinkTest, TheHostsSignalsAndRefusalsComeWithTheReplies)
     const QStringList written = app->takeWrittenFiles();
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(written.front())) << written.front().toStdString();
+}
+
+// A host that cannot make the private folder for its socket takes no direct connections: the
+// console's calls then go through the bus, and still hear the host's signals.
+TEST_F(ConsoleLinkTest, AHostWithoutDirectConnectionsIsCalledOnTheBus)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", "/proc");
+    startHost({}, environment);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage asked =
+        bus.call(QDBusMessage::createMethodCall("Orvanta.Application", "/Application",
+                                                "Orvanta.Application", "PeerAddress"),
+                 QDBus::Block, 30000);
+    EXPECT_EQ(asked.errorMessage(), "the host takes no direct connections");
+
+    const auto app = automation::obtainHostForConsole();
+    ASSERT_TRUE(app);
+    const std::string missing = (pdfDir() + "/missing.dxf").toStdString();
+    std::int32_t loadErrors = 0;
+    EXPECT_EQ(app->OpenDocSilent(missing, 3, loadErrors), nullptr);
+    EXPECT_NE(app->loadFailureReason(missing), "");
+    app->ActivePrinter("PDF");
+    const auto doc =
+        app->OpenDocSilent((kExamples + "/mounting-bracket.DRW").toStdString(), 3, loadErrors);
+    ASSERT_TRUE(doc);
+    doc->PrintOut2(1, 1, 1, false, "", 0.0, false, "");
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(host.standardError().contains("callers cannot connect directly"))
+        << host.standardError().toStdString();
 }
 
 TEST_F(ConsoleLinkTest, AHostKilledDuringACallEndsTheWaitAtOnce)
