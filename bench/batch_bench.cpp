@@ -155,6 +155,14 @@ QStringList libraryBatch()
     return picked;
 }
 
+// The time a run took, shared by its files.
+void countPerFile(benchmark::State& state)
+{
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Prints the files with `quillset --print` into out, the host already running or started by it;
 // false with the reason when the run failed.
 bool printWithQuillset(const QStringList& files, const QTemporaryDir& out, QString* why)
@@ -180,9 +188,7 @@ void BM_QuillsetPrintBatch(benchmark::State& state)
             return;
         }
     }
-    state.counters["per_file"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerFile(state);
 }
 BENCHMARK(BM_QuillsetPrintBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -234,9 +240,7 @@ void BM_QuillsetPrintLibraryBatch(benchmark::State& state)
             return;
         }
     }
-    state.counters["per_file"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerFile(state);
 }
 BENCHMARK(BM_QuillsetPrintLibraryBatch)
     ->Unit(benchmark::kMillisecond)
@@ -248,9 +252,7 @@ void BM_LibreCadBatch(benchmark::State& state)
 {
     QTemporaryDir out;
     runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + filesIn(batch()));
-    state.counters["per_file"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerFile(state);
 }
 BENCHMARK(BM_LibreCadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -263,9 +265,7 @@ void BM_LibreCadLibraryBatch(benchmark::State& state)
     }
     QTemporaryDir out;
     runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + files);
-    state.counters["per_file"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerFile(state);
 }
 BENCHMARK(BM_LibreCadLibraryBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
