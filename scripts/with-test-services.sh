@@ -5,7 +5,7 @@
 # socket, is this machine's print system for the tests: two queues that keep every job's file,
 # an instance of one of them, and a queue that forwards to the second. The second stands for a
 # print server: it listens on a loopback TCP port and has one queue. The machine's own bus and
-# printers are never touched.
+# printers are never touched, and the run's runtime folder is its own.
 set -euo pipefail
 
 cups_dir=$(mktemp -d /tmp/quillset-cups.XXXXXX)
@@ -105,5 +105,10 @@ done
 export CUPS_SERVERROOT="$cups_dir"
 echo "Dest quillset-plotter/mono print-color-mode=monochrome media=iso_a4_210x297mm" \
     >"$cups_dir/lpoptions"
+
+# The session's runtime folder, where hosts keep the sockets of their direct connections: one of
+# this run's own, so that what a host killed by a test leaves there goes with the run.
+export XDG_RUNTIME_DIR="$cups_dir/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 dbus-run-session -- "$@"
