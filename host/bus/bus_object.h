@@ -50,8 +50,8 @@ public:
                   PrintService& printer, TraceLog& trace, QObject* parent = nullptr);
     ~HostBusObject() override;
 
-    // The caller left the bus: the PDF sets of its documents are bound, as it will close
-    // nothing more.
+    // The caller left the bus, or ended its direct connection: the PDF sets of its documents are
+    // bound, as it will close nothing more.
     void callerLeft(const QString& caller);
     // The address at which callers may connect to the host directly, as PeerAddress tells it;
     // empty where they cannot.
@@ -68,7 +68,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 signals:
-    // A call was answered; caller is the bus name it came from.
+    // A call was answered; caller is the bus name it came from, or its direct connection's.
     void callHandled(const QString& caller);
 
 private:
