@@ -169,6 +169,11 @@ bool append(DBusMessageIter* into, const QVariant& value, const QByteArray& type
 
 }  // namespace
 
+void MessageRelease::operator()(DBusMessage* message) const
+{
+    dbus_message_unref(message);
+}
+
 QStringList completeTypes(const QString& signature)
 {
     QStringList types;

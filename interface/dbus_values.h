@@ -5,12 +5,20 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 struct DBusMessage;
 
 // Values between the D-Bus library's messages and Qt's variants, for the direct connections
 // that Quillset and the host speak through the library itself. They are the values Qt's bus
 // module gives and takes, so that either side may be Qt's.
 namespace orvanta::dbus {
+
+// Holds one reference to a message of the library's.
+struct MessageRelease {
+    void operator()(DBusMessage* message) const;
+};
+using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 
 // A signature split into its complete types: "oi" is two, "av" and "a(ii)" one each.
 QStringList completeTypes(const QString& signature);

@@ -26,10 +26,7 @@ QString privateFolderTemplate()
         .filePath(QStringLiteral("orvanta-host-XXXXXX"));
 }
 
-struct MessageRelease {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageRelease>;
+using dbus::Message;
 
 // A direct caller's connection: answers go back with the number of the call they answer.
 class DirectLine : public CallerLine {

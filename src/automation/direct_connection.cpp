@@ -8,14 +8,8 @@
 #include "dbus_values.h"
 
 namespace quillset::automation {
-namespace {
 
-struct MessageRelease {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageRelease>;
-
-}  // namespace
+using orvanta::dbus::Message;
 
 std::unique_ptr<DirectConnection> DirectConnection::open(const QString& address, QString* why)
 {
