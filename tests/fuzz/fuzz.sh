@@ -28,7 +28,7 @@ CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLSET_BUILD_FUZZERS=ON -DQUILLSET_BUILD_TESTS=OFF -DQUILLSET_BUILD_BENCHMARKS=OFF \
     -DQUILLSET_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target drawing_parser_fuzz drawing_paint_fuzz drawing_file_fuzz dxf_reader_fuzz \
-    render_protocol_fuzz
+    render_protocol_fuzz direct_call_fuzz
 
 corpus=$(mktemp -d /tmp/quillset-fuzz.XXXXXX)
 trap 'rm -rf "$corpus"' EXIT
@@ -41,7 +41,7 @@ fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=0
 for target in drawing_parser_fuzz drawing_paint_fuzz drawing_file_fuzz dxf_reader_fuzz \
-    render_protocol_fuzz; do
+    render_protocol_fuzz direct_call_fuzz; do
     if [ -n "$replay" ]; then
         echo "fuzz: $target over the corpus"
         runs=(-runs=0)
