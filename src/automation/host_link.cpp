@@ -106,15 +106,22 @@ HostLink::~HostLink()
     }
 }
 
-void HostLink::connectDirectly()
+void HostLink::connectDirectly(const QString& member, int timeoutMs)
 {
+    const QString peerAddress = QStringLiteral("PeerAddress");
+    const QDBusMessage told =
+        replyTo(QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"), peerAddress,
+                {}, timeoutMs);
+    if (told.type() == QDBusMessage::ErrorMessage &&
+        QDBusError(told).type() == QDBusError::NoReply) {
+        // A host that does not answer in time would not have answered the call either; it is
+        // asked again with the next one.
+        understood(told, member, timeoutMs);
+    }
+    directAsked_ = true;
     QString address;
     try {
-        address = exchange(QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
-                           QStringLiteral("PeerAddress"), {}, kCallTimeoutMs)
-                      .arguments()
-                      .value(0)
-                      .toString();
+        address = understood(told, peerAddress, timeoutMs).arguments().value(0).toString();
     } catch (const HostRefused&) {
         return;  // a host that takes no direct connections is called on the bus
     }
@@ -161,18 +168,16 @@ QDBusMessage HostLink::call(const QString& path, const QString& interface, const
         throw HostGone("Orvanta has gone away");
     }
     if (!directAsked_) {
-        directAsked_ = true;
-        connectDirectly();
+        connectDirectly(member, timeoutMs);
     }
-    return exchange(path, interface, member, args, timeoutMs);
+    return understood(replyTo(path, interface, member, args, timeoutMs), member, timeoutMs);
 }
 
-QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
-                                const QString& member, const QVariantList& args, int timeoutMs)
+QDBusMessage HostLink::replyTo(const QString& path, const QString& interface, const QString& member,
+                               const QVariantList& args, int timeoutMs)
 {
     if (blocking_) {
-        return understood(blocking_->call(path, interface, member, args, timeoutMs), member,
-                          timeoutMs);
+        return blocking_->call(path, interface, member, args, timeoutMs);
     }
     QDBusMessage message =
         QDBusMessage::createMethodCall(direct_ ? QString() : owner_, path, interface, member);
@@ -192,7 +197,7 @@ QDBusMessage HostLink::exchange(const QString& path, const QString& interface,
         throw HostGone(
             QStringLiteral("Orvanta went away while %1").arg(activityOf(member)).toStdString());
     }
-    return understood(pending.reply(), member, timeoutMs);
+    return pending.reply();
 }
 
 QDBusMessage HostLink::understood(const QDBusMessage& reply, const QString& member, int timeoutMs)

@@ -56,11 +56,14 @@ public:
     QStringList takeSheetWarnings(const QString& documentPath);
 
 private:
-    // Asks the host where to connect directly, and connects there; stays on the bus where the
-    // host names no address or the connection fails.
-    void connectDirectly();
-    QDBusMessage exchange(const QString& path, const QString& interface, const QString& member,
-                          const QVariantList& args, int timeoutMs);
+    // Asks the host where to connect directly, within the time the first call may take, and
+    // connects there; stays on the bus where the host names no address or the connection
+    // fails. A host that does not answer in time fails that call, as it would have.
+    void connectDirectly(const QString& member, int timeoutMs);
+    // Sends the call and waits for its reply or error; throws HostGone only when the host left
+    // the bus during the wait.
+    QDBusMessage replyTo(const QString& path, const QString& interface, const QString& member,
+                         const QVariantList& args, int timeoutMs);
     // The reply when it is one; else throws what the error means, as call() says.
     QDBusMessage understood(const QDBusMessage& reply, const QString& member, int timeoutMs);
 

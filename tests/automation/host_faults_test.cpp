@@ -12,6 +12,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -447,15 +448,21 @@ TEST_F(HostFaultsTest, AHostThatIsSlowToAnswerIsStillRunning)
     automation::HostLink link(bus, owner);
     // Stopped, the host answers nothing, but it is still on the bus: busy, not gone.
     ::kill(static_cast<pid_t>(host.processId()), SIGSTOP);
+    // The call's own limit holds from the first call on, which also asks where to connect.
+    QElapsedTimer waited;
+    waited.start();
     try {
         link.call("/Application", "Orvanta.Application", "DateCode", {}, 500);
         ADD_FAILURE() << "a stopped host answered";
     } catch (const HostRefused& refused) {
         EXPECT_NE(std::string(refused.what()).find("still running"), std::string::npos)
             << refused.what();
+        EXPECT_NE(std::string(refused.what()).find("asking for its version"), std::string::npos)
+            << refused.what();
     } catch (const HostGone& gone) {
         ADD_FAILURE() << "a host still on the bus was taken for gone: " << gone.what();
     }
+    EXPECT_LT(waited.elapsed(), 10000);
     ::kill(static_cast<pid_t>(host.processId()), SIGCONT);
     EXPECT_EQ(link.call("/Application", "Orvanta.Application", "DateCode").arguments().front(),
               2004100);
