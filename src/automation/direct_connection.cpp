@@ -11,14 +11,13 @@ namespace quillset::automation {
 
 using orvanta::dbus::Message;
 
-std::unique_ptr<DirectConnection> DirectConnection::open(const QString& address, QString* why)
+std::unique_ptr<DirectConnection> DirectConnection::open(const QString& address)
 {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* connection = dbus_connection_open_private(address.toUtf8().constData(), &error);
+    dbus_error_free(&error);
     if (connection == nullptr) {
-        *why = QString::fromUtf8(error.message);
-        dbus_error_free(&error);
         return nullptr;
     }
     // A host that goes away ends this connection, never this program.

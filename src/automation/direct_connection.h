@@ -19,8 +19,8 @@ namespace quillset::automation {
 // module. Used from one thread only.
 class DirectConnection {
 public:
-    // Connects and authenticates; null, with the reason, where that fails.
-    static std::unique_ptr<DirectConnection> open(const QString& address, QString* why);
+    // Connects; null where that fails (the caller then stays on the bus).
+    static std::unique_ptr<DirectConnection> open(const QString& address);
     ~DirectConnection();
     DirectConnection(const DirectConnection&) = delete;
     DirectConnection& operator=(const DirectConnection&) = delete;

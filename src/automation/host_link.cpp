@@ -51,13 +51,7 @@ HostLink::HostLink(QDBusConnection bus, QString owner, HostWaits waits)
     // Whenever the event loop runs, a host that went away is noticed before the next call.
     QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, watcher_.get(),
                      [this] { gone_ = true; });
-    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
-                 QStringLiteral("LoadFailed"), signals_.get(), SLOT(loadFailed(QString, QString)));
-    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
-                 QStringLiteral("FileWritten"), signals_.get(), SLOT(fileWritten(QString)));
-    bus_.connect(owner_, QStringLiteral("/Application"), QStringLiteral("Orvanta.Application"),
-                 QStringLiteral("SheetWarnings"), signals_.get(),
-                 SLOT(sheetWarnings(QDBusMessage)));
+    signals_->listenOn(bus_, owner_);
 }
 
 QString HostLink::takeLoadFailure(const QString& path)
@@ -126,20 +120,11 @@ void HostLink::connectDirectly(const QString& member, int timeoutMs)
         return;  // a host that takes no direct connections is called on the bus
     }
     if (waits_ == HostWaits::Blocked) {
-        QString why;
-        blocking_ = DirectConnection::open(address, &why);
+        blocking_ = DirectConnection::open(address);
         if (blocking_) {
             // The host sends a direct caller's signals on its connection, ahead of the reply.
-            blocking_->setSignalReceiver([this](const QDBusMessage& signal) {
-                const QVariantList args = signal.arguments();
-                if (signal.member() == QLatin1String("LoadFailed") && args.size() == 2) {
-                    signals_->loadFailed(args[0].toString(), args[1].toString());
-                } else if (signal.member() == QLatin1String("FileWritten") && args.size() == 1) {
-                    signals_->fileWritten(args[0].toString());
-                } else if (signal.member() == QLatin1String("SheetWarnings")) {
-                    signals_->sheetWarnings(signal);
-                }
-            });
+            blocking_->setSignalReceiver(
+                [this](const QDBusMessage& signal) { signals_->receive(signal); });
         }
         return;
     }
@@ -150,14 +135,7 @@ void HostLink::connectDirectly(const QString& member, int timeoutMs)
         return;
     }
     // The host sends a direct caller's signals on its connection.
-    for (const auto& [signal, slot] :
-         {std::pair{"LoadFailed", SLOT(loadFailed(QString, QString))},
-          std::pair{"FileWritten", SLOT(fileWritten(QString))},
-          std::pair{"SheetWarnings", SLOT(sheetWarnings(QDBusMessage))}}) {
-        direct.connect(QString(), QStringLiteral("/Application"),
-                       QStringLiteral("Orvanta.Application"), QLatin1String(signal), signals_.get(),
-                       slot);
-    }
+    signals_->listenOn(direct, QString());
     direct_ = direct;
 }
 

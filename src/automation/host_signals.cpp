@@ -9,6 +9,30 @@
 
 namespace quillset::automation {
 
+void HostSignals::listenOn(QDBusConnection& connection, const QString& sender)
+{
+    for (const auto& [signal, slot] :
+         {std::pair{"LoadFailed", SLOT(loadFailed(QString, QString))},
+          std::pair{"FileWritten", SLOT(fileWritten(QString))},
+          std::pair{"SheetWarnings", SLOT(sheetWarnings(QDBusMessage))}}) {
+        connection.connect(sender, QStringLiteral("/Application"),
+                           QStringLiteral("Orvanta.Application"), QLatin1String(signal), this,
+                           slot);
+    }
+}
+
+void HostSignals::receive(const QDBusMessage& signal)
+{
+    const QVariantList args = signal.arguments();
+    if (signal.member() == QLatin1String("LoadFailed") && args.size() == 2) {
+        loadFailed(args[0].toString(), args[1].toString());
+    } else if (signal.member() == QLatin1String("FileWritten") && args.size() == 1) {
+        fileWritten(args[0].toString());
+    } else if (signal.member() == QLatin1String("SheetWarnings")) {
+        sheetWarnings(signal);
+    }
+}
+
 void HostSignals::deliverArrived()
 {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
 #include <QObject>
@@ -17,6 +18,12 @@ class HostSignals : public QObject {
 
 public:
     using QObject::QObject;
+
+    // Takes the application's signals that sender sends on the connection (a sender of none on
+    // a direct connection, where the host is the only one).
+    void listenOn(QDBusConnection& connection, const QString& sender);
+    // One of the application's signals, read by the caller itself.
+    void receive(const QDBusMessage& signal);
 
     // Delivers a reason that has arrived but not yet been handed over, then takes it.
     QString takeReason(const QString& path);
