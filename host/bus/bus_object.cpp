@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -41,16 +42,30 @@ QDBusObjectPath sheetPath(int document, int sheetIndex)
         QStringLiteral("%1/Sheets/%2").arg(documentPath(document).path()).arg(sheetIndex + 1));
 }
 
+// The application's signals, each with its arguments' types and names. Each goes to one caller
+// ahead of a reply: LoadFailed to the caller of an open that loads nothing; FileWritten to the
+// caller of a PrintOut2 or QuitDoc that wrote a PDF file; SheetWarnings to the caller of a
+// PrintOut2 whose page left something out.
+struct SignalSpec {
+    const char* name;
+    const char* signature;
+    std::array<const char*, 2> argNames;
+};
+constexpr SignalSpec kSignals[] = {
+    {"LoadFailed", "ss", {"path", "reason"}},
+    {"FileWritten", "s", {"file", nullptr}},
+    {"SheetWarnings", "oas", {"sheet", "warnings"}},
+};
+
 // Sends the caller one of the application's signals ahead of the reply it waits for, so that it
 // knows what the signal says by the time the call returns.
 void tellCaller(CallerLine& line, const QString& caller, const QString& signal,
                 const QVariantList& arguments)
 {
-    static const QHash<QString, QString> signatures{
-        {QStringLiteral("LoadFailed"), QStringLiteral("ss")},
-        {QStringLiteral("FileWritten"), QStringLiteral("s")},
-        {QStringLiteral("SheetWarnings"), QStringLiteral("oas")}};
-    line.tell(caller, signal, arguments, signatures.value(signal));
+    const auto spec =
+        std::find_if(std::begin(kSignals), std::end(kSignals),
+                     [&](const SignalSpec& each) { return signal == QLatin1String(each.name); });
+    line.tell(caller, signal, arguments, QLatin1String(spec->signature));
 }
 
 // The PDF file a call had written, if any.
@@ -186,21 +201,16 @@ QString HostBusObject::introspectInterface(const char* interface)
         xml += QStringLiteral("    </method>\n");
     }
     if (QLatin1String(interface) == QLatin1String(kApplicationInterface)) {
-        // Sent to the caller of an open call that loads nothing, before its reply; to the
-        // caller of a PrintOut2 or QuitDoc that wrote a PDF file, before its reply; and to the
-        // caller of a PrintOut2 whose page left something out, before its reply.
-        xml += QStringLiteral(
-            "    <signal name=\"LoadFailed\">\n"
-            "      <arg name=\"path\" type=\"s\"/>\n"
-            "      <arg name=\"reason\" type=\"s\"/>\n"
-            "    </signal>\n"
-            "    <signal name=\"FileWritten\">\n"
-            "      <arg name=\"file\" type=\"s\"/>\n"
-            "    </signal>\n"
-            "    <signal name=\"SheetWarnings\">\n"
-            "      <arg name=\"sheet\" type=\"o\"/>\n"
-            "      <arg name=\"warnings\" type=\"as\"/>\n"
-            "    </signal>\n");
+        for (const SignalSpec& signal : kSignals) {
+            xml += QStringLiteral("    <signal name=\"%1\">\n").arg(QLatin1String(signal.name));
+            const QStringList types = dbus::completeTypes(QLatin1String(signal.signature));
+            for (qsizetype i = 0; i < types.size(); ++i) {
+                xml +=
+                    QStringLiteral("      <arg name=\"%1\" type=\"%2\"/>\n")
+                        .arg(QLatin1String(signal.argNames[static_cast<std::size_t>(i)]), types[i]);
+            }
+            xml += QStringLiteral("    </signal>\n");
+        }
     }
     return xml + QStringLiteral("  </interface>\n");
 }
