@@ -178,7 +178,6 @@ private:
 struct Owner {
     DirectServer* server;
     DBusConnection* connection;
-    std::function<void(DBusConnection*)> serve;
 };
 
 dbus_bool_t addWatch(DBusWatch* watch, void* data)
@@ -186,7 +185,9 @@ dbus_bool_t addWatch(DBusWatch* watch, void* data)
     auto* owner = static_cast<Owner*>(data);
     std::function<void()> then;
     if (owner->connection != nullptr) {
-        then = [serve = owner->serve, connection = owner->connection] { serve(connection); };
+        then = [server = owner->server, connection = owner->connection] {
+            server->serve(connection);
+        };
     }
     dbus_watch_set_data(watch, new Watch(watch, std::move(then), owner->server), nullptr);
     return TRUE;
@@ -285,18 +286,16 @@ DirectServer::DirectServer(HostBusObject& object, QObject* parent)
     // Only the peer's own word from the kernel, never a cookie file.
     const char* mechanisms[] = {"EXTERNAL", nullptr};
     dbus_server_set_auth_mechanisms(server_, mechanisms);
-    auto* listening = new Owner{this, nullptr, {}};
-    dbus_server_set_watch_functions(server_, addWatch, removeWatch, toggleWatch, listening,
-                                    [](void* data) { delete static_cast<Owner*>(data); });
+    const auto release = [](void* data) { delete static_cast<Owner*>(data); };
+    dbus_server_set_watch_functions(server_, addWatch, removeWatch, toggleWatch,
+                                    new Owner{this, nullptr}, release);
     dbus_server_set_timeout_functions(server_, addTimeout, removeTimeout, toggleTimeout,
-                                      new Owner{this, nullptr, {}},
-                                      [](void* data) { delete static_cast<Owner*>(data); });
+                                      new Owner{this, nullptr}, release);
     dbus_server_set_new_connection_function(server_, acceptConnection, this, nullptr);
     char* address = dbus_server_get_address(server_);
-    address_ = QString::fromUtf8(address);
-    dbus_free(address);
     // Told to callers on the bus only, who may call the host there anyway.
-    object_.setPeerAddress(address_);
+    object_.setPeerAddress(QString::fromUtf8(address));
+    dbus_free(address);
 }
 
 DirectServer::~DirectServer()
@@ -318,7 +317,7 @@ void DirectServer::acceptConnection(DBusServer*, DBusConnection* connection, voi
     auto peer = std::make_shared<Peer>();
     peer->caller = QStringLiteral("peer-%1").arg(++self->connected_);
     peer->line = std::make_shared<DirectLine>(connection);
-    peer->owner = {self, connection, [self](DBusConnection* ready) { self->serve(ready); }};
+    peer->owner = {self, connection};
     peer->object = &self->object_;
     self->peers_.insert(connection, peer);
     dbus_connection_add_filter(connection, takeCall, peer.get(), nullptr);

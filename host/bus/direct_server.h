@@ -30,18 +30,18 @@ public:
     explicit DirectServer(HostBusObject& object, QObject* parent = nullptr);
     ~DirectServer() override;
 
-    // Where callers connect; empty when the host could not listen.
-    QString address() const { return address_; }
     // Whether the caller is one connected directly, and still is.
     bool isConnected(const QString& caller) const;
 
     // One caller's connection; what it holds is the server's own business.
     struct Peer;
 
+    // Reads what the connection brought and hands its calls to the host; a connection that
+    // ended is a caller that left.
+    void serve(DBusConnection* connection);
+
 private:
     static void acceptConnection(DBusServer* server, DBusConnection* connection, void* data);
-    // Reads what the connection brought and hands its calls to the host.
-    void serve(DBusConnection* connection);
     void drop(DBusConnection* connection);
     // Lets the connection go: nothing of it reaches the host any more.
     static void release(DBusConnection* connection, Peer& peer);
@@ -49,7 +49,6 @@ private:
     HostBusObject& object_;
     QTemporaryDir folder_;
     DBusServer* server_ = nullptr;
-    QString address_;
     QHash<DBusConnection*, std::shared_ptr<Peer>> peers_;
     int connected_ = 0;
 };
