@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     DBusError error;
     dbus_error_init(&error);
-    const orvanta::dbus::Message message(dbus_message_demarshal(
-        reinterpret_cast<const char*>(data), static_cast<int>(size), &error));
+    const orvanta::dbus::Message message(dbus_message_demarshal(reinterpret_cast<const char*>(data),
+                                                                static_cast<int>(size), &error));
     dbus_error_free(&error);
     if (!message) {
         return 0;
