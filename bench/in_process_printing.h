@@ -58,12 +58,13 @@ public:
         const quint64 key = pool_.newKey();
         bool loaded = false;
         pool_.load({key, path}, path,
-                   [&](std::optional<orvanta::jobs::LoadedReply> reply, const QString& failure) {
+                   [&](std::optional<orvanta::jobs::LoadedReply> reply,
+                       const orvanta::jobs::JobFailure& failure) {
                        loaded = bool(reply);
                        if (reply) {
                            document_ = {key, path, reply->stamp};
                        }
-                       *why = failure;
+                       *why = failure.words;
                        loop.quit();
                    });
         loop.exec();
@@ -77,9 +78,10 @@ public:
         std::optional<QByteArray> page;
         pool_.draw({document_, sheet, title, setup.paperCode, setup.orientationCode, setup.scale},
                    title,
-                   [&](std::optional<QByteArray> pdf, const QString& failure, const QStringList&) {
+                   [&](std::optional<QByteArray> pdf, const orvanta::jobs::JobFailure& failure,
+                       const QStringList&) {
                        page = std::move(pdf);
-                       *why = failure;
+                       *why = failure.words;
                        loop.quit();
                    });
         loop.exec();

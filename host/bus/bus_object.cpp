@@ -364,8 +364,8 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
     renderers_.load(
         {key, path}, QFileInfo(path).fileName(),
         [this, key, path, caller, line, done](std::optional<jobs::LoadedReply> loaded,
-                                              const QString& failure) {
-            QString why = failure;
+                                              const jobs::JobFailure& failure) {
+            QString why = failure.words;
             int number = 0;
             if (loaded) {
                 number = session_.adopt(loaded->drawing, {key, path, loaded->stamp}, caller, &why);
@@ -519,9 +519,9 @@ void HostBusObject::closeSet(int document, std::function<void(QString why, QStri
                 request.pages.append({page.sheetName, std::move(page.pdf)});
             }
             renderers_.bind(request, [this, document, done](std::optional<QByteArray> bound,
-                                                            const QString& why) {
+                                                            const jobs::JobFailure& failure) {
                 withPrinters<Stored>(
-                    [document, pdf = std::move(bound), why](PrintService& printer) {
+                    [document, pdf = std::move(bound), why = failure.words](PrintService& printer) {
                         PdfSetPrinter& sets = printer.pdfSetsOf(document);
                         if (!pdf) {
                             sets.dropBinding(document);
@@ -722,10 +722,10 @@ void HostBusObject::printOut2(const Call& call, Done done)
     renderers_.draw(
         request, sheet.name,
         [this, page, printer = activePrinter_, done, caller = call.caller, line = call.request.line,
-         sheetIndex](std::optional<QByteArray> pdf, const QString& why,
+         sheetIndex](std::optional<QByteArray> pdf, const jobs::JobFailure& failure,
                      const QStringList& warnings) mutable {
             if (!pdf) {
-                done({{}, why});
+                done({{}, failure.words});
                 return;
             }
             page.pdf = std::move(*pdf);

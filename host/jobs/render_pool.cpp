@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "render_pool.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include "system_error.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
@@ -29,6 +34,18 @@ namespace {
 
 constexpr int kRendererSocket = 3;
 constexpr qsizetype kFirstPayloadBytes = 1 << 20;
+// Renderers that end as they start are tried again after 0.1 s, 0.2 s, 0.4 s, 0.8 s; then jobs
+// are refused with their reason, and another round is tried for a job a minute later.
+constexpr int kFirstRestartMs = 100;
+constexpr int kStartTries = 5;
+constexpr qint64 kRetryAfterGivingUpMs = 60000;
+
+// A well-formed answer the host could not use: the renderer is not to be trusted with more.
+JobFailure brokenAnswer(const QString& task)
+{
+    return {JobFailureKind::BrokenAnswer,
+            QStringLiteral("%1 failed: the renderer's answer is broken").arg(task)};
+}
 
 QString deathText(int status)
 {
@@ -45,57 +62,83 @@ QString deathText(int status)
 // One renderer process and the host's end of its socket.
 class RenderPool::Worker : public QObject {
 public:
-    Worker(RenderPool& pool, pid_t pid, int socket, int pidfd)
-        : pool_(pool), pid_(pid), socket_(socket), pidfd_(pidfd)
+    Worker(RenderPool& pool, pid_t pid, UniqueFd socket, UniqueFd pidfd)
+        : pool_(pool), pid_(pid), socket_(std::move(socket)), pidfd_(std::move(pidfd))
     {
-        reader_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+        started_.start();
+        reader_ = new QSocketNotifier(socket_.get(), QSocketNotifier::Read, this);
         connect(reader_, &QSocketNotifier::activated, this, [this] { readSome(); });
-        writer_ = new QSocketNotifier(socket_, QSocketNotifier::Write, this);
+        writer_ = new QSocketNotifier(socket_.get(), QSocketNotifier::Write, this);
         writer_->setEnabled(false);
         connect(writer_, &QSocketNotifier::activated, this, [this] { writeSome(); });
-        if (pidfd_ >= 0) {
-            auto* exited = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        if (pidfd_.isOpen()) {
+            auto* exited = new QSocketNotifier(pidfd_.get(), QSocketNotifier::Read, this);
             connect(exited, &QSocketNotifier::activated, this, [this] { reap(); });
         }
         deadline_.setSingleShot(true);
         connect(&deadline_, &QTimer::timeout, this, [this] {
-            timedOut_ = true;
-            ::kill(pid_, SIGKILL);
+            // Dead from this moment: an answer that comes now is not taken, and no other job
+            // is given to a process about to be killed.
+            retire({JobFailureKind::TimedOut, QStringLiteral("%1 took longer than %2 s")
+                                                  .arg(job_ ? job_->task : QStringLiteral("a job"))
+                                                  .arg(pool_.limits_.timeoutSeconds)});
         });
     }
 
     ~Worker() override
     {
-        if (!reaped_) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
+        if (reaped_) {
+            return;
         }
-        ::close(socket_);
-        if (pidfd_ >= 0) {
-            ::close(pidfd_);
+        killGroup();
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            return;
+        }
+        // A process in an uninterruptible wait dies when the kernel lets it: it is reaped then,
+        // on a thread of its own, never by blocking the host's.
+        try {
+            std::thread([pid = pid_] {
+                int ended = 0;
+                ::waitpid(pid, &ended, 0);
+            }).detach();
+        } catch (const std::system_error&) {
+            // Left a zombie until the host ends.
         }
     }
 
-    bool isFree() const { return !job_ && !dead_ && !retiring_; }
+    bool isFree() const { return !job_ && !dead_; }
     bool holds(quint64 key) const { return held_.count(key) != 0; }
+    qint64 processId() const { return pid_; }
+    // Whether it ended by itself before it ever answered, soon after it started: a renderer
+    // that cannot work here, rather than one a drawing stopped.
+    bool diedAtStart() const
+    {
+        return !startFailure_.isEmpty() ||
+               (jobNumber_ == 0 && !endedByHost_ && started_.elapsed() < kStartGraceMs);
+    }
+    const QString& startFailure() const { return startFailure_; }
+    const QString& deathWords() const { return deathWords_; }
 
     void start(Job job, quint32 number)
     {
         job_ = std::move(job);
         jobNumber_ = number;
-        timedOut_ = false;
         if (job_->key != 0) {
             held_.insert(job_->key);
         }
-        send(frame(job_->kind, number, job_->payload));
-        job_->payload.clear();
+        // The payload is shared with the job, not copied: it is kept until the job is answered, so
+        // that a renderer that cannot start hands its job back whole.
+        send(encodeHeader(job_->kind, number, job_->payload.size()));
+        send(job_->payload);
         deadline_.start(pool_.limits_.timeoutSeconds * 1000);
     }
 
     void send(const QByteArray& bytes)
     {
-        out_.append(bytes);
+        if (!bytes.isEmpty()) {
+            out_.push_back(bytes);
+        }
         writeSome();
     }
 
@@ -106,25 +149,50 @@ public:
         }
     }
 
-    // Ends the renderer at once; what it was doing is refused with why.
-    void end(const QString& why)
+    // Ends the renderer at once; what it was doing is refused with the failure.
+    void end(const JobFailure& failure)
     {
+        endedByHost_ = true;
         if (!reaped_) {
-            ::kill(pid_, SIGKILL);
+            killGroup();
         }
-        finishJob({}, {}, why);
         dead_ = true;
+        finishJob(Kind::Failed, {}, failure);
     }
 
 private:
+    static constexpr qint64 kStartGraceMs = 2000;
+
+    // The renderer and whatever it started: one process group, ended whole.
+    void killGroup()
+    {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+    }
+
+    // Ends the renderer and has the pool replace it.
+    void retire(const JobFailure& failure)
+    {
+        if (dead_) {
+            return;
+        }
+        end(failure);
+        pool_.workerDied(this);
+    }
+
     void writeSome()
     {
-        while (writtenOut_ < out_.size()) {
+        while (!out_.empty()) {
+            const QByteArray& bytes = out_.front();
             const ssize_t sent =
-                ::send(socket_, out_.constData() + writtenOut_,
-                       static_cast<size_t>(out_.size() - writtenOut_), MSG_NOSIGNAL);
+                ::send(socket_.get(), bytes.constData() + writtenOut_,
+                       static_cast<size_t>(bytes.size() - writtenOut_), MSG_NOSIGNAL);
             if (sent > 0) {
                 writtenOut_ += sent;
+                if (writtenOut_ == bytes.size()) {
+                    out_.pop_front();
+                    writtenOut_ = 0;
+                }
             } else if (sent < 0 && errno == EINTR) {
                 continue;
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -144,7 +212,7 @@ private:
     // own size.
     void readSome()
     {
-        for (;;) {
+        while (!dead_ || reaped_) {
             const bool inHeader = !header_;
             if (!inHeader && filled_ == payload_.size()) {
                 // Room grows with what arrives, so that a length alone claims no memory.
@@ -153,7 +221,7 @@ private:
             char* into = inHeader ? headerBytes_ + filled_ : payload_.data() + filled_;
             const qsizetype wanted = inHeader ? kHeaderBytes - filled_ : payload_.size() - filled_;
             const ssize_t got =
-                wanted == 0 ? 0 : ::read(socket_, into, static_cast<size_t>(wanted));
+                wanted == 0 ? 0 : ::read(socket_.get(), into, static_cast<size_t>(wanted));
             if (got > 0 || wanted == 0) {
                 filled_ += got;
                 if (!takeFrame()) {
@@ -169,7 +237,7 @@ private:
             }
             // The renderer closed its end: it is ending.
             reader_->setEnabled(false);
-            if (pidfd_ < 0) {
+            if (!pidfd_.isOpen()) {
                 reap();
             }
             return;
@@ -177,7 +245,7 @@ private:
     }
 
     // Moves on with what has been read: a whole header is checked, a whole frame handed on.
-    // False when the renderer broke the protocol and was ended.
+    // False when the renderer is done with: it broke the protocol, or said it must end.
     bool takeFrame()
     {
         if (!header_) {
@@ -197,72 +265,131 @@ private:
             return true;
         }
         const FrameHeader header = *header_;
-        const QByteArray payload = std::move(payload_);
+        QByteArray payload = std::move(payload_);
         header_.reset();
         payload_ = QByteArray();
         filled_ = 0;
-        const bool answersJob = job_ && (header.job == jobNumber_ ||
-                                         (header.kind == Kind::Failed && header.job == ~0u));
-        const bool fitsJob =
-            answersJob && (header.kind == Kind::Failed ||
-                           (header.kind == Kind::Loaded && job_->kind == Kind::Load) ||
-                           (header.kind == Kind::Page && job_->kind != Kind::Load));
+        if (dead_) {
+            // Read only for what it said as it ended; the job was answered when it was ended.
+            if (header.kind == Kind::Failed) {
+                noteStartFailure(payload);
+            }
+            return true;
+        }
+        if (header.kind == Kind::Failed) {
+            return takeFailure(header, payload);
+        }
+        const bool fitsJob = job_ && header.job == jobNumber_ &&
+                             ((header.kind == Kind::Loaded && job_->kind == Kind::Load) ||
+                              (header.kind == Kind::Page && job_->kind != Kind::Load));
         if (!fitsJob) {
             return broken(QStringLiteral("the renderer answered a question it was not asked"));
         }
-        if (header.kind == Kind::Failed) {
-            const std::optional<FailedReply> failed = decodeFailedReply(payload);
-            // A renderer that ran out of memory ends after saying so: it takes no more jobs.
-            retiring_ = !failed || failed->kind == FailureKind::OutOfMemory;
+        if (!finishJob(header.kind, std::move(payload), {})) {
+            // A whole frame whose content the host cannot read: not to be trusted with more.
+            retire({JobFailureKind::BrokenAnswer, {}});
+            return false;
         }
-        finishJob(header.kind, payload, {});
         pool_.workerFinished(this);
         return true;
     }
 
+    bool takeFailure(const FrameHeader& header, const QByteArray& payload)
+    {
+        const std::optional<FailedReply> failed = decodeFailedReply(payload);
+        if (!failed) {
+            return broken(QStringLiteral("the renderer's answer is broken"));
+        }
+        if (failed->kind == FailureKind::CannotStart) {
+            noteStartFailure(payload);
+            handBackJob();
+            retire({JobFailureKind::NoRenderer, failed->why});
+            return false;
+        }
+        const bool answersJob = job_ && (header.job == jobNumber_ || header.job == kJobInProgress);
+        if (!answersJob) {
+            return broken(QStringLiteral("the renderer answered a question it was not asked"));
+        }
+        if (failed->kind == FailureKind::OutOfMemory) {
+            // Whatever it does next, a renderer whose heap ran out takes no more work.
+            retire({JobFailureKind::OutOfMemory,
+                    QStringLiteral("%1 needed more than %2").arg(job_->task, pool_.memoryText())});
+            return false;
+        }
+        finishJob(Kind::Failed, {}, {JobFailureKind::Refused, failed->why});
+        pool_.workerFinished(this);
+        return true;
+    }
+
+    // A renderer that cannot start has done nothing of its job: it waits for another.
+    void handBackJob()
+    {
+        if (job_) {
+            deadline_.stop();
+            pool_.waiting_.push_front(std::move(*job_));
+            job_.reset();
+        }
+    }
+
+    void noteStartFailure(const QByteArray& payload)
+    {
+        const std::optional<FailedReply> failed = decodeFailedReply(payload);
+        if (failed && failed->kind == FailureKind::CannotStart) {
+            startFailure_ = failed->why;
+        }
+    }
+
     bool broken(const QString& why)
     {
-        end(QStringLiteral("%1 failed: %2").arg(job_ ? job_->task : QStringLiteral("a job"), why));
-        pool_.workerDied(this);
+        retire({JobFailureKind::BrokenAnswer,
+                QStringLiteral("%1 failed: %2")
+                    .arg(job_ ? job_->task : QStringLiteral("a job"), why)});
         return false;
     }
 
-    void finishJob(Kind kind, const QByteArray& payload, const QString& why)
+    // Hands the job its answer: false when the answer could not be read.
+    bool finishJob(Kind kind, QByteArray payload, const JobFailure& failure)
     {
         deadline_.stop();
         if (!job_) {
-            return;
+            return true;
         }
         Job job = std::move(*job_);
         job_.reset();
-        job.done(kind, payload, why);
+        return job.done(kind, std::move(payload), failure);
     }
 
     void reap()
     {
         int status = 0;
-        if (reaped_ || ::waitpid(pid_, &status, pidfd_ >= 0 ? WNOHANG : 0) != pid_) {
+        if (reaped_ || ::waitpid(pid_, &status, pidfd_.isOpen() ? WNOHANG : 0) != pid_) {
             return;
         }
         reaped_ = true;
+        // What it started goes with it.
+        ::kill(-pid_, SIGKILL);
         // A last frame may still wait on the socket, such as the renderer's word that it ran
-        // out of memory.
+        // out of memory or cannot start.
         readSome();
+        deathWords_ = deathText(status);
+        if (dead_) {
+            return;
+        }
+        if (!startFailure_.isEmpty()) {
+            handBackJob();
+        }
         if (job_) {
             const QString task = job_->task;
             const RenderLimits& limits = pool_.limits_;
-            QString why;
-            if (timedOut_) {
-                why =
-                    QStringLiteral("%1 took longer than %2 s").arg(task).arg(limits.timeoutSeconds);
-            } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-                why = QStringLiteral("%1 took more than %2 s of processor time")
-                          .arg(task)
-                          .arg(limits.cpuSeconds);
+            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+                end({JobFailureKind::OutOfCpuTime,
+                     QStringLiteral("%1 took more than %2 s of processor time")
+                         .arg(task)
+                         .arg(limits.cpuSeconds)});
             } else {
-                why = QStringLiteral("%1 stopped its renderer (%2)").arg(task, deathText(status));
+                end({JobFailureKind::Crashed,
+                     QStringLiteral("%1 stopped its renderer (%2)").arg(task, deathWords_)});
             }
-            finishJob({}, {}, why);
         }
         dead_ = true;
         pool_.workerDied(this);
@@ -270,8 +397,9 @@ private:
 
     RenderPool& pool_;
     pid_t pid_;
-    int socket_;
-    int pidfd_;
+    UniqueFd socket_;
+    UniqueFd pidfd_;
+    QElapsedTimer started_;
     QSocketNotifier* reader_ = nullptr;
     QSocketNotifier* writer_ = nullptr;
     QTimer deadline_;
@@ -279,25 +407,22 @@ private:
     std::optional<FrameHeader> header_;  // of the frame being read
     QByteArray payload_;
     qsizetype filled_ = 0;  // of the header, then of the payload
-    QByteArray out_;
-    qsizetype writtenOut_ = 0;
+    std::deque<QByteArray> out_;
+    qsizetype writtenOut_ = 0;  // of the first
     std::optional<Job> job_;
     quint32 jobNumber_ = 0;
     std::set<quint64> held_;
-    bool timedOut_ = false;
+    bool endedByHost_ = false;  // rather than by itself
     bool reaped_ = false;
     bool dead_ = false;
-    bool retiring_ = false;
+    QString startFailure_;  // what it said when it could not start
+    QString deathWords_;    // how it ended
 };
 
 RenderPool::RenderPool(QString program, RenderLimits limits, int size, QObject* parent)
     : QObject(parent), program_(std::move(program)), limits_(limits), size_(std::max(1, size))
 {
-    for (int i = 0; i < size_; ++i) {
-        if (std::unique_ptr<Worker> worker = spawn()) {
-            workers_.push_back(std::move(worker));
-        }
-    }
+    startWorkers();
 }
 
 RenderPool::~RenderPool()
@@ -309,31 +434,48 @@ void RenderPool::stop()
 {
     stopped_ = true;
     for (const std::unique_ptr<Worker>& worker : workers_) {
-        worker->end(QStringLiteral("the host is ending"));
+        worker->end({JobFailureKind::HostEnding, QStringLiteral("the host is ending")});
     }
     workers_.clear();
     while (!waiting_.empty()) {
         Job job = std::move(waiting_.front());
         waiting_.pop_front();
-        job.done({}, {}, QStringLiteral("the host is ending"));
+        job.done(Kind::Failed, {},
+                 {JobFailureKind::HostEnding, QStringLiteral("the host is ending")});
     }
 }
 
-std::unique_ptr<RenderPool::Worker> RenderPool::spawn()
+std::vector<qint64> RenderPool::rendererIds() const
+{
+    std::vector<qint64> ids;
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        ids.push_back(worker->processId());
+    }
+    return ids;
+}
+
+std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
 {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        qWarning("orvanta-host: cannot make a socket for a renderer: %s",
-                 qUtf8Printable(systemErrorText(errno)));
+        *why =
+            QStringLiteral("cannot make a socket for a renderer: %1").arg(systemErrorText(errno));
         return nullptr;
     }
+    UniqueFd hostEnd(sockets[0]);
+    const UniqueFd rendererEnd(sockets[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // A library that writes to standard output writes among the host's diagnostics instead.
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], kRendererSocket);
+    posix_spawn_file_actions_adddup2(&actions, rendererEnd.get(), kRendererSocket);
     posix_spawn_file_actions_addclosefrom_np(&actions, kRendererSocket + 1);
+    // A group of its own, so that whatever it starts is ended with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     const QByteArray program = QFile::encodeName(program_);
     const QByteArray memory = QByteArray::number(limits_.memoryMiB);
     const QByteArray cpu = QByteArray::number(limits_.cpuSeconds);
@@ -342,18 +484,57 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn()
         const_cast<char*>(memory.constData()),  const_cast<char*>("--cpu-seconds"),
         const_cast<char*>(cpu.constData()),     nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int spawned =
+        ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(sockets[1]);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        qWarning("orvanta-host: cannot start the renderer %s: %s", program.constData(),
-                 qUtf8Printable(systemErrorText(spawned)));
-        ::close(sockets[0]);
+        *why = QStringLiteral("cannot start the renderer %1: %2")
+                   .arg(program_, systemErrorText(spawned));
         return nullptr;
     }
-    ::fcntl(sockets[0], F_SETFL, ::fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    return std::make_unique<Worker>(*this, pid, sockets[0], pidfd);
+    ::fcntl(hostEnd.get(), F_SETFL, ::fcntl(hostEnd.get(), F_GETFL) | O_NONBLOCK);
+    UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return std::make_unique<Worker>(*this, pid, std::move(hostEnd), std::move(pidfd));
+}
+
+void RenderPool::startWorkers()
+{
+    while (!stopped_ && workers_.size() < std::size_t(size_)) {
+        QString why;
+        std::unique_ptr<Worker> worker = spawn(&why);
+        if (!worker) {
+            qWarning("orvanta-host: %s", qUtf8Printable(why));
+            startFailed(why);
+            return;
+        }
+        workers_.push_back(std::move(worker));
+    }
+}
+
+void RenderPool::startFailed(const QString& why)
+{
+    lastStartFailure_ = why;
+    ++startFailures_;
+    if (gaveUp()) {
+        gaveUpAtMs_ = QDateTime::currentMSecsSinceEpoch();
+        qWarning("orvanta-host: no renderer can be started: %s", qUtf8Printable(why));
+        return;
+    }
+    if (restartPending_) {
+        return;
+    }
+    restartPending_ = true;
+    QTimer::singleShot(kFirstRestartMs << (startFailures_ - 1), this, [this] {
+        restartPending_ = false;
+        startWorkers();
+        dispatch();
+    });
+}
+
+bool RenderPool::gaveUp() const
+{
+    return startFailures_ >= kStartTries;
 }
 
 QString RenderPool::memoryText() const
@@ -366,26 +547,16 @@ void RenderPool::submit(Job job)
 {
     if (stopped_) {
         QTimer::singleShot(0, this, [done = std::move(job.done)] {
-            done({}, {}, QStringLiteral("the host is ending"));
+            done(Kind::Failed, {},
+                 {JobFailureKind::HostEnding, QStringLiteral("the host is ending")});
         });
         return;
     }
-    // What a job that fails says: its reply, or the pool's words for why there is none.
-    job.done = [this, task = job.task, done = std::move(job.done)](
-                   Kind kind, const QByteArray& payload, const QString& why) {
-        if (kind != Kind::Failed) {
-            done(kind, payload, why);
-            return;
-        }
-        const std::optional<FailedReply> failed = decodeFailedReply(payload);
-        if (!failed) {
-            done({}, {}, QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
-        } else if (failed->kind == FailureKind::OutOfMemory) {
-            done({}, {}, QStringLiteral("%1 needed more than %2").arg(task, memoryText()));
-        } else {
-            done({}, {}, failed->why);
-        }
-    };
+    if (gaveUp() && QDateTime::currentMSecsSinceEpoch() - gaveUpAtMs_ > kRetryAfterGivingUpMs) {
+        // What stopped the renderers may have passed: one more round of tries.
+        startFailures_ = 0;
+        startWorkers();
+    }
     waiting_.push_back(std::move(job));
     dispatch();
 }
@@ -412,12 +583,12 @@ void RenderPool::dispatch()
     while (!waiting_.empty()) {
         Worker* worker = freeWorkerFor(waiting_.front().key);
         if (worker == nullptr) {
-            if (workers_.empty()) {
+            if (workers_.empty() && gaveUp()) {
                 Job job = std::move(waiting_.front());
                 waiting_.pop_front();
-                job.done({}, {},
-                         QStringLiteral("%1 failed: no renderer can be started (%2)")
-                             .arg(job.task, program_));
+                job.done(Kind::Failed, {},
+                         {JobFailureKind::NoRenderer,
+                          QStringLiteral("%1 failed: %2").arg(job.task, lastStartFailure_)});
                 continue;
             }
             return;
@@ -430,6 +601,7 @@ void RenderPool::dispatch()
 
 void RenderPool::workerFinished(Worker*)
 {
+    startFailures_ = 0;
     // Further jobs start once the answer has been handed on, never inside it.
     QTimer::singleShot(0, this, [this] { dispatch(); });
 }
@@ -441,13 +613,21 @@ void RenderPool::workerDied(Worker* worker)
     if (found == workers_.end()) {
         return;
     }
+    const bool atStart = worker->diedAtStart();
+    const QString why = !worker->startFailure().isEmpty()
+                            ? worker->startFailure()
+                            : QStringLiteral("the renderer %1 ended as it started (%2)")
+                                  .arg(program_, worker->deathWords());
     // Deleted once the notifier that told of its end has returned.
     found->release()->deleteLater();
     workers_.erase(found);
-    if (!stopped_) {
-        if (std::unique_ptr<Worker> fresh = spawn()) {
-            workers_.push_back(std::move(fresh));
-        }
+    if (stopped_) {
+        return;
+    }
+    if (atStart) {
+        startFailed(why);
+    } else {
+        startWorkers();
     }
     QTimer::singleShot(0, this, [this] { dispatch(); });
 }
@@ -457,44 +637,41 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
     const QString task = QStringLiteral("reading %1").arg(fileName);
     submit(
         {Kind::Load, encode(request), request.key, task,
-         [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+         [task, done = std::move(done)](Kind kind, QByteArray payload, const JobFailure& failure) {
              if (kind != Kind::Loaded) {
-                 done(std::nullopt, why);
-                 return;
+                 done(std::nullopt, failure);
+                 return true;
              }
              const std::optional<LoadedReply> loaded = decodeLoadedReply(payload);
-             done(loaded,
-                  loaded ? QString()
-                         : QStringLiteral("%1 failed: the renderer's answer is broken").arg(task));
+             done(loaded, loaded ? JobFailure{} : brokenAnswer(task));
+             return loaded.has_value();
          }});
 }
 
 // What a job whose answer is a page hands on: the PDF and its warnings, or why there is none.
-std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pageAnswer(
-    const QString& task, PageDone done)
+RenderPool::Answer RenderPool::pageAnswer(const QString& task, PageDone done)
 {
     return
-        [task, done = std::move(done)](Kind kind, const QByteArray& payload, const QString& why) {
+        [task, done = std::move(done)](Kind kind, QByteArray payload, const JobFailure& failure) {
             if (kind != Kind::Page) {
-                done(std::nullopt, why, {});
-                return;
+                done(std::nullopt, failure, {});
+                return true;
             }
-            std::optional<PageReply> page = decodePageReply(payload);
+            std::optional<PageReply> page = decodePageReply(std::move(payload));
             if (!page) {
-                done(std::nullopt,
-                     QStringLiteral("%1 failed: the renderer's answer is broken").arg(task), {});
-                return;
+                done(std::nullopt, brokenAnswer(task), {});
+                return false;
             }
-            done(std::move(page->pdf), QString(), page->warnings);
+            done(std::move(page->pdf), {}, page->warnings);
+            return true;
         };
 }
 
-std::function<void(Kind, const QByteArray&, const QString&)> RenderPool::pdfAnswer(
-    const QString& task, PdfDone done)
+RenderPool::Answer RenderPool::pdfAnswer(const QString& task, PdfDone done)
 {
-    return pageAnswer(task,
-                      [done = std::move(done)](std::optional<QByteArray> pdf, const QString& why,
-                                               const QStringList&) { done(std::move(pdf), why); });
+    return pageAnswer(
+        task, [done = std::move(done)](std::optional<QByteArray> pdf, const JobFailure& failure,
+                                       const QStringList&) { done(std::move(pdf), failure); });
 }
 
 void RenderPool::draw(const DrawRequest& request, const QString& sheetName, PageDone done)

@@ -21,12 +21,31 @@ struct RenderLimits {
     int cpuSeconds = 120;      // processor time of one job
 };
 
+// Why a job came back without its answer. The pool decides what becomes of a renderer by these
+// kinds alone; the words go to people.
+enum class JobFailureKind {
+    Refused,       // the renderer refused the drawing or the page, and goes on
+    OutOfMemory,   // it ran out of memory: it was ended and replaced
+    TimedOut,      // past the job's deadline: ended and replaced
+    OutOfCpuTime,  // past the job's processor time: ended and replaced
+    Crashed,       // it ended by itself, or closed its socket
+    BrokenAnswer,  // it said something the host cannot read: ended and replaced
+    NoRenderer,    // no renderer could be started
+    HostEnding,
+};
+struct JobFailure {
+    JobFailureKind kind = JobFailureKind::Refused;
+    QString words;
+};
+
 // The renderer processes of the host: started at once, kept and reused, one job each at a
 // time. A job goes to the renderer that already holds its drawing when that one is free, else
 // to any free one, else it waits its turn. A renderer that crashes, aborts, runs out of memory
-// or past its deadline costs the job it was doing, said in the user's words, and is replaced;
-// every other job goes on. Every callback runs on the thread the pool lives on, never inside
-// the call that started the job.
+// or past its deadline costs the job it was doing, said in the user's words, and is replaced at
+// once; every other job goes on. Renderers that end as they start are started again after a
+// growing pause, and after a few tries jobs are refused with the reason the renderer gave. Each
+// renderer is a process group of its own, ended whole. Every callback runs on the thread the
+// pool lives on, never inside the call that started the job.
 class RenderPool : public QObject {
     Q_OBJECT
 
@@ -37,10 +56,11 @@ public:
     // A new key for a drawing about to be read.
     quint64 newKey() { return ++lastKey_; }
 
-    using LoadDone = std::function<void(std::optional<LoadedReply> loaded, const QString& why)>;
-    using PdfDone = std::function<void(std::optional<QByteArray> pdf, const QString& why)>;
+    using LoadDone =
+        std::function<void(std::optional<LoadedReply> loaded, const JobFailure& failure)>;
+    using PdfDone = std::function<void(std::optional<QByteArray> pdf, const JobFailure& failure)>;
     // A drawn page, with what it leaves out.
-    using PageDone = std::function<void(std::optional<QByteArray> pdf, const QString& why,
+    using PageDone = std::function<void(std::optional<QByteArray> pdf, const JobFailure& failure,
                                         const QStringList& warnings)>;
     // fileName names the file in what is said when reading it fails.
     void load(const LoadRequest& request, const QString& fileName, LoadDone done);
@@ -52,27 +72,36 @@ public:
     void stop();
 
     const RenderLimits& limits() const { return limits_; }
+    // The process ids of the renderers running now.
+    std::vector<qint64> rendererIds() const;
 
 private:
     class Worker;
+    // What a job hands on: the answer's kind and payload, or, with Kind::Failed, why not. False
+    // when the payload could not be read.
+    using Answer = std::function<bool(Kind kind, QByteArray payload, const JobFailure& failure)>;
     struct Job {
         Kind kind;
         QByteArray payload;
         quint64 key = 0;  // the drawing it needs, 0 for none
         QString task;     // "reading site.dxf", said when it fails
-        std::function<void(Kind kind, const QByteArray& payload, const QString& why)> done;
+        Answer done;
     };
 
     void submit(Job job);
-    static std::function<void(Kind, const QByteArray&, const QString&)> pageAnswer(
-        const QString& task, PageDone done);
-    static std::function<void(Kind, const QByteArray&, const QString&)> pdfAnswer(
-        const QString& task, PdfDone done);
+    static Answer pageAnswer(const QString& task, PageDone done);
+    static Answer pdfAnswer(const QString& task, PdfDone done);
     void dispatch();
     Worker* freeWorkerFor(quint64 key);
     void workerFinished(Worker* worker);
     void workerDied(Worker* worker);
-    std::unique_ptr<Worker> spawn();
+    // Starts renderers until there are as many as the pool keeps.
+    void startWorkers();
+    // A renderer could not start, or ended as it started: it is tried again after a pause
+    // that doubles, until the pool gives up.
+    void startFailed(const QString& why);
+    bool gaveUp() const;
+    std::unique_ptr<Worker> spawn(QString* why);
     QString memoryText() const;
 
     QString program_;
@@ -83,6 +112,10 @@ private:
     quint32 lastJob_ = 0;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::deque<Job> waiting_;
+    int startFailures_ = 0;  // in a row, since a renderer last answered a job
+    QString lastStartFailure_;
+    bool restartPending_ = false;
+    qint64 gaveUpAtMs_ = 0;  // on the monotonic clock
 
     friend class Worker;
 };

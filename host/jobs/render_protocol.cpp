@@ -85,6 +85,15 @@ public:
         return QString::fromUtf8(utf8);
     }
     FileStamp stamp() { return {u64(), u64(), i64(), i64()}; }
+    // Passes over bytes already checked to be there.
+    void skip(qsizetype size)
+    {
+        if (size > bytes_.size() - at_) {
+            ok_ = false;
+            return;
+        }
+        at_ += size;
+    }
     // Whether every field fitted and nothing is left over.
     bool whole() const { return ok_ && at_ == bytes_.size(); }
     bool ok() const { return ok_; }
@@ -313,7 +322,7 @@ std::optional<LoadedReply> decodeLoadedReply(const QByteArray& payload)
         sheet.sizeCode = static_cast<SheetSizeCode>(reader.i32());
         const double width = reader.f64();
         const double height = reader.f64();
-        if (!std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0) {
+        if (!(width >= 0 && width <= kMaxSheetMm && height >= 0 && height <= kMaxSheetMm)) {
             reader.spoil();
         }
         sheet.sizeMm = QSizeF(width, height);
@@ -326,22 +335,35 @@ std::optional<LoadedReply> decodeLoadedReply(const QByteArray& payload)
     return ifWhole(reader, reply);
 }
 
-std::optional<PageReply> decodePageReply(const QByteArray& payload)
+std::optional<PageReply> decodePageReply(QByteArray payload)
 {
-    Reader reader(payload);
     PageReply reply;
-    reply.pdf = reader.bytes();
-    if (!isPdf(reply.pdf)) {
-        reader.spoil();
+    qsizetype pdfLength = 0;
+    {
+        Reader reader(payload);
+        const quint32 length = reader.u32();
+        if (!reader.ok() || length > payload.size() - 4 ||
+            !isPdf(
+                QByteArray::fromRawData(payload.constData() + 4, std::min<qsizetype>(length, 5)))) {
+            return std::nullopt;
+        }
+        pdfLength = length;
+        reader.skip(length);
+        const quint32 count = reader.u32();
+        if (count > kMaxWarnings) {
+            return std::nullopt;
+        }
+        for (quint32 i = 0; i < count && reader.ok(); ++i) {
+            reply.warnings.append(reader.text());
+        }
+        if (!reader.whole()) {
+            return std::nullopt;
+        }
     }
-    const quint32 count = reader.u32();
-    if (count > kMaxWarnings) {
-        reader.spoil();
-    }
-    for (quint32 i = 0; i < count && reader.ok(); ++i) {
-        reply.warnings.append(reader.text());
-    }
-    return ifWhole(reader, reply);
+    payload.truncate(4 + pdfLength);
+    payload.remove(0, 4);
+    reply.pdf = std::move(payload);
+    return reply;
 }
 
 std::optional<FailedReply> decodeFailedReply(const QByteArray& payload)
@@ -350,7 +372,8 @@ std::optional<FailedReply> decodeFailedReply(const QByteArray& payload)
     FailedReply reply;
     const quint16 kind = reader.u16();
     reply.why = reader.text();
-    if (kind != quint16(FailureKind::Refused) && kind != quint16(FailureKind::OutOfMemory)) {
+    if (kind != quint16(FailureKind::Refused) && kind != quint16(FailureKind::OutOfMemory) &&
+        kind != quint16(FailureKind::CannotStart)) {
         reader.spoil();
     }
     reply.kind = static_cast<FailureKind>(kind);

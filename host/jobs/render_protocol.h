@@ -27,6 +27,9 @@ inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
 // What a reply may say of one drawing.
 inline constexpr int kMaxSheets = 1 << 20;
 inline constexpr int kMaxTextBytes = 64 * 1024;
+// A sheet's side: beyond any drawing (a million kilometres), far short of what arithmetic on
+// it overflows.
+inline constexpr double kMaxSheetMm = 1e12;
 // What a page may say could not be drawn on it.
 inline constexpr int kMaxWarnings = 64;
 
@@ -90,9 +93,16 @@ struct PageReply {
     QByteArray pdf;
     QStringList warnings;  // what the page leaves out or shows blank, in words
 };
-// Why a job could not be done. Memory and time are told apart so that the host can say which
-// limit the drawing ran into.
-enum class FailureKind : quint16 { Refused = 1, OutOfMemory = 2 };
+// Why the renderer could not do a job, as it says so: the kind decides what the host does with
+// the renderer (one that ran out of memory, or could not set up its limits, is ended and
+// replaced); the words are only for people, never matched.
+enum class FailureKind : quint16 {
+    Refused = 1,      // the drawing or the request cannot be done; the renderer is sound
+    OutOfMemory = 2,  // the renderer's heap is spent: it is ended
+    CannotStart = 3,  // sent as it starts, for no job: it cannot work under its limits
+};
+// The job number of a failure that answers whatever job is in progress, or none.
+inline constexpr quint32 kJobInProgress = 0xffffffff;
 struct FailedReply {
     FailureKind kind = FailureKind::Refused;
     QString why;
@@ -112,7 +122,9 @@ std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload);
 std::optional<BindRequest> decodeBindRequest(const QByteArray& payload);
 std::optional<ForgetRequest> decodeForgetRequest(const QByteArray& payload);
 std::optional<LoadedReply> decodeLoadedReply(const QByteArray& payload);
-std::optional<PageReply> decodePageReply(const QByteArray& payload);
+// The page is taken out of the payload in place, so that a page of hundreds of megabytes is
+// held once.
+std::optional<PageReply> decodePageReply(QByteArray payload);
 std::optional<FailedReply> decodeFailedReply(const QByteArray& payload);
 
 // A whole frame: header and payload.

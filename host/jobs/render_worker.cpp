@@ -69,11 +69,6 @@ void act(TestFault fault)
     }
 }
 
-bool outOfMemory(const QString& why)
-{
-    return why.contains(QLatin1String("out of memory"));
-}
-
 qint64 heapBytes()
 {
     const struct mallinfo2 info = ::mallinfo2();
@@ -183,9 +178,9 @@ void RenderWorker::serve(const FrameHeader& header, const QByteArray& payload)
 
 void RenderWorker::refuse(quint32 job, const QString& why)
 {
-    send(Kind::Failed, job,
-         encode(
-             FailedReply{outOfMemory(why) ? FailureKind::OutOfMemory : FailureKind::Refused, why}));
+    // Whatever the words say (they may come from the drawing itself), this is a refusal: a
+    // renderer out of memory says so only through std::bad_alloc, caught in run().
+    send(Kind::Failed, job, encode(FailedReply{FailureKind::Refused, why}));
 }
 
 void RenderWorker::startCpuBudget()

@@ -28,8 +28,6 @@ using namespace orvanta::jobs;
 namespace {
 
 constexpr int kSocket = 3;
-// The job number that stands for "the job in progress", which is all the host needs to know.
-constexpr quint32 kJobInProgress = 0xffffffff;
 
 // Written when an allocation fails where no exception can be thrown (glib aborts instead, and
 // an allocation may fail inside a C library): made before any job, so that sending it needs
@@ -88,7 +86,14 @@ int main(int argc, char* argv[])
     const long cpuSeconds = option(argc, argv, "--cpu-seconds", 120);
     const rlimit addressSpace{rlim_t(memoryMiB) << 20, rlim_t(memoryMiB) << 20};
     if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) {
-        std::perror("orvanta-render: cannot limit its memory");
+        // Said to the host, which stops starting renderers that cannot work and tells callers.
+        const QByteArray why = QByteArray("the renderer cannot limit its memory to ") +
+                               QByteArray::number(memoryMiB) + " MiB (" + std::strerror(errno) +
+                               "): the host's own limit is lower";
+        const QByteArray said =
+            frame(Kind::Failed, kJobInProgress,
+                  encode(FailedReply{FailureKind::CannotStart, QString::fromUtf8(why)}));
+        [[maybe_unused]] const ssize_t ignored = ::write(kSocket, said.constData(), said.size());
         return 2;
     }
 

@@ -35,6 +35,11 @@ struct ContextRelease {
 
 QString cairoFailure(int status)
 {
+    // Out of memory is the renderer's state, not the page's: it goes up as the allocation
+    // failure it is, so that the renderer is replaced rather than trusted with another page.
+    if (status == CAIRO_STATUS_NO_MEMORY) {
+        throw std::bad_alloc();
+    }
     return QStringLiteral("the page cannot be drawn: %1")
         .arg(QString::fromUtf8(cairo_status_to_string(static_cast<cairo_status_t>(status))));
 }

@@ -34,7 +34,8 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
 // less than a hairline.
 double paperLineWidth(cairo_t* cr, double widthMm);
 
-// Why cairo failed, in words for a refused page.
+// Why cairo failed, in words for a refused page; a failure for want of memory is thrown as
+// std::bad_alloc instead.
 QString cairoFailure(int status);
 
 }  // namespace orvanta

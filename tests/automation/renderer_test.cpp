@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
+
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -156,6 +159,27 @@ TEST_F(RendererTest, DrawingsThatOnceStoppedTheHostPrintOrAreRefusedWithTheirRea
                                       "characters a page may hold"});
 }
 
+// The host's children that still run (a killed one that is not yet reaped runs no more).
+std::set<QByteArray> liveChildren(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    std::set<QByteArray> live;
+    if (!children.open(QIODevice::ReadOnly)) {
+        return live;
+    }
+    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(child)));
+        if (!child.isEmpty() && stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const qsizetype state = line.lastIndexOf(')') + 2;
+            if (state > 1 && state < line.size() && line[state] != 'Z') {
+                live.insert(child);
+            }
+        }
+    }
+    return live;
+}
+
 TEST_F(RendererTest, ARendererThatHangsCrashesOrGrowsCostsOnePageWithItsReason)
 {
     const struct {
@@ -175,9 +199,15 @@ TEST_F(RendererTest, ARendererThatHangsCrashesOrGrowsCostsOnePageWithItsReason)
         host.kill();
         // The fault is a worker's test hook: it strikes whichever sheet is named Bracket.
         startHost(c.options, QStringLiteral("%1:Bracket").arg(c.fault));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return liveChildren(host.processId()).size() == 2; }));
+        const std::set<QByteArray> before = liveChildren(host.processId());
         QDBusConnection bus = QDBusConnection::sessionBus();
         EXPECT_EQ(openAndPrint(bus, kBracket).toStdString(), c.why);
-        // The renderer is replaced: the next page prints.
+        // The renderer is replaced, by a process of its own: the next page prints.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const std::set<QByteArray> now = liveChildren(host.processId());
+            return now.size() == 2 && now != before;
+        }));
         const QString sample = QStringLiteral(QUILLSET_EXAMPLES_DIR "/harbour-offices.orvdrw");
         EXPECT_EQ(openAndPrint(bus, sample).toStdString(), "");
     }
@@ -245,6 +275,100 @@ TEST_F(RendererTest, APlacedPdfPageHasItsInkInAGermanLocale)
         }
     }
     EXPECT_GT(dark, 50);
+}
+
+TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeTrusted)
+{
+    enum class Stage { Open, Print, Either };
+    const struct {
+        const char* lie;
+        Stage stage;
+        const char* why;  // empty where the lie races the deadline
+        bool replaced;
+    } cases[] = {
+        {"wrong-job", Stage::Print,
+         "drawing sheet Liar failed: the renderer answered a question it was not asked", true},
+        {"malformed-failure", Stage::Print,
+         "drawing sheet Liar failed: the renderer's answer is broken", true},
+        {"out-of-memory-and-carry-on", Stage::Print, "drawing sheet Liar needed more than 2 GiB",
+         true},
+        // Words are only words: a refusal that speaks of memory leaves a sound renderer be.
+        {"words-of-memory", Stage::Print, "out of memory", false},
+        {"many-warnings", Stage::Print,
+         "drawing sheet Liar failed: the renderer's answer is broken", true},
+        {"huge-length-then-silence", Stage::Print, "drawing sheet Liar took longer than 3 s", true},
+        {"truncated-frame", Stage::Print, "drawing sheet Liar stopped its renderer (exit status 0)",
+         true},
+        {"never-answers", Stage::Print, "drawing sheet Liar took longer than 3 s", true},
+        {"answer-at-deadline", Stage::Either, "", true},
+        {"huge-sheet-count", Stage::Open,
+         "reading liar.drw failed: the renderer's answer is broken", true},
+        {"nan-size", Stage::Open, "reading liar.drw failed: the renderer's answer is broken", true},
+        {"infinite-size", Stage::Open, "reading liar.drw failed: the renderer's answer is broken",
+         true},
+        {"huge-size", Stage::Open, "reading liar.drw failed: the renderer's answer is broken",
+         true},
+        {"negative-size", Stage::Open, "reading liar.drw failed: the renderer's answer is broken",
+         true},
+    };
+    const QString liar = write("liar.drw", "{}");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lie);
+        host.kill();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANTA_RENDERER", LYING_RENDERER_PATH);
+        environment.insert("ORVANTA_TEST_REAL_RENDERER", ORVANTA_RENDER_PATH);
+        environment.insert("ORVANTA_TEST_LIE", c.lie);
+        environment.insert("ORVANTA_RENDER_TIMEOUT", "3");
+        startHost({}, {}, environment);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return liveChildren(host.processId()).size() == 2; }));
+        const std::set<QByteArray> before = liveChildren(host.processId());
+
+        QDBusConnection liars = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "liar");
+        const QDBusMessage opened =
+            liars.call(applicationCall("OpenDoc", {liar, 3}), QDBus::Block, 30000);
+        const QString document = opened.arguments().value(0).value<QDBusObjectPath>().path();
+        if (c.stage == Stage::Open) {
+            EXPECT_EQ(document, "/");
+        } else {
+            ASSERT_NE(document, "/");
+            liars.call(applicationCall("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
+            const QDBusMessage printed = liars.call(printOutCall(document), QDBus::Block, 30000);
+            if (c.stage == Stage::Print) {
+                EXPECT_EQ(printed.errorMessage().toStdString(), c.why);
+            }
+        }
+        QDBusConnection::disconnectFromBus("liar");
+
+        // Another caller is answered and prints, on a renderer that tells the truth.
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
+        EXPECT_EQ(openAndPrint(other, kBracket).toStdString(), "");
+        QDBusConnection::disconnectFromBus("other");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return liveChildren(host.processId()).size() == 2; }))
+            << liveChildren(host.processId()).size();
+        if (c.stage != Stage::Either) {
+            EXPECT_EQ(liveChildren(host.processId()) != before, c.replaced);
+        }
+    }
+}
+
+TEST_F(RendererTest, RenderersThatCannotStartAreTriedAFewTimesThenTheReasonIsSaid)
+{
+    // The host's own address space is held below what its renderers are to have, so every
+    // renderer fails to set its limit as it starts.
+    host.setChildSetup([] {
+        const rlimit held{rlim_t(3) << 30, rlim_t(3) << 30};
+        ::setrlimit(RLIMIT_AS, &held);
+    });
+    startHost({"--render-memory", "4G"});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    EXPECT_EQ(openAndPrint(bus, kBracket).toStdString(), "not loaded");
+    host.kill();
+    EXPECT_TRUE(host.standardError().contains(
+        "cannot load " + kBracket +
+        ": reading mounting-bracket.DRW failed: the renderer cannot limit its memory to 4096 MiB "
+        "(Operation not permitted): the host's own limit is lower"))
+        << host.standardError().toStdString();
 }
 
 TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)
