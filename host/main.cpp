@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QEventLoop>
@@ -286,10 +288,23 @@ int main(int argc, char* argv[])
     // A caller that leaves the bus (or ends its direct connection) will close nothing more: its
     // documents are closed and their PDF sets bound, once what it asked for is done.
     QDBusServiceWatcher callers(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&object, &HostBusObject::callHandled, &callers, [&](const QString& caller) {
-        if (isBusCaller(caller) && !callers.watchedServices().contains(caller)) {
-            callers.addWatchedService(caller);
+    QObject::connect(&object, &HostBusObject::callerArrived, &callers, [&](const QString& caller) {
+        if (!isBusCaller(caller)) {
+            return;
         }
+        callers.addWatchedService(caller);
+        // It may have left before the watch began: the bus is asked once, without waiting.
+        auto* asked = new QDBusPendingCallWatcher(
+            bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), caller), &callers);
+        QObject::connect(asked, &QDBusPendingCallWatcher::finished, &callers,
+                         [&object, &callers, caller](QDBusPendingCallWatcher* answer) {
+                             const QDBusPendingReply<bool> owned = *answer;
+                             if (owned.isValid() && !owned.value()) {
+                                 callers.removeWatchedService(caller);
+                                 object.callerLeft(caller);
+                             }
+                             answer->deleteLater();
+                         });
     });
     QObject::connect(&callers, &QDBusServiceWatcher::serviceUnregistered, &app,
                      [&](const QString& caller) {

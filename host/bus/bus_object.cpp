@@ -24,6 +24,9 @@ const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject"
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 // The document closed, but what it printed could not be written.
 const QString kErrorNotWritten = QStringLiteral("Orvanta.Error.NotWritten");
+// Calls one caller may have waiting behind its call in progress: far more than a print run
+// ever has, few enough that a caller sending without waiting for its answers costs little.
+constexpr std::size_t kMaxWaitingCalls = 1000;
 
 QString outOfMemory()
 {
@@ -183,6 +186,12 @@ const HostBusObject::Member* HostBusObject::findMember(const QString& interface,
     return nullptr;
 }
 
+bool HostBusObject::takes(const QString& interface, const QString& member, const QString& signature)
+{
+    const Member* found = findMember(interface, member);
+    return found != nullptr && signature == QLatin1String(found->in);
+}
+
 QString HostBusObject::introspectInterface(const char* interface)
 {
     QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QLatin1String(interface));
@@ -264,8 +273,20 @@ void HostBusObject::receive(Request request)
         request.line->refuse(request, kErrorRefused, QStringLiteral("the host is ending"));
         return;
     }
-    if (busyCallers_.contains(request.caller)) {
-        waitingCalls_[request.caller].append(std::move(request));
+    const bool first = session_.find(request.caller) == nullptr;
+    Caller& caller = session_.caller(request.caller);
+    if (first) {
+        emit callerArrived(caller.name);
+    }
+    if (caller.busy || !caller.waiting.empty()) {
+        if (caller.waiting.size() >= kMaxWaitingCalls) {
+            request.line->refuse(request, kErrorRefused,
+                                 QStringLiteral("%1 calls of this caller already wait for an "
+                                                "answer; wait for them before calling again")
+                                     .arg(kMaxWaitingCalls));
+            return;
+        }
+        caller.waiting.push_back(std::move(request));
         return;
     }
     dispatch(request);
@@ -295,18 +316,12 @@ void HostBusObject::dispatch(const Request& request)
                             .arg(name, QLatin1String(member->in), request.signature);
     } else if (member->longHandler != nullptr) {
         // The caller's later calls wait until this one is answered.
-        const QString caller = request.caller;
-        busyCallers_.insert(caller);
+        session_.caller(request.caller).busy = true;
         const Call call{document, sheet, request, request.args, request.caller};
-        (this->*member->longHandler)(call, [this, request, caller,
+        (this->*member->longHandler)(call, [this, request,
                                             out = QLatin1String(member->out)](Outcome done) {
             answer(request, done.errorName.isEmpty() ? kErrorRefused : done.errorName, done, out);
-            busyCallers_.remove(caller);
-            if (leftCallers_.remove(caller)) {
-                callerLeft(caller);
-                return;
-            }
-            resume(caller);
+            callDone(request.caller);
         });
         return;
     } else {
@@ -335,16 +350,37 @@ void HostBusObject::answer(const Request& request, const QString& errorName, con
     emit callHandled(request.caller);
 }
 
-void HostBusObject::resume(const QString& caller)
+void HostBusObject::callDone(const QString& name)
 {
-    while (!busyCallers_.contains(caller)) {
-        const auto waiting = waitingCalls_.find(caller);
-        if (waiting == waitingCalls_.end() || waiting->isEmpty()) {
-            waitingCalls_.remove(caller);
-            return;
-        }
-        const Request next = waiting->takeFirst();
-        dispatch(next);
+    Caller* caller = session_.find(name);
+    if (caller == nullptr) {
+        return;
+    }
+    caller->busy = false;
+    if (caller->left) {
+        callerLeft(name);
+        return;
+    }
+    if (!caller->waiting.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, name] { takeNextCall(name); }, Qt::QueuedConnection);
+    }
+}
+
+void HostBusObject::takeNextCall(const QString& name)
+{
+    Caller* caller = session_.find(name);
+    if (caller == nullptr || caller->busy || caller->waiting.empty()) {
+        return;
+    }
+    const Request next = std::move(caller->waiting.front());
+    caller->waiting.pop_front();
+    dispatch(next);
+    // One call a turn of the loop: a caller with many calls waiting shares the thread fairly.
+    caller = session_.find(name);
+    if (caller != nullptr && !caller->busy && !caller->waiting.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, name] { takeNextCall(name); }, Qt::QueuedConnection);
     }
 }
 
@@ -417,9 +453,9 @@ void HostBusObject::activePrinter(const Call& call, Done done)
             checked.known = printer.checkPrinter(name, &checked.why);
             return checked;
         },
-        [this, name, done](Checked checked) {
+        [this, name, done, caller = call.caller](Checked checked) {
             if (checked.known) {
-                activePrinter_ = name;
+                session_.caller(caller).printer = name;
             }
             done(checked.known ? Outcome{} : Outcome{{}, checked.why});
         },
@@ -445,11 +481,8 @@ void HostBusObject::setPdfFolder(const Call& call, Done done)
                 done({{}, opened.why});
                 return;
             }
-            if (*opened.folder == defaultPdfFolder_) {
-                pdfFolders_.remove(caller);
-            } else {
-                pdfFolders_.insert(caller, *opened.folder);
-            }
+            session_.caller(caller).pdfFolder =
+                *opened.folder == defaultPdfFolder_ ? QString() : *opened.folder;
             done({});
         },
         Opened{std::nullopt, outOfMemory()});
@@ -457,7 +490,8 @@ void HostBusObject::setPdfFolder(const Call& call, Done done)
 
 HostBusObject::Outcome HostBusObject::pdfFolder(const Call& call)
 {
-    return {{pdfFolders_.value(call.caller, defaultPdfFolder_)}};
+    const QString& chosen = session_.caller(call.caller).pdfFolder;
+    return {{chosen.isEmpty() ? defaultPdfFolder_ : chosen}};
 }
 
 HostBusObject::Outcome HostBusObject::peerAddress(const Call&)
@@ -542,17 +576,20 @@ void HostBusObject::closeSet(int document, std::function<void(QString why, QStri
         Taken{std::nullopt, outOfMemory()});
 }
 
-void HostBusObject::callerLeft(const QString& caller)
+void HostBusObject::callerLeft(const QString& name)
 {
-    if (busyCallers_.contains(caller)) {
+    Caller* caller = session_.find(name);
+    if (caller == nullptr) {
+        return;
+    }
+    if (caller->busy) {
         // Its page in progress joins its set first; the rest of its calls have no one to answer.
-        waitingCalls_.remove(caller);
-        leftCallers_.insert(caller);
+        caller->waiting.clear();
+        caller->left = true;
         return;
     }
     // It will close nothing more: its documents are closed now, and their PDF sets bound.
-    pdfFolders_.remove(caller);
-    for (const int document : session_.openedBy(caller)) {
+    for (const int document : session_.openedBy(name)) {
         OpenDocument closed;
         session_.close(document, &closed);
         renderers_.forget(closed.source.key);
@@ -563,6 +600,7 @@ void HostBusObject::callerLeft(const QString& caller)
             }
         });
     }
+    session_.drop(name);
 }
 
 void HostBusObject::closeEverySet(std::function<void()> done)
@@ -707,13 +745,9 @@ void HostBusObject::printOut2(const Call& call, Done done)
         done({{}, QStringLiteral("the document's paper or orientation is not known")});
         return;
     }
-    PrintedPage page{call.document,
-                     document->title,
-                     sheet.name,
-                     {},
-                     *pageSize,
-                     scale,
-                     pdfFolders_.value(call.caller)};
+    const Caller& caller = session_.caller(call.caller);
+    PrintedPage page{call.document, document->title, sheet.name,      {},
+                     *pageSize,     scale,           caller.pdfFolder};
     struct Delivered {
         QString failure;
         QString written;
@@ -721,7 +755,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     const int sheetIndex = document->currentSheet;
     renderers_.draw(
         request, sheet.name,
-        [this, page, printer = activePrinter_, done, caller = call.caller, line = call.request.line,
+        [this, page, printer = caller.printer, done, caller = call.caller, line = call.request.line,
          sheetIndex](std::optional<QByteArray> pdf, const jobs::JobFailure& failure,
                      const QStringList& warnings) mutable {
             if (!pdf) {

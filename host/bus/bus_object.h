@@ -35,7 +35,9 @@ inline constexpr QLatin1StringView kApplicationInterface("Orvanta.Application");
 // the renderer processes, and the printers (the print system, the PDF folder, PDF sets) are
 // asked on a thread of their own. Meanwhile the host answers other callers; each caller's calls
 // are still answered in the order it made them, a call waiting while an earlier one of the same
-// caller is in progress.
+// caller is in progress, and taken up from the event loop once that one is answered, never
+// inside it. A caller may keep a bounded number of calls waiting; past that its calls are
+// refused.
 //
 // A virtual object rather than an exported QObject per interface: documents and sheets are
 // addressed by paths computed from the session, and a document that is closed or was never
@@ -64,12 +66,18 @@ public:
     // Waits for the printers' thread, at most timeoutMs: whether it is idle.
     bool waitForPrinters(int timeoutMs);
 
+    // Whether a member of this interface (any, where it is empty) takes arguments of this
+    // signature: only then are a call's arguments worth reading.
+    static bool takes(const QString& interface, const QString& member, const QString& signature);
+
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 signals:
     // A call was answered; caller is the bus name it came from, or its direct connection's.
     void callHandled(const QString& caller);
+    // A caller made its first call: from now on, it is watched for leaving.
+    void callerArrived(const QString& caller);
 
 private:
     struct Outcome {
@@ -148,22 +156,20 @@ private:
     // Answers the call; outSignature types the values of a reply.
     void answer(const Request& request, const QString& errorName, const Outcome& outcome,
                 const QString& outSignature);
-    // Takes the caller's next waiting calls while none of its calls is in progress.
-    void resume(const QString& caller);
+    // The caller's call in progress was answered: its next waiting call is taken from the event
+    // loop.
+    void callDone(const QString& caller);
+    // Takes the caller's next waiting call, when none of its calls is in progress.
+    void takeNextCall(const QString& caller);
 
     int dateCode_;
     HostSession& session_;
     jobs::RenderPool& renderers_;
     PrintService& printer_;  // used on the printers' thread only
     TraceLog& trace_;
-    QString activePrinter_;               // as the last ActivePrinter set it; empty for the default
-    QString defaultPdfFolder_;            // the host's own, where no caller chose another
-    QHash<QString, QString> pdfFolders_;  // the folder each caller chose for its pages
+    QString defaultPdfFolder_;  // the host's own, where no caller chose another
     QString peerAddress_;
     bool ending_ = false;
-    QSet<QString> busyCallers_;                    // with a call in progress
-    QHash<QString, QList<Request>> waitingCalls_;  // behind it, in order
-    QSet<QString> leftCallers_;  // gone from the bus while a call of theirs was in progress
     // One thread, so that pages reach their printers in the order they were printed.
     QThreadPool printers_;
 };

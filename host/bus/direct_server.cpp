@@ -17,6 +17,23 @@
 namespace orvanta {
 namespace {
 
+// The limits of a direct connection, those the bus daemon keeps for its own connections, sized
+// to this interface: every call is a path, a few numbers and a few strings (paths of files).
+// A message larger than this ends its connection before it is read whole.
+constexpr long kMaxMessageBytes = 64 * 1024;
+// What the library reads ahead of the calls it hands on: past it, it stops reading the socket,
+// and the caller waits on its own end.
+constexpr long kMaxReceivedBytes = 1024 * 1024;
+// Answers written but not yet read by the caller: past this, its next calls are not taken until
+// it reads, so a caller that never reads its answers holds no more of the host than this.
+constexpr long kMaxOutgoingBytes = 1024 * 1024;
+// A connection that has not proved whose it is within this time is closed.
+constexpr int kAuthenticationTimeoutMs = 5000;
+// Connections at once, well under the host's descriptors (each takes one): those not yet
+// authenticated, and all.
+constexpr int kMaxIncompleteConnections = 64;
+constexpr int kMaxConnections = 256;
+
 // In the user's runtime folder where the session has one (asked of the environment: Qt's own
 // lookup warns where it is not set), else in the temporary folder.
 QString privateFolderTemplate()
@@ -234,6 +251,7 @@ void toggleTimeout(DBusTimeout* timeout, void*)
 
 struct DirectServer::Peer {
     QString caller;
+    bool authenticated = false;
     std::shared_ptr<DirectLine> line;
     Owner owner;
     HostBusObject* object;
@@ -254,7 +272,11 @@ DBusHandlerResult takeCall(DBusConnection*, DBusMessage* message, void* data)
     request.interface = text(dbus_message_get_interface(message));
     request.member = text(dbus_message_get_member(message));
     request.signature = text(dbus_message_get_signature(message));
-    request.args = dbus::argumentsOf(message);
+    // Arguments are read into values only for a member that takes exactly these; any other call
+    // is refused by its signature alone.
+    if (HostBusObject::takes(request.interface, request.member, request.signature)) {
+        request.args = dbus::argumentsOf(message);
+    }
     request.caller = peer->caller;
     request.replyRequired = !dbus_message_get_no_reply(message);
     request.line = peer->line;
@@ -312,7 +334,20 @@ DirectServer::~DirectServer()
 void DirectServer::acceptConnection(DBusServer*, DBusConnection* connection, void* data)
 {
     auto* self = static_cast<DirectServer*>(data);
+    const auto incomplete =
+        std::count_if(self->peers_.begin(), self->peers_.end(),
+                      [](const std::shared_ptr<Peer>& peer) { return !peer->authenticated; });
+    if (self->peers_.size() >= kMaxConnections || incomplete >= kMaxIncompleteConnections) {
+        // Not taken: the library closes a connection nobody holds.
+        return;
+    }
     dbus_connection_ref(connection);
+    dbus_connection_set_max_message_size(connection, kMaxMessageBytes);
+    dbus_connection_set_max_received_size(connection, kMaxReceivedBytes);
+    // The interface passes no descriptors: a message may carry a few, as the library's callers
+    // offer to, and they are closed unread.
+    dbus_connection_set_max_message_unix_fds(connection, 4);
+    dbus_connection_set_max_received_unix_fds(connection, 16);
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
     auto peer = std::make_shared<Peer>();
     peer->caller = QStringLiteral("peer-%1").arg(++self->connected_);
@@ -325,14 +360,27 @@ void DirectServer::acceptConnection(DBusServer*, DBusConnection* connection, voi
                                         &peer->owner, nullptr);
     dbus_connection_set_timeout_functions(connection, addTimeout, removeTimeout, toggleTimeout,
                                           &peer->owner, nullptr);
+    QTimer::singleShot(kAuthenticationTimeoutMs, self, [self, connection] {
+        const std::shared_ptr<Peer> peer = self->peers_.value(connection);
+        if (peer && !peer->authenticated && !dbus_connection_get_is_authenticated(connection)) {
+            self->drop(connection);
+        }
+    });
 }
 
 void DirectServer::serve(DBusConnection* connection)
 {
-    if (!peers_.contains(connection)) {
+    const std::shared_ptr<Peer> peer = peers_.value(connection);
+    if (!peer) {
         return;
     }
-    while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
+    if (!peer->authenticated && dbus_connection_get_is_authenticated(connection)) {
+        peer->authenticated = true;
+    }
+    // Calls are taken while the caller reads its answers; the rest wait in the library, then in
+    // the socket, then in the caller.
+    while (dbus_connection_get_outgoing_size(connection) < kMaxOutgoingBytes &&
+           dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     if (!dbus_connection_get_is_connected(connection)) {
         drop(connection);

@@ -7,6 +7,24 @@
 
 namespace orvanta {
 
+Caller& HostSession::caller(const QString& name)
+{
+    Caller& found = callers_[name];
+    found.name = name;
+    return found;
+}
+
+Caller* HostSession::find(const QString& name)
+{
+    const auto found = callers_.find(name);
+    return found == callers_.end() ? nullptr : &found->second;
+}
+
+void HostSession::drop(const QString& name)
+{
+    callers_.erase(name);
+}
+
 int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source,
                        const QString& opener, QString* why)
 {
@@ -26,25 +44,31 @@ int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& s
     OpenDocument document;
     document.title = QFileInfo(source.path).fileName();
     document.currentSheet = drawing.currentSheet;
-    document.opener = opener;
     document.drawing = drawing;
     document.source = source;
-    documents_.emplace(number, std::move(document));
+    caller(opener).documents.emplace(number, std::move(document));
     return number;
 }
 
 OpenDocument* HostSession::document(int number, const QString& caller)
 {
-    const auto found = documents_.find(number);
-    return found == documents_.end() || found->second.opener != caller ? nullptr : &found->second;
+    Caller* opener = find(caller);
+    if (opener == nullptr) {
+        return nullptr;
+    }
+    const auto found = opener->documents.find(number);
+    return found == opener->documents.end() ? nullptr : &found->second;
 }
 
 int HostSession::quit(const QString& title, const QString& caller, OpenDocument* closed)
 {
-    const auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& entry) {
-        return entry.second.title == title && entry.second.opener == caller;
-    });
-    if (found == documents_.end()) {
+    Caller* opener = find(caller);
+    if (opener == nullptr) {
+        return 0;
+    }
+    const auto found = std::find_if(opener->documents.begin(), opener->documents.end(),
+                                    [&](const auto& entry) { return entry.second.title == title; });
+    if (found == opener->documents.end()) {
         return 0;
     }
     const int number = found->first;
@@ -54,34 +78,54 @@ int HostSession::quit(const QString& title, const QString& caller, OpenDocument*
 
 void HostSession::close(int number, OpenDocument* closed)
 {
-    const auto found = documents_.find(number);
-    if (found == documents_.end()) {
+    for (auto& [name, caller] : callers_) {
+        const auto found = caller.documents.find(number);
+        if (found == caller.documents.end()) {
+            continue;
+        }
+        if (closed != nullptr) {
+            *closed = std::move(found->second);
+        }
+        caller.documents.erase(found);
         return;
     }
-    if (closed != nullptr) {
-        *closed = std::move(found->second);
-    }
-    documents_.erase(found);
 }
 
 QList<int> HostSession::openedBy(const QString& caller) const
 {
     QList<int> numbers;
-    for (const auto& [number, document] : documents_) {
-        if (document.opener == caller) {
+    const auto found = callers_.find(caller);
+    if (found != callers_.end()) {
+        for (const auto& [number, document] : found->second.documents) {
             numbers << number;
         }
     }
     return numbers;
 }
 
+bool HostSession::isEmpty() const
+{
+    return size() == 0;
+}
+
 QSet<QString> HostSession::openers() const
 {
     QSet<QString> out;
-    for (const auto& [number, document] : documents_) {
-        out.insert(document.opener);
+    for (const auto& [name, caller] : callers_) {
+        if (!caller.documents.empty()) {
+            out.insert(name);
+        }
     }
     return out;
+}
+
+std::size_t HostSession::size() const
+{
+    std::size_t open = 0;
+    for (const auto& [name, caller] : callers_) {
+        open += caller.documents.size();
+    }
+    return open;
 }
 
 }  // namespace orvanta

@@ -9,33 +9,25 @@
 
 #include <map>
 
-#include "jobs/render_protocol.h"
-#include "model/drawing_summary.h"
-#include "model/paper.h"
+#include "session/caller.h"
 
 namespace orvanta {
 
 // A caller counts sheets with 16-bit numbers, as the automation interface does.
 inline constexpr int kMaxPrintableSheets = 32767;
 
-// One open document: what the host knows of its drawing, where a renderer finds it, its
-// current sheet and its print setup.
-struct OpenDocument {
-    QString title;
-    DrawingSummary drawing;
-    jobs::DocumentRef source;
-    int currentSheet = 0;
-    // Until a setup chooses, each sheet prints on its own paper.
-    PaperCode paperCode = PaperCode::SheetOwn;
-    OrientationCode orientationCode = OrientationCode::SheetOwn;
-    QString opener;  // the bus name of the caller that opened it
-    // What each sheet's last page left out or showed blank, by sheet index.
-    QHash<int, QStringList> printWarnings;
-};
-
-// The documents the host keeps open, numbered from 1 in the order they were opened.
+// The host's callers and the documents each keeps open, numbered from 1 in the order they were
+// opened.
 class HostSession {
 public:
+    // The caller of this name, made at its first call.
+    Caller& caller(const QString& name);
+    // The caller of this name, or null when it made no call or has left.
+    Caller* find(const QString& name);
+    // The caller has left and its documents are closed: nothing of it is kept.
+    void drop(const QString& name);
+    std::size_t callers() const { return callers_.size(); }
+
     // Keeps a drawing a renderer read as a new open document: its number, or 0 with the reason
     // when it holds more sheets than can be printed.
     int adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source, const QString& opener,
@@ -51,13 +43,15 @@ public:
     void close(int number, OpenDocument* closed = nullptr);
     // The numbers of the open documents that caller opened.
     QList<int> openedBy(const QString& caller) const;
-    bool isEmpty() const { return documents_.empty(); }
+    // Whether any caller keeps a document open.
+    bool isEmpty() const;
     // The bus names of the callers that opened the documents still open.
     QSet<QString> openers() const;
-    std::size_t size() const { return documents_.size(); }
+    // How many documents are open, all callers' together.
+    std::size_t size() const;
 
 private:
-    std::map<int, OpenDocument> documents_;
+    std::map<QString, Caller> callers_;
     int lastNumber_ = 0;
 };
 

@@ -9,11 +9,16 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <unistd.h>
 
 #include "support/host_calls.h"
+#include "support/pdf_pages.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -109,6 +114,96 @@ TEST_F(CallersTest, ACallersDocumentsCloseWhenItLeavesTheBus)
     const QDBusMessage title =
         second.call(hostCall(mine, "Orvanta.Document", "GetTitle"), QDBus::Block, 30000);
     EXPECT_EQ(title.type(), QDBusMessage::ErrorMessage);
+}
+
+TEST_F(CallersTest, TwoCallersWithTheirOwnPrintersAndFoldersNeverMixTheirPages)
+{
+    const QString singles = dir.filePath("singles");
+    const QString sets = dir.filePath("sets");
+    // The first prints a file a page into its folder, the second a set into another.
+    const struct {
+        QDBusConnection* caller;
+        const char* printer;
+        QString folder;
+    } setups[] = {{&first, "PDF", singles}, {&second, "PDF Set", sets}};
+    QStringList documents;
+    for (const auto& setup : setups) {
+        ASSERT_EQ(
+            setup.caller->call(applicationCall("SetPdfFolder", {setup.folder}), QDBus::Block, 30000)
+                .type(),
+            QDBusMessage::ReplyMessage);
+        setup.caller->call(applicationCall("ActivePrinter", {setup.printer}), QDBus::Block, 30000);
+        documents << openDocument(*setup.caller, kSample);
+        ASSERT_NE(documents.back(), "/");
+    }
+    // Page by page, turn about: each page goes by its own caller's printer.
+    for (int sheet = 0; sheet < 6; ++sheet) {
+        for (int i = 0; i < 2; ++i) {
+            QDBusConnection& caller = *setups[i].caller;
+            ASSERT_EQ(caller.call(printOutCall(documents[i]), QDBus::Block, 30000).type(),
+                      QDBusMessage::ReplyMessage);
+            caller.call(hostCall(documents[i], "Orvanta.Document", "SheetNext"), QDBus::Block,
+                        30000);
+        }
+    }
+    for (const auto& setup : setups) {
+        ASSERT_EQ(
+            setup.caller
+                ->call(applicationCall("QuitDoc", {"harbour-offices.orvdrw"}), QDBus::Block, 30000)
+                .type(),
+            QDBusMessage::ReplyMessage);
+    }
+    EXPECT_EQ(QDir(singles).entryList(QDir::Files | QDir::Hidden).size(), 6)
+        << QDir(singles).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    EXPECT_EQ(QDir(sets).entryList(QDir::Files | QDir::Hidden), QStringList{"harbour-offices.pdf"});
+    EXPECT_EQ(fakes::pdfPageSizes(sets + "/harbour-offices.pdf").size(), 6);
+    EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
+}
+
+TEST_F(CallersTest, ThousandsOfCallsQueuedBehindASlowOneCostOnlyTheirCaller)
+{
+    // The first caller's open is held while the flag exists, and it sends calls without waiting.
+    const QString flag = dir.filePath("hold");
+    QFile(flag).open(QIODevice::WriteOnly);
+    host.kill();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TEST_HOLD_OPENS_WHILE", flag);
+    host.setEnvironment(environment);
+    ASSERT_TRUE(host.start({"--pdf-dir", pdfDir()})) << host.standardError().toStdString();
+
+    QDBusPendingCall opening = first.asyncCall(applicationCall("OpenDoc", {kSample, 3}), 120000);
+    std::vector<QDBusPendingCall> queued;
+    for (int i = 0; i < 10000; ++i) {
+        queued.push_back(first.asyncCall(applicationCall("QuitDoc", {"nothing.drw"}), 120000));
+    }
+    const auto refusedNow = [&] {
+        return std::count_if(queued.begin(), queued.end(), [](const QDBusPendingCall& call) {
+            return call.isFinished() &&
+                   call.error().message().contains("calls of this caller already wait");
+        });
+    };
+    // Past what its queue holds, the caller is refused at once, while its open is still held.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refusedNow() == 9000; }, 60000)) << refusedNow();
+    // Another caller is answered meanwhile.
+    EXPECT_EQ(second.call(applicationCall("DateCode"), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    QFile::remove(flag);
+    QDBusPendingCallWatcher(opening).waitForFinished();
+    EXPECT_FALSE(opening.isError()) << opening.error().message().toStdString();
+    int answered = 0;
+    int refused = 0;
+    for (QDBusPendingCall& call : queued) {
+        QDBusPendingCallWatcher(call).waitForFinished();
+        const QString why = call.error().message();
+        answered += why == "no open document is titled \"nothing.drw\"";
+        refused += why.contains("calls of this caller already wait");
+    }
+    // What fits in the caller's queue is answered in turn; the rest is refused at once.
+    EXPECT_EQ(answered, 1000);
+    EXPECT_EQ(refused, 9000);
+    EXPECT_TRUE(host.isRunning());
+    EXPECT_EQ(second.call(applicationCall("DateCode"), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
 }
 
 // Receives the application's signals on one connection.

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <map>
+
+#include "bus/caller_line.h"
+#include "jobs/render_protocol.h"
+#include "model/drawing_summary.h"
+#include "model/paper.h"
+
+namespace orvanta {
+
+// One open document: what the host knows of its drawing, where a renderer finds it, its
+// current sheet and its print setup.
+struct OpenDocument {
+    QString title;
+    DrawingSummary drawing;
+    jobs::DocumentRef source;
+    int currentSheet = 0;
+    // Until a setup chooses, each sheet prints on its own paper.
+    PaperCode paperCode = PaperCode::SheetOwn;
+    OrientationCode orientationCode = OrientationCode::SheetOwn;
+    // What each sheet's last page left out or showed blank, by sheet index.
+    QHash<int, QStringList> printWarnings;
+};
+
+// Everything the host knows of one caller, on the bus or connected directly: made at its first
+// call, dropped in one place when it leaves, however it leaves. Nothing of one caller is seen by
+// another: its documents, its printer and its folder are its own.
+struct Caller {
+    QString name;                           // its unique bus name, or its direct connection's
+    std::map<int, OpenDocument> documents;  // by the number the host gave each
+    QString printer;    // as its last ActivePrinter named it; empty for the default printer
+    QString pdfFolder;  // where the host's own printers write its pages; empty for the host's
+    bool busy = false;  // one of its calls is in progress
+    bool left = false;  // it went while a call of its was in progress
+    std::deque<Request> waiting;  // its calls behind the one in progress, in order
+};
+
+}  // namespace orvanta
