@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,8 +63,13 @@ QString deathText(int status)
 // One renderer process and the host's end of its socket.
 class RenderPool::Worker : public QObject {
 public:
-    Worker(RenderPool& pool, pid_t pid, UniqueFd socket, UniqueFd pidfd)
-        : pool_(pool), pid_(pid), socket_(std::move(socket)), pidfd_(std::move(pidfd))
+    Worker(RenderPool& pool, pid_t pid, UniqueFd socket, UniqueFd pidfd,
+           std::unique_ptr<QTemporaryDir> scratch)
+        : pool_(pool),
+          pid_(pid),
+          socket_(std::move(socket)),
+          pidfd_(std::move(pidfd)),
+          scratch_(std::move(scratch))
     {
         started_.start();
         reader_ = new QSocketNotifier(socket_.get(), QSocketNotifier::Read, this);
@@ -399,6 +405,7 @@ private:
     pid_t pid_;
     UniqueFd socket_;
     UniqueFd pidfd_;
+    std::unique_ptr<QTemporaryDir> scratch_;  // the renderer's own files, removed with it
     QElapsedTimer started_;
     QSocketNotifier* reader_ = nullptr;
     QSocketNotifier* writer_ = nullptr;
@@ -464,6 +471,15 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     }
     UniqueFd hostEnd(sockets[0]);
     const UniqueFd rendererEnd(sockets[1]);
+    // The one folder the renderer may write in, for files of its own.
+    auto scratch = std::make_unique<QTemporaryDir>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("orvanta-render-XXXXXX")));
+    if (!scratch->isValid()) {
+        *why =
+            QStringLiteral("cannot make a folder for a renderer: %1").arg(scratch->errorString());
+        return nullptr;
+    }
+    const QByteArray scratchPath = QFile::encodeName(scratch->path());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -480,9 +496,10 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     const QByteArray memory = QByteArray::number(limits_.memoryMiB);
     const QByteArray cpu = QByteArray::number(limits_.cpuSeconds);
     char* const argv[] = {
-        const_cast<char*>(program.constData()), const_cast<char*>("--memory-mib"),
-        const_cast<char*>(memory.constData()),  const_cast<char*>("--cpu-seconds"),
-        const_cast<char*>(cpu.constData()),     nullptr};
+        const_cast<char*>(program.constData()),     const_cast<char*>("--memory-mib"),
+        const_cast<char*>(memory.constData()),      const_cast<char*>("--cpu-seconds"),
+        const_cast<char*>(cpu.constData()),         const_cast<char*>("--scratch"),
+        const_cast<char*>(scratchPath.constData()), nullptr};
     pid_t pid = 0;
     const int spawned =
         ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
@@ -495,7 +512,8 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     }
     ::fcntl(hostEnd.get(), F_SETFL, ::fcntl(hostEnd.get(), F_GETFL) | O_NONBLOCK);
     UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    return std::make_unique<Worker>(*this, pid, std::move(hostEnd), std::move(pidfd));
+    return std::make_unique<Worker>(*this, pid, std::move(hostEnd), std::move(pidfd),
+                                    std::move(scratch));
 }
 
 void RenderPool::startWorkers()

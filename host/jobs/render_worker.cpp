@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "render_worker.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,36 @@ TestFault testFaultFor(const QString& sheetName)
            : what == QLatin1String("spin")     ? TestFault::Spin
            : what == QLatin1String("allocate") ? TestFault::Allocate
                                                : TestFault::None;
+}
+
+// What trying to leave the sandbox, as a test asks through the environment
+// (ORVANTA_TEST_RENDERER_ESCAPE=what:sheet), came to: nullopt where no test asks.
+std::optional<QString> tryEscape(const QString& sheetName, const QString& drawingPath)
+{
+    const QString asked = qEnvironmentVariable("ORVANTA_TEST_RENDERER_ESCAPE");
+    const qsizetype colon = asked.indexOf(QLatin1Char(':'));
+    if (colon < 0 || asked.mid(colon + 1) != sheetName) {
+        return std::nullopt;
+    }
+    const QString what = asked.left(colon);
+    int result = -1;
+    if (what == QLatin1String("socket")) {
+        result = ::socket(AF_INET, SOCK_STREAM, 0);
+    } else if (what == QLatin1String("exec")) {
+        char* const argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                              const_cast<char*>("true"), nullptr};
+        result = ::execv("/bin/sh", argv);
+    } else if (what == QLatin1String("write")) {
+        const QByteArray beside =
+            QFile::encodeName(QFileInfo(drawingPath).dir().filePath(QStringLiteral("escaped")));
+        result = ::open(beside.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    if (result < 0) {
+        return QStringLiteral("the sandbox held: %1 was refused (%2)")
+            .arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(result);
+    return QStringLiteral("the sandbox let %1 through").arg(what);
 }
 
 void act(TestFault fault)
@@ -287,6 +322,9 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
     }
     const Sheet& sheet = drawing->sheets[request.sheet];
     act(testFaultFor(sheet.name));
+    if (const std::optional<QString> escaped = tryEscape(sheet.name, request.document.path)) {
+        return refuse(job, *escaped);
+    }
     QStringList warnings;
     const std::optional<QByteArray> pdf = renderPdfPage(
         sheet, request.documentTitle,

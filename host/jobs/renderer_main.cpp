@@ -22,6 +22,7 @@
 
 #include "jobs/render_protocol.h"
 #include "jobs/render_worker.h"
+#include "jobs/renderer_sandbox.h"
 
 using namespace orvanta::jobs;
 
@@ -49,6 +50,16 @@ void logHandler(const gchar* domain, GLogLevelFlags level, const gchar* message,
         reportOutOfMemory();
     }
     g_log_default_handler(domain, level, message, data);
+}
+
+const char* textOption(int argc, char* argv[], const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return argv[i + 1];
+        }
+    }
+    return nullptr;
 }
 
 long option(int argc, char* argv[], const char* name, long fallback)
@@ -120,6 +131,17 @@ int main(int argc, char* argv[])
     g_log_set_default_handler(logHandler, nullptr);
     g_log_set_handler("GLib", GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), logHandler,
                       nullptr);
+
+    // The renderer's own files (an SVG's mirrored pictures) go into a folder the host made for it
+    // and removes when it ends, however it ends; nowhere else may it write.
+    const char* scratch = textOption(argc, argv, "--scratch");
+    if (scratch != nullptr) {
+        ::setenv("TMPDIR", scratch, 1);
+    }
+    const Confinement confined = confineRenderer(scratch != nullptr ? scratch : "/nonexistent");
+    if (!confined.problem.empty()) {
+        std::fprintf(stderr, "orvanta-render: confined in part: %s\n", confined.problem.c_str());
+    }
 
     // Drawings kept between pages may take half of what the process may hold.
     RenderWorker worker(kSocket, (qint64(memoryMiB) << 20) / 2, static_cast<int>(cpuSeconds));

@@ -371,6 +371,31 @@ TEST_F(RendererTest, RenderersThatCannotStartAreTriedAFewTimesThenTheReasonIsSai
         << host.standardError().toStdString();
 }
 
+TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorWriteBesideTheDrawing)
+{
+    const QString bracket = dir.filePath("bracket.drw");
+    ASSERT_TRUE(QFile::copy(kBracket, bracket));
+    const struct {
+        const char* escape;
+        const char* why;
+    } cases[] = {
+        {"socket", "the sandbox held: socket was refused (Operation not permitted)"},
+        {"exec", "the sandbox held: exec was refused (Operation not permitted)"},
+        {"write", "the sandbox held: write was refused (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escape);
+        host.kill();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANTA_TEST_RENDERER_ESCAPE",
+                           QStringLiteral("%1:Bracket").arg(c.escape));
+        startHost({}, {}, environment);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        EXPECT_EQ(openAndPrint(bus, bracket).toStdString(), c.why);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("escaped")));
+}
+
 TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)
 {
     startHost({}, "hang:Bracket");
