@@ -24,6 +24,8 @@ const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject"
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 // The document closed, but what it printed could not be written.
 const QString kErrorNotWritten = QStringLiteral("Orvanta.Error.NotWritten");
+// A set whose renderer was lost while binding it is bound again, by another renderer, once.
+constexpr int kBindAttempts = 2;
 // Calls one caller may have waiting behind its call in progress: far more than a print run
 // ever has, few enough that a caller sending without waiting for its answers costs little.
 constexpr std::size_t kMaxWaitingCalls = 1000;
@@ -141,22 +143,19 @@ HostBusObject::HostBusObject(int dateCode, HostSession& session, jobs::RenderPoo
       printer_(printer),
       trace_(trace),
       defaultPdfFolder_(printer.defaultFolder())
-{
-    printers_.setMaxThreadCount(1);
-    printers_.setExpiryTimeout(-1);
-}
+{}
 
 HostBusObject::~HostBusObject()
 {
-    printers_.waitForDone();
+    printers_.waitForDone(-1);
 }
 
 template <typename Result>
-void HostBusObject::withPrinters(std::function<Result(PrintService&)> work,
+void HostBusObject::withPrinters(const QString& lane, std::function<Result(PrintService&)> work,
                                  std::function<void(Result)> then, Result starved)
 {
-    printers_.start(
-        [this, work = std::move(work), then = std::move(then), starved = std::move(starved)] {
+    printers_.run(
+        lane, [this, work = std::move(work), then = std::move(then), starved = std::move(starved)] {
             std::shared_ptr<Result> result;
             try {
                 result = std::make_shared<Result>(work(printer_));
@@ -448,6 +447,7 @@ void HostBusObject::activePrinter(const Call& call, Done done)
         QString why;
     };
     withPrinters<Checked>(
+        call.caller,
         [name](PrintService& printer) {
             Checked checked{};
             checked.known = printer.checkPrinter(name, &checked.why);
@@ -466,14 +466,20 @@ void HostBusObject::setPdfFolder(const Call& call, Done done)
 {
     const QString path = call.args[0].toString();
     const QString caller = call.caller;
+    // The caller's calls come one at a time: its record holds the folder it used until now.
+    const QString before = session_.caller(caller).pdfFolderKey;
     struct Opened {
-        std::optional<QString> folder;
+        std::optional<PrintService::Folder> folder;
         QString why;
     };
     withPrinters<Opened>(
-        [path](PrintService& printer) {
+        caller,
+        [path, before](PrintService& printer) {
             Opened opened;
-            opened.folder = printer.openFolder(path, &opened.why);
+            opened.folder = printer.useFolder(path, &opened.why);
+            if (opened.folder) {
+                printer.releaseFolder(before);
+            }
             return opened;
         },
         [this, caller, done](Opened opened) {
@@ -481,8 +487,9 @@ void HostBusObject::setPdfFolder(const Call& call, Done done)
                 done({{}, opened.why});
                 return;
             }
-            session_.caller(caller).pdfFolder =
-                *opened.folder == defaultPdfFolder_ ? QString() : *opened.folder;
+            Caller& chosen = session_.caller(caller);
+            chosen.pdfFolderKey = opened.folder->key;
+            chosen.pdfFolder = opened.folder->key.isEmpty() ? QString() : opened.folder->path;
             done({});
         },
         Opened{std::nullopt, outOfMemory()});
@@ -514,36 +521,36 @@ void HostBusObject::quitDoc(const Call& call, Done done)
     renderers_.forget(closed.source.key);
     // Answered once the document's PDF set is written, so that a caller that closes its
     // documents and leaves finds the file there, and hears when it could not be written.
-    closeSet(number, [title, done, caller = call.caller, line = call.request.line](
-                         const QString& why, const QString& file) {
-        if (why.isEmpty()) {
-            tellWritten(*line, caller, file);
-            done({});
-            return;
-        }
-        done({{},
-              QStringLiteral("the PDF set of \"%1\" could not be written: %2").arg(title, why),
-              kErrorNotWritten});
-    });
+    closeSet(
+        call.caller, number,
+        [title, done, caller = call.caller, line = call.request.line](const QString& why,
+                                                                      const QString& file) {
+            if (why.isEmpty()) {
+                tellWritten(*line, caller, file);
+                done({});
+                return;
+            }
+            done({{},
+                  QStringLiteral("the PDF set of \"%1\" could not be written: %2").arg(title, why),
+                  kErrorNotWritten});
+        });
 }
 
-void HostBusObject::closeSet(int document, std::function<void(QString why, QString file)> done)
+void HostBusObject::closeSet(const QString& lane, int document,
+                             std::function<void(QString why, QString file)> done)
 {
-    struct Stored {
-        QString why;
-        QString file;
-    };
     struct Taken {
         std::optional<PdfSetPrinter::SetToBind> set;
         QString why;
     };
     withPrinters<Taken>(
+        lane,
         [document](PrintService& printer) {
             Taken taken;
-            taken.set = printer.pdfSetsOf(document).takeSet(document, &taken.why);
+            taken.set = printer.takeSet(document, &taken.why);
             return taken;
         },
-        [this, document, done](Taken taken) {
+        [this, lane, document, done](Taken taken) {
             if (!taken.set || taken.set->pages.empty()) {
                 done(taken.set ? QString() : taken.why, QString());
                 return;
@@ -552,28 +559,45 @@ void HostBusObject::closeSet(int document, std::function<void(QString why, QStri
             for (PdfSetPrinter::SetSheet& page : taken.set->pages) {
                 request.pages.append({page.sheetName, std::move(page.pdf)});
             }
-            renderers_.bind(request, [this, document, done](std::optional<QByteArray> bound,
-                                                            const jobs::JobFailure& failure) {
-                withPrinters<Stored>(
-                    [document, pdf = std::move(bound), why = failure.words](PrintService& printer) {
-                        PdfSetPrinter& sets = printer.pdfSetsOf(document);
-                        if (!pdf) {
-                            sets.dropBinding(document);
-                            return Stored{why, {}};
-                        }
-                        Stored stored;
-                        const std::optional<QString> name =
-                            sets.storeBound(document, *pdf, &stored.why);
-                        if (name) {
-                            stored = {{}, QDir(sets.folderPath()).filePath(*name)};
-                        }
-                        return stored;
-                    },
-                    [done](const Stored& stored) { done(stored.why, stored.file); },
-                    Stored{outOfMemory(), {}});
-            });
+            bindSet(lane, document, std::move(request), kBindAttempts, std::move(done));
         },
         Taken{std::nullopt, outOfMemory()});
+}
+
+void HostBusObject::bindSet(const QString& lane, int document, jobs::BindRequest request,
+                            int attempts, std::function<void(QString why, QString file)> done)
+{
+    struct Stored {
+        QString why;
+        QString file;
+    };
+    const jobs::BindRequest kept = request;
+    renderers_.bind(request, [this, lane, document, kept, attempts, done](
+                                 std::optional<QByteArray> bound, const jobs::JobFailure& failure) {
+        // A renderer lost while binding loses nothing: another binds the pages kept.
+        const bool rendererLost = failure.kind != jobs::JobFailureKind::Refused &&
+                                  failure.kind != jobs::JobFailureKind::HostEnding;
+        if (!bound && rendererLost && attempts > 1) {
+            bindSet(lane, document, kept, attempts - 1, done);
+            return;
+        }
+        withPrinters<Stored>(
+            lane,
+            [document, pdf = std::move(bound), why = failure.words](PrintService& printer) {
+                if (!pdf) {
+                    printer.dropBinding(document);
+                    return Stored{why, {}};
+                }
+                Stored stored;
+                if (const std::optional<QString> file =
+                        printer.storeBound(document, *pdf, &stored.why)) {
+                    stored.file = *file;
+                }
+                return stored;
+            },
+            [done](const Stored& stored) { done(stored.why, stored.file); },
+            Stored{outOfMemory(), {}});
+    });
 }
 
 void HostBusObject::callerLeft(const QString& name)
@@ -593,13 +617,15 @@ void HostBusObject::callerLeft(const QString& name)
         OpenDocument closed;
         session_.close(document, &closed);
         renderers_.forget(closed.source.key);
-        closeSet(document, [document](const QString& why, const QString&) {
+        closeSet(name, document, [document](const QString& why, const QString&) {
             if (!why.isEmpty()) {
                 qWarning("orvanta-host: the PDF set of document %d could not be written: %s",
                          document, qUtf8Printable(why));
             }
         });
     }
+    // Its folder is let go once what it printed there is written.
+    printers_.run(name, [this, folder = caller->pdfFolderKey] { printer_.releaseFolder(folder); });
     session_.drop(name);
 }
 
@@ -607,7 +633,7 @@ void HostBusObject::closeEverySet(std::function<void()> done)
 {
     ending_ = true;
     withPrinters<std::vector<int>>(
-        [](PrintService& printer) { return printer.openSets(); },
+        QString(), [](PrintService& printer) { return printer.openSets(); },
         [this, done](std::vector<int> documents) {
             if (documents.empty()) {
                 done();
@@ -615,16 +641,18 @@ void HostBusObject::closeEverySet(std::function<void()> done)
             }
             auto left = std::make_shared<std::size_t>(documents.size());
             for (const int document : documents) {
-                closeSet(document, [document, left, done](const QString& why, const QString&) {
-                    if (!why.isEmpty()) {
-                        qWarning(
-                            "orvanta-host: the PDF set of document %d could not be written: %s",
-                            document, qUtf8Printable(why));
-                    }
-                    if (--*left == 0) {
-                        done();
-                    }
-                });
+                closeSet(
+                    QString(), document,
+                    [document, left, done](const QString& why, const QString&) {
+                        if (!why.isEmpty()) {
+                            qWarning(
+                                "orvanta-host: the PDF set of document %d could not be written: %s",
+                                document, qUtf8Printable(why));
+                        }
+                        if (--*left == 0) {
+                            done();
+                        }
+                    });
             }
         },
         std::vector<int>{});
@@ -746,8 +774,13 @@ void HostBusObject::printOut2(const Call& call, Done done)
         return;
     }
     const Caller& caller = session_.caller(call.caller);
-    PrintedPage page{call.document, document->title, sheet.name,      {},
-                     *pageSize,     scale,           caller.pdfFolder};
+    PrintedPage page;
+    page.document = call.document;
+    page.documentTitle = document->title;
+    page.sheetName = sheet.name;
+    page.pageSizePt = *pageSize;
+    page.scale = scale;
+    page.folder = caller.pdfFolderKey;
     struct Delivered {
         QString failure;
         QString written;
@@ -767,6 +800,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
                 drawn->printWarnings.insert(sheetIndex, warnings);
             }
             withPrinters<Delivered>(
+                caller,
                 [printer, page = std::move(page)](PrintService& printers) {
                     Delivered delivered;
                     if (printers.deliver(printer, page, &delivered.failure, &delivered.written)) {

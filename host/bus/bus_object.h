@@ -17,6 +17,7 @@
 #include "bus/caller_line.h"
 #include "bus/trace_log.h"
 #include "destinations/print_service.h"
+#include "destinations/printer_lanes.h"
 #include "jobs/render_pool.h"
 #include "session/host_session.h"
 
@@ -143,14 +144,19 @@ private:
     // Loads the file off the bus's thread, then gives done the document's number, or 0 after
     // telling the caller why.
     void open(const Call& call, std::function<void(int number)> done);
-    // Runs work with the printers, on their thread, and then, with its result, on the bus's;
-    // work that fails for want of memory gives starved instead.
+    // Runs work with the printers, in the lane of the caller it is for, and then, with its
+    // result, on the bus's thread; work that fails for want of memory gives starved instead.
     template <typename Result>
-    void withPrinters(std::function<Result(PrintService&)> work, std::function<void(Result)> then,
-                      Result starved);
+    void withPrinters(const QString& lane, std::function<Result(PrintService&)> work,
+                      std::function<void(Result)> then, Result starved);
     // Binds the document's PDF set, if it printed one, and writes it; done gets the reason when
     // that failed, else the file written (empty when there was no set).
-    void closeSet(int document, std::function<void(QString why, QString file)> done);
+    void closeSet(const QString& lane, int document,
+                  std::function<void(QString why, QString file)> done);
+    // Has a renderer bind the set's pages and writes the set; a renderer lost on the way leaves
+    // the pages to another, while attempts last.
+    void bindSet(const QString& lane, int document, jobs::BindRequest request, int attempts,
+                 std::function<void(QString why, QString file)> done);
     // Handles one call, now: answers it, or starts its long work.
     void dispatch(const Request& request);
     // Answers the call; outSignature types the values of a reply.
@@ -170,8 +176,8 @@ private:
     QString defaultPdfFolder_;  // the host's own, where no caller chose another
     QString peerAddress_;
     bool ending_ = false;
-    // One thread, so that pages reach their printers in the order they were printed.
-    QThreadPool printers_;
+    // A lane a caller, so that its pages reach their printers in the order they were printed.
+    PrinterLanes printers_;
 };
 
 }  // namespace orvanta

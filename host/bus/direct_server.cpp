@@ -13,6 +13,7 @@
 #include "bus/bus_object.h"
 #include "bus/caller_line.h"
 #include "dbus_values.h"
+#include "stale_folders.h"
 
 namespace orvanta {
 namespace {
@@ -36,11 +37,10 @@ constexpr int kMaxConnections = 256;
 
 // In the user's runtime folder where the session has one (asked of the environment: Qt's own
 // lookup warns where it is not set), else in the temporary folder.
-QString privateFolderTemplate()
+QString privateFolderParent()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime)
-        .filePath(QStringLiteral("orvanta-host-XXXXXX"));
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
 using dbus::Message;
@@ -288,8 +288,12 @@ DBusHandlerResult takeCall(DBusConnection*, DBusMessage* message, void* data)
 }  // namespace
 
 DirectServer::DirectServer(HostBusObject& object, QObject* parent)
-    : QObject(parent), object_(object), folder_(privateFolderTemplate())
+    : QObject(parent),
+      object_(object),
+      folder_(ownFolderTemplate(privateFolderParent(), QStringLiteral("orvanta-host")))
 {
+    // Hosts killed outright leave their folders: those whose host is gone go now.
+    removeStaleFolders(privateFolderParent(), QStringLiteral("orvanta-host"));
     // QTemporaryDir makes the folder for its owner alone.
     if (!folder_.isValid()) {
         qWarning("orvanta-host: callers cannot connect directly: %s",

@@ -16,7 +16,7 @@ struct PrintedPage {
     QByteArray pdf;
     QSizeF pageSizePt;   // the page as it stands on the paper: wider than high is landscape
     double scale = 0.0;  // as the print run chose it; 0 fits the sheet to the page
-    QString folder;      // where the host's own printers write it; empty for the host's folder
+    QString folder;  // the key of the folder the host's own printers write it in; empty for theirs
 };
 
 // A kind of printer the host delivers pages to: its own PDF folder, its PDF sets, or the print

@@ -197,6 +197,19 @@ QString PdfFolder::folderProblem() const
     return QStringLiteral("cannot create the PDF folder %1").arg(path_);
 }
 
+QString PdfFolder::currentPath() const
+{
+    // Where the folder that was opened stands now, moved or not.
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder_.get());
+    char target[4096];
+    const ssize_t length =
+        folder_.isOpen() ? ::readlink(link.constData(), target, sizeof target) : -1;
+    if (length <= 0 || length == ssize_t(sizeof target)) {
+        return path_;
+    }
+    return QFile::decodeName(QByteArray(target, length));
+}
+
 int PdfFolder::descriptor(QString* why)
 {
     if (folder_.isOpen()) {
@@ -237,7 +250,8 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
     }
     lastNumber_ = first + *taken;
     if (written != nullptr) {
-        *written = QDir(path_).filePath(pageFileName(lastNumber_, documentTitle, sheetName));
+        *written =
+            QDir(currentPath()).filePath(pageFileName(lastNumber_, documentTitle, sheetName));
     }
     ++pagesWritten_;
     return true;

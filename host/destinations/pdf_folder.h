@@ -58,6 +58,8 @@ public:
     UniqueFd newFile(int access, const char* hiddenPrefix, QByteArray* hiddenName, QString* why);
 
     const QString& path() const { return path_; }
+    // The folder's path as it stands now: where it was moved, if it was.
+    QString currentPath() const;
     int pagesWritten() const { return pagesWritten_; }
 
 private:

@@ -61,6 +61,8 @@ public:
     void dropBinding(int document);
     // The documents whose sets are open.
     std::vector<int> documents() const;
+    // Whether no set is open here, nor being bound.
+    bool isEmpty() const { return sets_.empty() && binding_.empty(); }
     const QString& folderPath() const { return folder_.path(); }
     // Whether the document has a set here, open or being bound.
     bool holds(int document) const

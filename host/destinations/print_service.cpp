@@ -1,29 +1,79 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_service.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include "destinations/page_check.h"
 #include "host_printers.h"
 
 namespace orvanta {
+namespace {
 
-PrintService::PrintService(QString pdfDir)
+bool isOwnPrinter(const QString& name)
 {
-    folders_.emplace(QString(), std::make_unique<FolderPrinters>(std::move(pdfDir)));
+    return name == QLatin1String(printers::kPdf) || name == QLatin1String(printers::kPdfSet);
 }
 
-PrintService::FolderPrinters& PrintService::folder(const QString& path)
+QString identityText(const struct stat& status)
 {
-    const auto found = folders_.find(path);
-    if (found != folders_.end()) {
-        return *found->second;
+    return QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
+}
+
+// A folder's identity: its device and inode, as the open descriptor finds them.
+std::optional<QString> identityOf(int folder)
+{
+    struct stat status {};
+    if (folder < 0 || ::fstat(folder, &status) != 0) {
+        return std::nullopt;
     }
-    return *folders_.emplace(path, std::make_unique<FolderPrinters>(path)).first->second;
+    return identityText(status);
+}
+
+}  // namespace
+
+PrintService::PrintService(QString pdfDir) : defaultPath_(std::move(pdfDir))
+{
+    folders_.emplace(QString(), std::make_shared<FolderPrinters>(defaultPath_));
+}
+
+std::shared_ptr<PrintService::FolderPrinters> PrintService::folder(const QString& key) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = folders_.find(key);
+    return found == folders_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<PrintService::FolderPrinters> PrintService::folderOfSet(int document) const
+{
+    std::vector<std::shared_ptr<FolderPrinters>> all;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [key, printers] : folders_) {
+            all.push_back(printers);
+        }
+    }
+    for (const std::shared_ptr<FolderPrinters>& printers : all) {
+        const std::lock_guard lock(printers->mutex);
+        if (printers->sets.holds(document)) {
+            return printers;
+        }
+    }
+    return nullptr;
 }
 
 bool PrintService::checkPrinter(const QString& name, QString* why)
 {
-    FolderPrinters& own = folder(QString());
-    if (own.pdf.serves(name) || own.sets.serves(name) || knownPrinters_.contains(name)) {
+    if (isOwnPrinter(name)) {
         return true;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        if (knownPrinters_.contains(name)) {
+            return true;
+        }
     }
     const std::optional<bool> found = cups::hasPrinter(name, why);
     if (!found) {
@@ -33,26 +83,35 @@ bool PrintService::checkPrinter(const QString& name, QString* why)
         *why = QStringLiteral("no printer is named \"%1\"").arg(name);
         return false;
     }
+    const std::lock_guard lock(mutex_);
     knownPrinters_.insert(name);
     return true;
 }
 
 std::optional<QString> PrintService::defaultPrinter(QString* why)
 {
-    if (!default_) {
-        const std::optional<QString> systemDefault = cups::defaultPrinter(why);
-        if (!systemDefault) {
-            *why = QStringLiteral("cannot find the default printer: ") + *why;
-            return std::nullopt;
+    {
+        const std::lock_guard lock(mutex_);
+        if (default_) {
+            return default_;
         }
-        default_ = systemDefault->isEmpty() ? QString::fromLatin1(printers::kPdf) : *systemDefault;
     }
+    const std::optional<QString> systemDefault = cups::defaultPrinter(why);
+    if (!systemDefault) {
+        *why = QStringLiteral("cannot find the default printer: ") + *why;
+        return std::nullopt;
+    }
+    const std::lock_guard lock(mutex_);
+    default_ = systemDefault->isEmpty() ? QString::fromLatin1(printers::kPdf) : *systemDefault;
     return default_;
 }
 
 bool PrintService::deliver(const QString& printer, const PrintedPage& page, QString* why,
                            QString* written)
 {
+    if (!isReadablePage(page.pdf, why)) {
+        return false;
+    }
     QString name = printer;
     if (name.isEmpty()) {
         const std::optional<QString> fallback = defaultPrinter(why);
@@ -61,48 +120,151 @@ bool PrintService::deliver(const QString& printer, const PrintedPage& page, QStr
         }
         name = *fallback;
     }
-    FolderPrinters& printers = folder(page.folder);
-    // Asked in this order: the print system takes every name the host's own printers do not.
-    for (PageDestination* destination :
-         std::initializer_list<PageDestination*>{&printers.pdf, &printers.sets, &cups_}) {
-        if (destination->serves(name)) {
-            return destination->deliver(name, page, why, written);
-        }
+    if (!isOwnPrinter(name)) {
+        return cups_.deliver(name, page, why, written);
     }
-    return false;
+    // A set stays in the folder where its first page went.
+    std::shared_ptr<FolderPrinters> printers;
+    if (name == QLatin1String(printers::kPdfSet)) {
+        printers = folderOfSet(page.document);
+    }
+    if (!printers) {
+        printers = folder(page.folder);
+    }
+    if (!printers) {
+        *why = QStringLiteral("the PDF folder chosen for this page is no longer open");
+        return false;
+    }
+    const std::lock_guard lock(printers->mutex);
+    PageDestination& destination = name == QLatin1String(printers::kPdf)
+                                       ? static_cast<PageDestination&>(printers->pdf)
+                                       : printers->sets;
+    return destination.deliver(name, page, why, written);
 }
 
-std::optional<QString> PrintService::openFolder(const QString& path, QString* why)
+std::optional<PrintService::Folder> PrintService::useFolder(const QString& path, QString* why)
 {
     if (path.isEmpty()) {
-        return defaultFolder();
+        return Folder{QString(), defaultPath_};
     }
-    FolderPrinters& printers = folder(path);
-    if (printers.pdf.descriptor(why) < 0) {
-        folders_.erase(path);
+    // Made and opened afresh, away from every other folder's lock: a folder that does not answer
+    // keeps only this caller waiting.
+    auto opened = std::make_shared<FolderPrinters>(QDir(path).absolutePath());
+    const std::optional<QString> identity = identityOf(opened->pdf.descriptor(why));
+    if (!identity) {
+        if (why->isEmpty()) {
+            *why = QStringLiteral("cannot open the PDF folder %1").arg(path);
+        }
         return std::nullopt;
     }
-    return printers.pdf.path();
+    // The host's own folder, chosen by another of its names, is the host's own.
+    struct stat own {};
+    if (::stat(QFile::encodeName(defaultPath_).constData(), &own) == 0 &&
+        identityText(own) == *identity) {
+        return Folder{QString(), defaultPath_};
+    }
+    const std::lock_guard lock(mutex_);
+    std::shared_ptr<FolderPrinters>& kept = folders_[*identity];
+    if (!kept) {
+        kept = std::move(opened);
+    }
+    ++kept->users;
+    return Folder{*identity, kept->pdf.path()};
 }
 
-PdfSetPrinter& PrintService::pdfSetsOf(int document)
+void PrintService::releaseFolder(const QString& key)
 {
-    for (const auto& [path, printers] : folders_) {
-        if (printers->sets.holds(document)) {
-            return printers->sets;
+    if (key.isEmpty()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    const auto found = folders_.find(key);
+    if (found != folders_.end() && found->second->users > 0) {
+        --found->second->users;
+    }
+    forgetIfUnused(key);
+}
+
+void PrintService::forgetIfUnused(const QString& key)
+{
+    const auto found = folders_.find(key);
+    if (key.isEmpty() || found == folders_.end() || found->second->users > 0) {
+        return;
+    }
+    // A folder whose lock is held is in use, a set in it or not: it is looked at again when its
+    // set is bound.
+    std::unique_lock folderLock(found->second->mutex, std::try_to_lock);
+    if (folderLock.owns_lock() && found->second->sets.isEmpty()) {
+        folderLock.unlock();
+        folders_.erase(found);
+    }
+}
+
+std::optional<PdfSetPrinter::SetToBind> PrintService::takeSet(int document, QString* why)
+{
+    const std::shared_ptr<FolderPrinters> printers = folderOfSet(document);
+    if (!printers) {
+        return PdfSetPrinter::SetToBind{};
+    }
+    const std::lock_guard lock(printers->mutex);
+    return printers->sets.takeSet(document, why);
+}
+
+std::optional<QString> PrintService::storeBound(int document, const QByteArray& pdf, QString* why)
+{
+    const std::shared_ptr<FolderPrinters> printers = folderOfSet(document);
+    if (!printers) {
+        *why = QStringLiteral("the set's folder is no longer open");
+        return std::nullopt;
+    }
+    std::optional<QString> name;
+    {
+        const std::lock_guard lock(printers->mutex);
+        name = printers->sets.storeBound(document, pdf, why);
+    }
+    const std::lock_guard lock(mutex_);
+    for (const auto& [key, held] : folders_) {
+        if (held == printers) {
+            forgetIfUnused(key);
+            break;
         }
     }
-    return folders_.at(QString())->sets;
+    if (!name) {
+        return std::nullopt;
+    }
+    return QDir(printers->pdf.currentPath()).filePath(*name);
+}
+
+void PrintService::dropBinding(int document)
+{
+    if (const std::shared_ptr<FolderPrinters> printers = folderOfSet(document)) {
+        const std::lock_guard lock(printers->mutex);
+        printers->sets.dropBinding(document);
+    }
 }
 
 std::vector<int> PrintService::openSets() const
 {
-    std::vector<int> all;
-    for (const auto& [path, printers] : folders_) {
-        const std::vector<int> documents = printers->sets.documents();
-        all.insert(all.end(), documents.begin(), documents.end());
+    std::vector<std::shared_ptr<FolderPrinters>> all;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [key, printers] : folders_) {
+            all.push_back(printers);
+        }
     }
-    return all;
+    std::vector<int> documents;
+    for (const std::shared_ptr<FolderPrinters>& printers : all) {
+        const std::lock_guard lock(printers->mutex);
+        const std::vector<int> open = printers->sets.documents();
+        documents.insert(documents.end(), open.begin(), open.end());
+    }
+    return documents;
+}
+
+std::size_t PrintService::foldersOpen() const
+{
+    const std::lock_guard lock(mutex_);
+    return folders_.size();
 }
 
 }  // namespace orvanta

@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "stale_folders.h"
 #include "system_error.h"
 #include "unique_fd.h"
 
@@ -429,6 +430,8 @@ private:
 RenderPool::RenderPool(QString program, RenderLimits limits, int size, QObject* parent)
     : QObject(parent), program_(std::move(program)), limits_(limits), size_(std::max(1, size))
 {
+    // What the renderers of a host killed outright left behind.
+    removeStaleFolders(QDir::tempPath(), QStringLiteral("orvanta-render"));
     startWorkers();
 }
 
@@ -473,7 +476,7 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     const UniqueFd rendererEnd(sockets[1]);
     // The one folder the renderer may write in, for files of its own.
     auto scratch = std::make_unique<QTemporaryDir>(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("orvanta-render-XXXXXX")));
+        ownFolderTemplate(QDir::tempPath(), QStringLiteral("orvanta-render")));
     if (!scratch->isValid()) {
         *why =
             QStringLiteral("cannot make a folder for a renderer: %1").arg(scratch->errorString());

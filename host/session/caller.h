@@ -35,10 +35,11 @@ struct OpenDocument {
 struct Caller {
     QString name;                           // its unique bus name, or its direct connection's
     std::map<int, OpenDocument> documents;  // by the number the host gave each
-    QString printer;    // as its last ActivePrinter named it; empty for the default printer
-    QString pdfFolder;  // where the host's own printers write its pages; empty for the host's
-    bool busy = false;  // one of its calls is in progress
-    bool left = false;  // it went while a call of its was in progress
+    QString printer;       // as its last ActivePrinter named it; empty for the default printer
+    QString pdfFolder;     // where the host's own printers write its pages; empty for the host's
+    QString pdfFolderKey;  // the printers' key of that folder
+    bool busy = false;     // one of its calls is in progress
+    bool left = false;     // it went while a call of its was in progress
     std::deque<Request> waiting;  // its calls behind the one in progress, in order
 };
 

@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -140,8 +141,10 @@ TEST_F(CallersTest, TwoCallersWithTheirOwnPrintersAndFoldersNeverMixTheirPages)
     for (int sheet = 0; sheet < 6; ++sheet) {
         for (int i = 0; i < 2; ++i) {
             QDBusConnection& caller = *setups[i].caller;
-            ASSERT_EQ(caller.call(printOutCall(documents[i]), QDBus::Block, 30000).type(),
-                      QDBusMessage::ReplyMessage);
+            const QDBusMessage printed =
+                caller.call(printOutCall(documents[i]), QDBus::Block, 30000);
+            ASSERT_EQ(printed.type(), QDBusMessage::ReplyMessage)
+                << printed.errorMessage().toStdString();
             caller.call(hostCall(documents[i], "Orvanta.Document", "SheetNext"), QDBus::Block,
                         30000);
         }
@@ -158,6 +161,163 @@ TEST_F(CallersTest, TwoCallersWithTheirOwnPrintersAndFoldersNeverMixTheirPages)
     EXPECT_EQ(QDir(sets).entryList(QDir::Files | QDir::Hidden), QStringList{"harbour-offices.pdf"});
     EXPECT_EQ(fakes::pdfPageSizes(sets + "/harbour-offices.pdf").size(), 6);
     EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
+}
+
+// Receives the application's FileWritten signals on one connection.
+class Written : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList files;
+
+public slots:
+    void fileWritten(const QString& file) { files << file; }
+};
+
+TEST_F(CallersTest, AFolderIsKnownByWhatItIsAndASetStaysWhereItBegan)
+{
+    const QString folder = dir.filePath("out");
+    const QString other = dir.filePath("other");
+    Written written;
+    first.connect(QString(), "/Application", "Orvanta.Application", "FileWritten", &written,
+                  SLOT(fileWritten(QString)));
+    const auto call = [&](const QString& member, const QVariantList& arguments) {
+        const QDBusMessage answer =
+            first.call(applicationCall(member, arguments), QDBus::Block, 30000);
+        EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage)
+            << member.toStdString() << ": " << answer.errorMessage().toStdString();
+    };
+    const auto printNext = [&](const QString& document) {
+        EXPECT_EQ(first.call(printOutCall(document), QDBus::Block, 30000).type(),
+                  QDBusMessage::ReplyMessage);
+        first.call(hostCall(document, "Orvanta.Document", "SheetNext"), QDBus::Block, 30000);
+    };
+
+    // A folder renamed and made again under its name: chosen again, it is the new one.
+    call("SetPdfFolder", {folder});
+    call("ActivePrinter", {"PDF"});
+    const QString pages = openDocument(first, kSample);
+    printNext(pages);
+    ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
+    // A page printed now goes where the folder went, and is named there.
+    printNext(pages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.files.size() == 2; }));
+    EXPECT_TRUE(QFile::exists(written.files.value(1))) << written.files.value(1).toStdString();
+    EXPECT_TRUE(written.files.value(1).startsWith(folder + ".old/"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    call("SetPdfFolder", {folder});
+    printNext(pages);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(folder + ".old").entryList(QDir::Files).size(), 2);
+    call("QuitDoc", {"harbour-offices.orvdrw"});
+
+    // A set stays in the folder where its first page went, whatever is chosen meanwhile.
+    call("ActivePrinter", {"PDF Set"});
+    const QString set = openDocument(first, kSample);
+    printNext(set);
+    call("SetPdfFolder", {other});
+    printNext(set);
+    call("QuitDoc", {"harbour-offices.orvdrw"});
+    EXPECT_TRUE(QDir(folder).exists("harbour-offices.pdf"));
+    EXPECT_EQ(fakes::pdfPageSizes(folder + "/harbour-offices.pdf").size(), 2);
+    EXPECT_TRUE(QDir(other).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(CallersTest, FoldersThatNoCallerUsesAreLetGo)
+{
+    const auto descriptors = [&] {
+        return QDir(QStringLiteral("/proc/%1/fd").arg(host.processId()))
+            .entryList(QDir::Files | QDir::System)
+            .size();
+    };
+    const qsizetype before = descriptors();
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("passing-%1").arg(i);
+        QDBusConnection passing = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        ASSERT_EQ(
+            passing.call(applicationCall("SetPdfFolder", {dir.filePath(name)}), QDBus::Block, 30000)
+                .type(),
+            QDBusMessage::ReplyMessage);
+        passing = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
+    }
+    // Each folder was open while its caller was there, and is closed once it left.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptors() <= before; }))
+        << descriptors() << " open, " << before << " before";
+}
+
+// A small ext4 file system of the test's own, mounted from an image, that can be frozen: every
+// write to it then waits until it is thawed. A thaw is also scheduled apart from the test, so
+// that nothing stays frozen whatever becomes of the test.
+class FreezableFolder {
+public:
+    explicit FreezableFolder(const QString& base) : image_(base + ".img"), path_(base)
+    {
+        QDir().mkpath(path_);
+        mounted_ = QProcess::execute("truncate", {"-s", "16M", image_}) == 0 &&
+                   QProcess::execute("mkfs.ext4", {"-q", image_}) == 0 &&
+                   QProcess::execute("mount", {"-o", "loop", image_, path_}) == 0;
+    }
+    ~FreezableFolder()
+    {
+        if (mounted_) {
+            QProcess::execute("fsfreeze", {"-u", path_});
+            QProcess::execute("umount", {path_});
+        }
+    }
+    FreezableFolder(const FreezableFolder&) = delete;
+    FreezableFolder& operator=(const FreezableFolder&) = delete;
+
+    bool isMounted() const { return mounted_; }
+    const QString& path() const { return path_; }
+    bool freeze()
+    {
+        // Detached, and holding none of the test's output, which its runner reads to the end.
+        QProcess thaw;
+        thaw.setProgram("sh");
+        thaw.setArguments({"-c", "sleep 30; fsfreeze -u \"$0\"", path_});
+        thaw.setStandardOutputFile(QProcess::nullDevice());
+        thaw.setStandardErrorFile(QProcess::nullDevice());
+        thaw.startDetached();
+        return QProcess::execute("fsfreeze", {"-f", path_}) == 0;
+    }
+    void thaw() { QProcess::execute("fsfreeze", {"-u", path_}); }
+
+private:
+    QString image_;
+    QString path_;
+    bool mounted_ = false;
+};
+
+TEST_F(CallersTest, AFolderThatStopsAnsweringKeepsOnlyItsOwnCallerWaiting)
+{
+    FreezableFolder frozen(dir.filePath("frozen"));
+    if (!frozen.isMounted()) {
+        GTEST_SKIP() << "an ext4 image cannot be mounted here";
+    }
+    ASSERT_EQ(
+        first.call(applicationCall("SetPdfFolder", {frozen.path()}), QDBus::Block, 30000).type(),
+        QDBusMessage::ReplyMessage);
+    first.call(applicationCall("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
+    const QString stuck = openDocument(first, kSample);
+    ASSERT_TRUE(frozen.freeze());
+    QDBusPendingCall waiting = first.asyncCall(printOutCall(stuck), 120000);
+    QTest::qWait(300);
+
+    // The other caller chooses its printer and prints meanwhile.
+    second.call(applicationCall("SetPdfFolder", {dir.filePath("elsewhere")}), QDBus::Block, 5000);
+    const QDBusMessage chosen =
+        second.call(applicationCall("ActivePrinter", {"PDF"}), QDBus::Block, 5000);
+    EXPECT_EQ(chosen.type(), QDBusMessage::ReplyMessage) << chosen.errorMessage().toStdString();
+    const QString free = openDocument(second, kSample);
+    const QDBusMessage printed = second.call(printOutCall(free), QDBus::Block, 5000);
+    EXPECT_EQ(printed.type(), QDBusMessage::ReplyMessage) << printed.errorMessage().toStdString();
+    EXPECT_FALSE(waiting.isFinished());
+
+    frozen.thaw();
+    QDBusPendingCallWatcher(waiting).waitForFinished();
+    EXPECT_FALSE(waiting.isError()) << waiting.error().message().toStdString();
+    EXPECT_EQ(QDir(frozen.path()).entryList({"*.pdf"}, QDir::Files).size(), 1);
 }
 
 TEST_F(CallersTest, ThousandsOfCallsQueuedBehindASlowOneCostOnlyTheirCaller)

@@ -300,6 +300,8 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
         {"truncated-frame", Stage::Print, "drawing sheet Liar stopped its renderer (exit status 0)",
          true},
         {"never-answers", Stage::Print, "drawing sheet Liar took longer than 3 s", true},
+        // Whole as a frame, but no page: refused before any printer sees it.
+        {"not-pdf", Stage::Print, "the renderer's page is not a PDF that can be read (", false},
         {"answer-at-deadline", Stage::Either, "", true},
         {"huge-sheet-count", Stage::Open,
          "reading liar.drw failed: the renderer's answer is broken", true},
@@ -335,7 +337,8 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
             liars.call(applicationCall("ActivePrinter", {"PDF"}), QDBus::Block, 30000);
             const QDBusMessage printed = liars.call(printOutCall(document), QDBus::Block, 30000);
             if (c.stage == Stage::Print) {
-                EXPECT_EQ(printed.errorMessage().toStdString(), c.why);
+                EXPECT_TRUE(printed.errorMessage().startsWith(c.why))
+                    << printed.errorMessage().toStdString();
             }
         }
         QDBusConnection::disconnectFromBus("liar");
@@ -394,6 +397,36 @@ TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorWriteBesideTheDr
         EXPECT_EQ(openAndPrint(bus, bracket).toStdString(), c.why);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("escaped")));
+}
+
+TEST_F(RendererTest, AHostKilledOutrightLeavesNothingBehindTheNextOne)
+{
+    // The host's own folders go where this test looks: its socket's and its renderers'.
+    const QString runtime = dir.filePath("runtime");
+    const QString temporary = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(temporary));
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.insert("TMPDIR", temporary);
+    const auto left = [&] {
+        return QDir(runtime).entryList({"orvanta-host-*"}, QDir::Dirs) +
+               QDir(temporary).entryList({"orvanta-render-*"}, QDir::Dirs);
+    };
+    startHost({}, {}, environment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left().size() == 3; }))
+        << left().join(", ").toStdString();
+    host.kill();
+    // A host that could not clean up after itself leaves its folders...
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left().size() == 3; }));
+    const QStringList killed = left();
+    // ...and the next host removes them, and keeps its own.
+    startHost({}, {}, environment);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left().size() == 3; }));
+    for (const QString& folder : killed) {
+        EXPECT_FALSE(left().contains(folder)) << folder.toStdString();
+    }
 }
 
 TEST_F(RendererTest, TheHostEndsWhenAskedWhateverItsRenderersAreDoing)
