@@ -147,6 +147,14 @@ public:
 
     http_t* get() const { return http_.get(); }
     bool timedOut() const { return watch_.timedOut; }
+    // From now on the connection may take the limit again, and as long again as sending this
+    // many bytes takes at a slow megabyte a second: a large page is not cut off by the time a
+    // small one is given.
+    void allowFor(qint64 bytes)
+    {
+        watch_.deadline = QDeadlineTimer(std::chrono::seconds(kRequestTimeoutSeconds) +
+                                         std::chrono::seconds(bytes >> 20));
+    }
     // No scheduler runs at all: the machine has no print system.
     bool schedulerAbsent() const { return absent_; }
 
@@ -339,6 +347,7 @@ bool printPdf(const QString& printer, const QString& title, const QByteArray& pd
     }
 
     const QByteArray jobTitle = title.toUtf8();
+    connection.allowFor(pdf.size());
     const int job = cupsCreateJob(connection.get(), queue.constData(), jobTitle.constData(),
                                   options.count, options.list);
     if (job == 0) {
@@ -352,8 +361,16 @@ bool printPdf(const QString& printer, const QString& title, const QByteArray& pd
         cupsFinishDocument(connection.get(), queue.constData()) == IPP_STATUS_OK;
     if (!sent) {
         connection.fail("sending the page");
+        // A job left half sent would wait in the queue for ever: it is cancelled, over a fresh
+        // connection where this one gave up waiting.
         if (!connection.timedOut()) {
             cupsCancelJob2(connection.get(), queue.constData(), job, 0);
+        } else {
+            QString unused;
+            const Connection again(&unused);
+            if (again.get() != nullptr) {
+                cupsCancelJob2(again.get(), queue.constData(), job, 0);
+            }
         }
         return false;
     }

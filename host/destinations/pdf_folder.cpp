@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -306,7 +307,10 @@ UniqueFd PdfFolder::newFile(int access, const char* hiddenPrefix, QByteArray* hi
     UniqueFd file(::openat(folder_.get(), ".", O_TMPFILE | access | O_CLOEXEC, 0600));
     // Without such files, a name made up here as mkstemp would, relative to the folder.
     for (int attempt = 0; !file.isOpen() && attempt < 100; ++attempt) {
-        *hiddenName = hiddenPrefix + QByteArray::number(std::rand() % 1000000000, 36);
+        // From the system's random source: names another host, or another folder's thread,
+        // cannot foresee or share.
+        *hiddenName =
+            hiddenPrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         file.reset(::openat(folder_.get(), hiddenName->constData(),
                             O_CREAT | O_EXCL | access | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file.isOpen() && errno != EEXIST) {

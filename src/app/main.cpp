@@ -33,6 +33,18 @@
 
 namespace {
 
+// The program's status, returned as main's; where a listing of printers still waits for a print
+// system that never answered, the program ends here instead, its output written, before exit
+// handlers tear down what that thread is using.
+int endProgram(int status)
+{
+    if (quillset::platform::printSystemStillAsked()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
+}
+
 // How long a run waits for the print system to list its printers before it leaves their names
 // to the host, which asks with limits of its own.
 constexpr std::chrono::seconds kPrintSystemAnswers{5};
@@ -166,7 +178,7 @@ int runWindow(int argc, char* argv[])
     // Files named on the command line (a file manager's "Open with") start in the print list.
     window.addFiles(*named);
     window.show();
-    return QApplication::exec();
+    return endProgram(QApplication::exec());
 }
 
 }  // namespace
@@ -200,7 +212,7 @@ int main(int argc, char* argv[])
     }
     quillset::QSettingsStore store;
     // A console run has no windows to keep painting while it waits for the host.
-    return quillset::headless::runHeadless(
+    return endProgram(quillset::headless::runHeadless(
         QCoreApplication::arguments().mid(1), store, quillset::automation::obtainHostForConsole,
-        [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); });
+        [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); }));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/print_run_texts.h"
+#include "engine/sheet_failures.h"
 #include "engine/sheet_setup.h"
 
 namespace quillset {
@@ -203,6 +204,18 @@ void PrintRun::printAllSheets(FileResult& result)
     std::string currentName = sheet_->GetName();
     std::string previousName;
     std::int16_t ordinal = 0;
+    SheetFailures failures;
+    // What failed is said however the walk ends: a refusal that ends it, or a stop.
+    struct SayFailures {
+        FileResult& result;
+        const SheetFailures& failures;
+        ~SayFailures()
+        {
+            if (!failures.empty()) {
+                result.reason += (result.reason.empty() ? "" : "; ") + failures.text();
+            }
+        }
+    } sayFailures{result, failures};
     while (currentName != previousName) {
         if (ordinal > 0 && s_.stopBetweenSheets && stopRequested()) {
             result.reason =
@@ -226,8 +239,7 @@ void PrintRun::printAllSheets(FileResult& result)
         } catch (const HostNotWritten&) {
             throw;
         } catch (const HostRefused& e) {
-            result.reason += std::string(result.reason.empty() ? "" : "; ") + "sheet " +
-                             currentName + ": " + e.what();
+            failures.add(currentName, e.what());
         }
         previousName = std::move(currentName);
         currentName.clear();

@@ -21,6 +21,18 @@ QString counted(int count, const char* noun)
                                                     count == 1 ? QString() : QStringLiteral("s"));
 }
 
+// Text from drawings (a sheet's name, a code page's) reaches a terminal without its control
+// characters, which could move the cursor, retitle the window or hide what follows.
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) {
+            c = QChar(u'?');
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 const char* outcomeName(FileOutcome outcome)
@@ -67,8 +79,9 @@ QString ConsoleReport::counter() const
 }
 
 // On a terminal the progress line is rewritten in place; in a log every line stays.
-void ConsoleReport::showLine(const QString& line, bool final)
+void ConsoleReport::showLine(const QString& text, bool final)
 {
+    const QString line = printable(text);
     if (terminal_) {
         std::fprintf(out_, "\r%s\033[K%s", qUtf8Printable(line), final ? "\n" : "");
         lineOpen_ = !final;
@@ -189,7 +202,12 @@ void ConsoleReport::showMessage(const std::string& text)
         std::fputc('\n', out_);
         lineOpen_ = false;
     }
-    std::fprintf(out_, "%s\n", text.c_str());
+    // A message's own lines stay; nothing else of a drawing's text controls the terminal.
+    QStringList lines = QString::fromStdString(text).split(u'\n');
+    for (QString& line : lines) {
+        line = printable(line);
+    }
+    std::fprintf(out_, "%s\n", qUtf8Printable(lines.join(u'\n')));
     flush();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QPrinterInfo>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -40,11 +41,27 @@ QStringList installedPrinters()
     return hostBuiltInPrinters() + QPrinterInfo::availablePrinterNames();
 }
 
+namespace {
+
+// Listings the print system has not answered yet.
+std::atomic<int> listingsWaiting{0};
+
+}  // namespace
+
+bool printSystemStillAsked()
+{
+    return listingsWaiting.load() > 0;
+}
+
 std::optional<QStringList> installedPrintersWithin(std::chrono::milliseconds limit)
 {
     auto listing = std::make_shared<std::promise<QStringList>>();
     std::future<QStringList> listed = listing->get_future();
-    std::thread([listing] { listing->set_value(QPrinterInfo::availablePrinterNames()); }).detach();
+    ++listingsWaiting;
+    std::thread([listing] {
+        listing->set_value(QPrinterInfo::availablePrinterNames());
+        --listingsWaiting;
+    }).detach();
     if (listed.wait_for(limit) != std::future_status::ready) {
         return std::nullopt;
     }

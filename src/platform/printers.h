@@ -26,5 +26,8 @@ std::optional<std::vector<std::string>> asStdStrings(const std::optional<QString
 // scheduler that accepts and never answers holds a caller for good otherwise. Past the limit,
 // the system is left to answer a thread of its own.
 std::optional<QStringList> installedPrintersWithin(std::chrono::milliseconds limit);
+// Whether a thread of installedPrintersWithin still waits for the print system: a program that
+// ends then must end without running the libraries' exit handlers under that thread's feet.
+bool printSystemStillAsked();
 
 }  // namespace quillset::platform

@@ -26,6 +26,7 @@
 
 #include "support/drawing_set_fixtures.h"
 #include "support/host_calls.h"
+#include "support/pdf_pages.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -353,6 +354,31 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
             EXPECT_EQ(liveChildren(host.processId()) != before, c.replaced);
         }
     }
+}
+
+TEST_F(RendererTest, ASetWhoseRendererIsLostWhileBindingIsBoundByAnother)
+{
+    const QString liar = dir.filePath("liar.drw");
+    ASSERT_TRUE(QFile::copy(kBracket, liar));
+    const QString flag = dir.filePath("bound-once");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_RENDERER", LYING_RENDERER_PATH);
+    environment.insert("ORVANTA_TEST_REAL_RENDERER", ORVANTA_RENDER_PATH);
+    environment.insert("ORVANTA_TEST_LIE", "crash-binding-once");
+    environment.insert("ORVANTA_TEST_LIE_FLAG", flag);
+    startHost({}, {}, environment);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.call(applicationCall("ActivePrinter", {"PDF Set"}), QDBus::Block, 30000);
+    const QString document = fakes::openDocument(bus, liar);
+    ASSERT_NE(document, "/");
+    ASSERT_EQ(bus.call(printOutCall(document), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage closed =
+        bus.call(applicationCall("QuitDoc", {"liar.drw"}), QDBus::Block, 30000);
+    EXPECT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
+    // A renderer died binding it, and the set is whole all the same.
+    EXPECT_TRUE(QFile::exists(flag));
+    EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath("liar.pdf")).size(), 1);
 }
 
 TEST_F(RendererTest, RenderersThatCannotStartAreTriedAFewTimesThenTheReasonIsSaid)

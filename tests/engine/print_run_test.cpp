@@ -258,6 +258,21 @@ TEST_F(PrintRunTest, ASheetThatFailsToPrintIsSaidAndTheDrawingsOtherSheetsPrint)
     }
 }
 
+TEST_F(PrintRunTest, AReasonManySheetsShareIsSaidOnceWithTheirCount)
+{
+    host->files["/d/full.drw"] =
+        FakeDocumentSpec{{{"A", 2}, {"B", 2}, {"C", 2}, {"D", 2}, {"E", 2}, {"F", 2}, {"G", 2}}};
+    // Every sheet but the fourth is refused, as a disk that is full refuses them.
+    for (const int refused : {1, 2, 3, 5, 6, 7}) {
+        host->refuse.push_back({"PrintOut2", refused});
+    }
+    list.entries = {"/d/full.drw"};
+    RunPrintJob({list, progress, settings, messages, [this] { return host; }});
+    EXPECT_EQ(messages.shown,
+              Strings{"These files were not printed:\n/d/full.drw: printing failed: 6 sheets (A, "
+                      "B, C, E and 2 more): PrintOut2 refused"});
+}
+
 TEST_F(PrintRunTest, FileThatFailsToBeLookedAtEndsItsTurnOnly)
 {
     const struct {

@@ -195,6 +195,29 @@ TEST_F(HeadlessPrint, WhatADrawingLeavesOutIsSaidOnTheConsoleAndInTheReport)
         (QJsonArray{"sheet Model: 1 3DSOLID left out", "sheet Model: 2 MULTILEADER left out"}));
 }
 
+TEST_F(HeadlessPrint, TextFromADrawingReachesTheConsoleWithoutControlCharacters)
+{
+    startHost();
+    // A sheet whose name would clear the screen and retitle the terminal, and whose texts are
+    // too many to print, so that its name is said on the console.
+    const QString evil = dir.filePath("evil.drw");
+    QFile file(evil);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "orvanta-drawing", "version": 1, "sheets": [{"name": )"
+               R"("[2J]0;ownedEvil", "paperSize": 1, "items": [{"text": [1, 1, ")" +
+               QByteArray(200001, 'w') + R"("]}]}]})");
+    file.close();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), evil}), 1);
+    EXPECT_FALSE(errors.contains(QChar(0x1b)) || errors.contains(QChar(0x07)) ||
+                 errors.contains(QChar(0x9b)))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("sheet ?[2J?]0;owned??Evil: ")) << errors.toStdString();
+    // The report keeps the name as it is, for JSON escapes it.
+    EXPECT_TRUE(report().value(0).value("reason").toString().startsWith(
+        QString::fromUtf8("sheet \x1b[2J\x1b]0;owned\x07\xc2\x9b"
+                          "Evil")));
+}
+
 TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
 {
     startHost();

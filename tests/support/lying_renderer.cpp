@@ -196,7 +196,15 @@ int main(int, char* argv[])
             return 0;
         }
         bool liar = false;
-        if (decoded->kind == Kind::Load) {
+        if (how == "crash-binding-once") {
+            // The first renderer asked to bind the liar's set dies; the flag tells the others.
+            const QByteArray flag = qgetenv("ORVANTA_TEST_LIE_FLAG");
+            if (decoded->kind == Kind::Bind &&
+                decodeBindRequest(payload)->title == QLatin1String(kLiar) &&
+                ::open(flag.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600) >= 0) {
+                std::_Exit(1);
+            }
+        } else if (decoded->kind == Kind::Load) {
             liar = decodeLoadRequest(payload)->path.endsWith(QLatin1String(kLiar));
         } else if (decoded->kind == Kind::Draw) {
             liar = decodeDrawRequest(payload)->documentTitle == QLatin1String(kLiar);

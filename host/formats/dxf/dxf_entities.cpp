@@ -216,7 +216,7 @@ private:
         if ((flags & 2) != 0) {
             const bool bulges = takeOr(72, 0) != 0;
             takeOr(73, 1);
-            const int count = static_cast<int>(takeOr(93, 0));
+            const int count = wholeOf(takeOr(93, 0));
             for (int i = 0; i < count; ++i) {
                 const std::optional<QPointF> at = takePoint(10);
                 if (!at) {
@@ -225,7 +225,7 @@ private:
                 loop.vertices.append({*at, bulges ? takeOr(42, 0) : 0});
             }
         } else {
-            const int edges = static_cast<int>(takeOr(93, 0));
+            const int edges = wholeOf(takeOr(93, 0));
             for (int i = 0; i < edges; ++i) {
                 if (!readEdge(loop)) {
                     return std::nullopt;
@@ -233,7 +233,7 @@ private:
             }
         }
         // Source objects the boundary came from: handles only.
-        const int sources = static_cast<int>(takeOr(97, 0));
+        const int sources = wholeOf(takeOr(97, 0));
         for (int i = 0; i < sources && at_ != end_ && at_->code == 330; ++i) {
             ++at_;
         }
@@ -286,11 +286,11 @@ private:
             addPoints(loop, points);
         } else if (*type == 4) {
             Spline spline;
-            spline.degree = static_cast<int>(takeOr(94, 3));
+            spline.degree = wholeOf(takeOr(94, 3));
             takeOr(73, 0);
             takeOr(74, 0);
-            const int knots = static_cast<int>(takeOr(95, 0));
-            const int controls = static_cast<int>(takeOr(96, 0));
+            const int knots = wholeOf(takeOr(95, 0));
+            const int controls = wholeOf(takeOr(96, 0));
             for (int i = 0; i < knots && at_ != end_ && at_->code == 40; ++i) {
                 spline.knots.append(takeOr(40, 0));
             }
@@ -304,7 +304,7 @@ private:
                     spline.weights.append(*weight);
                 }
             }
-            const int fits = static_cast<int>(takeOr(97, 0));
+            const int fits = wholeOf(takeOr(97, 0));
             for (int i = 0; i < fits; ++i) {
                 if (const auto point = takePoint(11)) {
                     spline.fitPoints.append(*point);
@@ -328,7 +328,7 @@ private:
         line.base.setY(takeOr(44, 0));
         line.offset.setX(takeOr(45, 0));
         line.offset.setY(takeOr(46, 0));
-        const int dashes = static_cast<int>(takeOr(79, 0));
+        const int dashes = wholeOf(takeOr(79, 0));
         for (int i = 0; i < dashes && at_ != end_ && at_->code == 49; ++i) {
             line.pattern.append(takeOr(49, 0));
         }
@@ -583,7 +583,7 @@ public:
                         arrowSize = n;
                         break;
                     case 171:
-                        text.attachment = std::clamp(static_cast<int>(n), 1, 9);
+                        text.attachment = std::clamp(wholeOf(n), 1, 9);
                         break;
                     case 290:
                         hasText = n != 0;
@@ -798,26 +798,26 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 has51 = true;
                 break;
             case 68:
-                n68 = static_cast<int>(value);
+                n68 = wholeOf(value);
                 break;
             case 69:
-                n69 = static_cast<int>(value);
+                n69 = wholeOf(value);
                 break;
             case 70:
-                n70 = static_cast<int>(value);
+                n70 = wholeOf(value);
                 break;
             case 71:
-                n71 = static_cast<int>(value);
+                n71 = wholeOf(value);
                 has71 = true;
                 break;
             case 72:
-                n72 = static_cast<int>(value);
+                n72 = wholeOf(value);
                 break;
             case 73:
-                n73 = static_cast<int>(value);
+                n73 = wholeOf(value);
                 break;
             case 74:
-                n74 = static_cast<int>(value);
+                n74 = wholeOf(value);
                 break;
             case 90:
                 n90 = integerOf(p->value);

@@ -392,7 +392,12 @@ std::optional<double> numberOf(QByteArrayView value)
 int integerOf(QByteArrayView value, int fallback)
 {
     const std::optional<double> n = numberOf(value);
-    return n && std::abs(*n) < 2147483647.0 ? static_cast<int>(*n) : fallback;
+    return n ? wholeOf(*n, fallback) : fallback;
+}
+
+int wholeOf(double value, int fallback)
+{
+    return std::abs(value) < 2147483647.0 ? static_cast<int>(value) : fallback;
 }
 
 }  // namespace orvanta::dxf

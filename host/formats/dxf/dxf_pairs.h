@@ -51,5 +51,8 @@ std::optional<double> numberOf(QByteArrayView value);
 
 // A value as a whole number, or the fallback.
 int integerOf(QByteArrayView value, int fallback = 0);
+// A number read from the file as a whole number: fallback where it lies beyond what an int holds
+// (a count of 1e300), whose conversion would otherwise be undefined.
+int wholeOf(double value, int fallback = 0);
 
 }  // namespace orvanta::dxf
