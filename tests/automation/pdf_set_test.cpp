@@ -128,12 +128,14 @@ TEST_F(PdfSetTest, ASetThatDoesNotFitOnTheDiskFailsItsDrawingAndKeepsOnlyWhatPri
     // The drawing failed and said why; its set holds the pages that did print, whole, and
     // nothing else of it is on the disk.
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(
-        messages.shown.front().find(drawing + ": printing failed: sheet ") == std::string::npos
-            ? std::string::npos
-            : messages.shown.front().find(": cannot keep the page for the PDF set: No "
-                                          "space left on device"),
-        std::string::npos)
+    // The sheets the full disk refused share one reason, said once.
+    EXPECT_NE(messages.shown.front().find(drawing + ": printing failed: ") == std::string::npos
+                  ? std::string::npos
+              : messages.shown.front().find(" sheets (") == std::string::npos
+                  ? std::string::npos
+                  : messages.shown.front().find("): cannot keep the page for the PDF set: No "
+                                                "space left on device"),
+              std::string::npos)
         << messages.shown.front();
     ASSERT_EQ(observer.results.size(), 1u);
     EXPECT_EQ(observer.results.front().outcome, FileOutcome::PrintFailed);

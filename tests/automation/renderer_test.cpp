@@ -181,6 +181,49 @@ std::set<QByteArray> liveChildren(qint64 pid)
     return live;
 }
 
+// A PDF whose one page hangs below depth levels of page tree nodes.
+QByteArray deepPageTree(int depth)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int level = 0; level < depth; ++level) {
+        const int self = level + 2;
+        const QByteArray parent =
+            level == 0 ? QByteArray() : " /Parent " + QByteArray::number(self - 1) + " 0 R";
+        object("<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" +
+               parent + " >>");
+    }
+    object("<< /Type /Page /Parent " + QByteArray::number(depth + 1) +
+           " 0 R /MediaBox [0 0 612 792] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST_F(RendererTest, APageTreeNestedBeyondReasonIsRefusedWithItsReason)
+{
+    startHost();
+    const QString deep = write("deep.pdf", deepPageTree(100000));
+    const QString shallow = write("shallow.pdf", deepPageTree(3));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    EXPECT_EQ(openAndPrint(bus, deep).toStdString(), "not loaded");
+    EXPECT_EQ(openAndPrint(bus, shallow).toStdString(), "");
+    host.kill();
+    EXPECT_TRUE(host.standardError().contains("cannot load " + deep +
+                                              ": the PDF's page tree is nested more than 256 deep"))
+        << host.standardError().toStdString();
+}
+
 TEST_F(RendererTest, ARendererThatHangsCrashesOrGrowsCostsOnePageWithItsReason)
 {
     const struct {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include "formats/format_registry.h"
 #include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
@@ -429,6 +431,30 @@ TEST_F(DxfFidelityTest, WipeoutsHideWhatLiesUnderThemAndTablesPrintTheirCells)
     EXPECT_TRUE(dark(at(0))) << "the line drawn after it";
 }
 
+TEST_F(DxfFidelityTest, AWipeoutWithMoreVerticesThanAreKeptIsLeftOutAndSaid)
+{
+    QStringList wipeout{"0", "WIPEOUT", "8", "0",  "10", "40", "20", "40", "11", "20", "21",
+                        "0", "12",      "0", "22", "20", "13", "1",  "23", "1",  "71", "2"};
+    for (int i = 0; i <= 10000; ++i) {
+        const double turn = 2 * M_PI * i / 10001;
+        wipeout << "14" << QString::number(0.5 * std::cos(turn)) << "24"
+                << QString::number(0.5 * std::sin(turn));
+    }
+    QStringList pairs{"0", "SECTION", "2", "ENTITIES"};
+    pairs << frame(0, 0, 100, 100) << wipeout << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const QString path =
+        orvanta::testing::writeFile(dir.filePath("ring.dxf"), pairs.join(u'\n').toUtf8());
+    const DrawingLoad load = loadDrawing(path);
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QString why;
+    QStringList warnings;
+    ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "ring",
+                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
+                              &warnings))
+        << why.toStdString();
+    EXPECT_EQ(warnings, QStringList{"1 WIPEOUT of more than 10000 vertices left out"});
+}
+
 TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
 {
     // A polyface mesh of one square face whose top edge is hidden, beside a 2 x 3 polygon mesh.
@@ -529,6 +555,39 @@ TEST_F(DxfFidelityTest, ImagesShowTheirPicturesFromTheDrawingsFolder)
     const QColor middle = page.pixelColor(page.width() / 2, page.height() / 2);
     EXPECT_GT(middle.red(), 200);
     EXPECT_LT(middle.green(), 60);
+}
+
+TEST_F(DxfFidelityTest, APictureTooLargeIsRefusedByTheSizeItDeclares)
+{
+    // A PNG whose header claims 100,000 pixels square: the header alone is read.
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    for (const quint32 side : {100000u, 100000u}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            png += char((side >> shift) & 0xff);
+        }
+    }
+    png += QByteArray("\x08\x02\x00\x00\x00", 5) + QByteArray(64, '\0');
+    orvanta::testing::writeFile(dir.filePath("huge.png"), png);
+    QStringList pairs{"0", "SECTION", "2", "ENTITIES"};
+    pairs << frame(0, 0, 100, 100)
+          << QStringList{"0",  "IMAGE",    "8",  "0",       "10",  "10",       "20", "40",
+                         "11", "20",       "21", "0",       "12",  "0",        "22", "10",
+                         "13", "4",        "23", "2",       "340", "3F",       "0",  "ENDSEC",
+                         "0",  "SECTION",  "2",  "OBJECTS", "0",   "IMAGEDEF", "5",  "3F",
+                         "1",  "huge.png", "0",  "ENDSEC",  "0",   "EOF"};
+    const QString path =
+        orvanta::testing::writeFile(dir.filePath("huge.dxf"), pairs.join(u'\n').toUtf8());
+    const DrawingLoad load = loadDrawing(path);
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    QString why;
+    QStringList warnings;
+    ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "huge",
+                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
+                              &warnings))
+        << why.toStdString();
+    EXPECT_EQ(
+        warnings,
+        QStringList{"picture huge.png has more than the 67 million pixels a picture may have"});
 }
 
 TEST_F(DxfFidelityTest, MTextWrapsBetweenWordsOnlyAndAWideWordStandsWhole)

@@ -514,12 +514,14 @@ TEST_F(ImportedDrawingTest, PlacedPagesPassThroughUnchangedAndRefuseWhatTheyMayN
                               {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
     EXPECT_EQ(why, "the PDF file does not permit printing");
 
-    // A file replaced after it was opened is not printed in its place.
+    // A file replaced after it was opened: its pages print as they were when it was opened,
+    // read once with the drawing, never the new file's in their place.
     QFile::remove(source);
     writePdf("set.pdf", quillset::fakes::mixedDrawingSet().mid(1));
-    EXPECT_FALSE(writePdfPage(out, load.drawing->sheets.front(), "set.pdf",
-                              {PaperCode::Letter, OrientationCode::Portrait, 0.0}, &why));
-    EXPECT_EQ(why, "the PDF file has changed since it was opened");
+    const QString kept = printed(load.drawing->sheets.front(), "set.pdf",
+                                 {PaperCode::Letter, OrientationCode::Portrait, 0.0});
+    EXPECT_TRUE(
+        runTool("pdftotext", {kept, "-"}).contains(quillset::fakes::mixedDrawingSet()[0].words));
 }
 
 TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideItsFolder)
@@ -553,11 +555,27 @@ TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideIts
             "<image href=\"img/linked.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
             "<image href=\"pictures/inside.png\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"
             "<image href=\"img/inside.png\" x=\"900\" y=\"700\" width=\"50\" height=\"50\"/>"
+            "<image href=\"http://pictures.invalid/far.png\" width=\"50\" height=\"50\"/>"
             "</svg>");
     const DrawingLoad load = loadDrawing(svg);
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
     const QString file = printed(load.drawing->sheets.front(), "sheet.svg",
                                  {PaperCode::Letter, OrientationCode::Landscape, 0.0});
+    // What the page goes without is said, each reference once.
+    QString why;
+    QStringList warnings;
+    ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "sheet.svg",
+                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
+                              &warnings));
+    EXPECT_EQ(warnings,
+              (QStringList{dir.filePath("private.png") +
+                               " left out: it is not in the drawing's folder",
+                           "../private.png left out: it is not in the drawing's folder",
+                           "img/pipe.png left out: it cannot be read",
+                           "img/linked.png left out: it cannot be read",
+                           "pictures/inside.png left out: it cannot be read",
+                           "http://pictures.invalid/far.png left out: nothing is fetched from the "
+                           "network"}));
     // Only the picture inside the folder is on the page; the FIFO did not stall it.
     EXPECT_EQ(runTool("pdfimages", {"-list", file}).count('\n'), 3);
     const QImage page = render(file);

@@ -685,9 +685,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     QStringList frozen;
     QString clip;
     QList<QPointF> clipPoints;
-    int xdataNumbers = -1;        // counts an R12 viewport's 1040s once its MVIEW data begins
-    bool styleOverrides = false;  // in a DSTYLE's extended data
-    int overriding = 0;           // the dimension variable whose value comes next
+    bool clipPointsPassed = false;  // the boundary had more vertices than are kept
+    int xdataNumbers = -1;          // counts an R12 viewport's 1040s once its MVIEW data begins
+    bool styleOverrides = false;    // in a DSTYLE's extended data
+    int overriding = 0;             // the dimension variable whose value comes next
     Viewport viewport;
     for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
         if (fields.common(*p, entity)) {
@@ -699,6 +700,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             const double value = fields.coordinate(*p);
             if (code == 14 && clipPoints.size() < kMaxClipPoints) {
                 clipPoints.append(QPointF(value, 0));
+            } else if (code == 14) {
+                clipPointsPassed = true;
             } else if (code == 24 && !clipPoints.isEmpty()) {
                 clipPoints.last().setY(value);
             }
@@ -991,6 +994,11 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     } else if (type == "ACAD_TABLE") {
         // A table prints as the block its cells are drawn in, placed where it stands.
         entity.geometry = Insert{name2.toUpper(), at};
+    } else if (type == "WIPEOUT" && clipPointsPassed) {
+        // Cut short, its boundary would hide another part of the drawing than it does: it is
+        // left out, and said so.
+        entity.geometry =
+            LeftOut{QStringLiteral("WIPEOUT of more than %1 vertices").arg(kMaxClipPoints)};
     } else if (type == "WIPEOUT") {
         std::optional<Quad> mask = wipeoutOf(at, points[1], points[2], points[3], clipPoints);
         if (!mask) {

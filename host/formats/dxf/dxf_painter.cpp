@@ -529,10 +529,16 @@ private:
                 missingPictures_.insert(name);
                 return;
             }
-            decoded = pictures_.emplace(image.definition, decodePicture(*bytes)).first;
+            PictureProblem problem = PictureProblem::None;
+            decoded = pictures_.emplace(image.definition, decodePicture(*bytes, &problem)).first;
+            if (problem == PictureProblem::TooLarge) {
+                largePictures_.insert(name);
+            }
         }
         if (!decoded->second) {
-            unreadablePictures_.insert(name);
+            if (!largePictures_.count(name)) {
+                unreadablePictures_.insert(name);
+            }
             return;
         }
         cairo_surface_t* picture = decoded->second.get();
@@ -657,6 +663,12 @@ public:
         for (const QString& name : missingPictures_) {
             out << QStringLiteral("picture %1 is not in the drawing's folder").arg(name);
         }
+        for (const QString& name : largePictures_) {
+            out << QStringLiteral(
+                       "picture %1 has more than the %2 million pixels a picture may have")
+                       .arg(name)
+                       .arg(kMaxPicturePixels / 1000000);
+        }
         for (const QString& name : unreadablePictures_) {
             out << QStringLiteral("picture %1 is no PNG or JPEG picture that can be read")
                        .arg(name);
@@ -683,7 +695,8 @@ private:
     std::map<QString, PictureSurface> pictures_;   // decoded once a page, by definition
     std::set<QString> missingPictures_;
     std::set<QString> unreadablePictures_;
-    bool pending_ = false;  // outlines wait in the path for their stroke
+    std::set<QString> largePictures_;  // refused by their declared size
+    bool pending_ = false;             // outlines wait in the path for their stroke
     Look pen_;
     PlotStyle plotStyle_;
 };

@@ -24,6 +24,37 @@ const char* formatOf(const QByteArray& bytes)
     return nullptr;
 }
 
+quint32 bigEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// The pixels the picture's header says it has, 0 where the header does not say.
+qint64 declaredPixels(const QByteArray& bytes, const char* format)
+{
+    if (format == std::string_view("png")) {
+        // The IHDR chunk comes first: its width and height follow the signature and its header.
+        return bytes.size() >= 24 ? qint64(bigEndian(bytes, 16, 4)) * bigEndian(bytes, 20, 4) : 0;
+    }
+    // A JPEG's frame header (SOFn, but for the markers that share those numbers) holds its size.
+    for (qsizetype at = 2; at + 9 <= bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xff) {
+            return 0;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc) {
+            return qint64(bigEndian(bytes, at + 5, 2)) * bigEndian(bytes, at + 7, 2);
+        }
+        at += 2 + bigEndian(bytes, at + 2, 2);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void SurfaceRelease::operator()(cairo_surface_t* surface) const
@@ -31,10 +62,17 @@ void SurfaceRelease::operator()(cairo_surface_t* surface) const
     cairo_surface_destroy(surface);
 }
 
-PictureSurface decodePicture(const QByteArray& bytes)
+PictureSurface decodePicture(const QByteArray& bytes, PictureProblem* problem)
 {
+    PictureProblem unused = PictureProblem::None;
+    PictureProblem& said = problem != nullptr ? *problem : unused;
+    said = PictureProblem::Unreadable;
     const char* format = formatOf(bytes);
     if (format == nullptr) {
+        return nullptr;
+    }
+    if (declaredPixels(bytes, format) > kMaxPicturePixels) {
+        said = PictureProblem::TooLarge;
         return nullptr;
     }
     // Only the loader of the format the bytes begin as: no other loader sees them.
@@ -54,8 +92,12 @@ PictureSurface decodePicture(const QByteArray& bytes)
     const int width = gdk_pixbuf_get_width(pixbuf);
     const int height = gdk_pixbuf_get_height(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
+    if (qint64(width) * height > kMaxPicturePixels) {
+        said = PictureProblem::TooLarge;
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        (channels != 3 && channels != 4)) {
         return nullptr;
     }
     PictureSurface surface(cairo_image_surface_create(
@@ -81,6 +123,7 @@ PictureSurface decodePicture(const QByteArray& bytes)
         }
     }
     cairo_surface_mark_dirty(surface.get());
+    said = PictureProblem::None;
     if (format == std::string_view("jpeg")) {
         // The surface owns its copy of the file from here on, and frees it with itself.
         auto kept = std::make_unique<QByteArray>(bytes);

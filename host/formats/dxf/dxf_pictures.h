@@ -20,8 +20,13 @@ struct SurfaceRelease {
 };
 using PictureSurface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
-// The picture as a cairo image, or null when its bytes are no PNG or JPEG picture it can read.
-// A JPEG keeps its file as the image's own data, so that a PDF embeds it as it is.
-PictureSurface decodePicture(const QByteArray& bytes);
+// Why a picture could not be decoded.
+enum class PictureProblem { None, Unreadable, TooLarge };
+
+// The picture as a cairo image, or null with the problem when its bytes are no PNG or JPEG
+// picture it can read, or one whose header declares more than kMaxPicturePixels: such a picture
+// is refused by that size, before anything is decoded. A JPEG keeps its file as the image's own
+// data, so that a PDF embeds it as it is.
+PictureSurface decodePicture(const QByteArray& bytes, PictureProblem* problem = nullptr);
 
 }  // namespace orvanta::dxf

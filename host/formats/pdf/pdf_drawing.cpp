@@ -99,6 +99,35 @@ QByteArray processOpenFile(QPDF& pdf, const QString& path, int fd)
     return {};
 }
 
+// Deeper page trees than any PDF writer makes; qpdf walks the tree by recursion.
+constexpr int kMaxPageTreeDepth = 256;
+
+// How deep the page tree goes, counted without recursion, and no further than limit + 1.
+int pageTreeDepth(QPDF& pdf, int limit)
+{
+    std::vector<std::pair<QPDFObjectHandle, int>> waiting{{pdf.getRoot().getKey("/Pages"), 1}};
+    std::set<QPDFObjGen> seen;
+    int deepest = 0;
+    while (!waiting.empty() && deepest <= limit) {
+        auto [node, depth] = waiting.back();
+        waiting.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+            continue;
+        }
+        if (!node.isDictionary()) {
+            continue;
+        }
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray()) {
+            for (const QPDFObjectHandle& kid : kids.getArrayAsVector()) {
+                waiting.emplace_back(kid, depth + 1);
+            }
+        }
+    }
+    return deepest;
+}
+
 QString qpdfReason(const std::exception& failure)
 {
     if (const auto* exc = dynamic_cast<const QPDFExc*>(&failure)) {
@@ -247,6 +276,12 @@ private:
 struct PdfSource {
     QString path;
     FileIdentity identity;
+    // The file as qpdf read it into memory when the drawing was loaded, kept with the drawing for
+    // its sheets, so that a set of thousands of pages reads its file once, not once a page. A
+    // file too large to be read whole is opened afresh for each page, so that no descriptor stays
+    // open meanwhile.
+    std::unique_ptr<QPDF> opened;
+    QByteArray bytes;
 };
 
 class PdfPageArtwork : public SheetArtwork {
@@ -264,26 +299,15 @@ public:
 
     bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
     {
-        UniqueFd fd(::open(QFile::encodeName(source_->path).constData(),
-                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd.isOpen()) {
-            *why = QStringLiteral("the PDF file cannot be opened again: %1")
-                       .arg(systemErrorText(errno));
-            return false;
-        }
-        struct stat status {};
-        const bool same =
-            ::fstat(fd.get(), &status) == 0 && FileIdentity::of(status) == source_->identity;
-        if (!same) {
-            *why = QStringLiteral("the PDF file has changed since it was opened");
-            return false;
-        }
         try {
-            QByteArray held;
-            QPDF in;
-            held = processOpenFile(in, source_->path, fd.get());
-            // No file stays open while the page is placed.
-            fd.reset();
+            std::unique_ptr<QPDF> fresh;
+            if (!source_->opened) {
+                fresh = openAgain(why);
+                if (!fresh) {
+                    return false;
+                }
+            }
+            QPDF& in = source_->opened ? *source_->opened : *fresh;
             if (!in.allowPrintLowRes()) {
                 *why = QStringLiteral("the PDF file does not permit printing");
                 return false;
@@ -298,6 +322,27 @@ public:
     }
 
 private:
+    // The file read again, as it was opened, for a file too large to be kept in memory; null
+    // with the reason.
+    std::unique_ptr<QPDF> openAgain(QString* why) const
+    {
+        UniqueFd fd(::open(QFile::encodeName(source_->path).constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.isOpen()) {
+            *why = QStringLiteral("the PDF file cannot be opened again: %1")
+                       .arg(systemErrorText(errno));
+            return nullptr;
+        }
+        struct stat status {};
+        if (::fstat(fd.get(), &status) != 0 || !(FileIdentity::of(status) == source_->identity)) {
+            *why = QStringLiteral("the PDF file has changed since it was opened");
+            return nullptr;
+        }
+        auto in = std::make_unique<QPDF>();
+        processOpenFile(*in, source_->path, fd.get());
+        return in;
+    }
+
     // The page as a form XObject on a new page: its content, fonts, images and transparency
     // copied as they are, never drawn again.
     bool place(QPDF& in, const PageFrame& frame, QByteArray* pdf, QString* why) const
@@ -499,12 +544,19 @@ DrawingLoad loadPdfDrawing(const QString& path, int fd)
     if (::fstat(fd, &status) != 0) {
         return DrawingLoad::failed(QStringLiteral("the PDF file cannot be read"));
     }
-    auto source = std::make_shared<PdfSource>(PdfSource{path, FileIdentity::of(status)});
+    auto source = std::make_shared<PdfSource>();
+    source->path = path;
+    source->identity = FileIdentity::of(status);
     Drawing drawing;
     try {
-        QByteArray held;
-        QPDF pdf;
-        held = processOpenFile(pdf, path, fd);
+        auto opened = std::make_unique<QPDF>();
+        QPDF& pdf = *opened;
+        QByteArray held = processOpenFile(pdf, path, fd);
+        if (const int depth = pageTreeDepth(pdf, kMaxPageTreeDepth); depth > kMaxPageTreeDepth) {
+            return DrawingLoad::failed(
+                QStringLiteral("the PDF's page tree is nested more than %1 deep")
+                    .arg(kMaxPageTreeDepth));
+        }
         QPDFPageDocumentHelper pages(pdf);
         QPDFPageLabelDocumentHelper labelTree(pdf);
         const bool labelled = labelTree.hasPageLabels();
@@ -537,6 +589,11 @@ DrawingLoad loadPdfDrawing(const QString& path, int fd)
         const bool useLabels = labelled && labelsAreUsable(labels);
         for (qsizetype i = 0; i < drawing.sheets.size(); ++i) {
             drawing.sheets[i].name = useLabels ? labels[i] : QStringLiteral("Page %1").arg(i + 1);
+        }
+        // Read whole into memory, the file stays with the drawing for its pages.
+        if (!held.isEmpty()) {
+            source->bytes = std::move(held);
+            source->opened = std::move(opened);
         }
     } catch (const std::exception& failure) {
         return DrawingLoad::failed(qpdfReason(failure));

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "model/sheet_size_codes.h"
 #include "formats/svg/svg_resources.h"
+#include "model/sheet_size_codes.h"
 
 namespace orvanta {
 namespace {
@@ -148,7 +148,7 @@ public:
           refersToFiles_(!path_.isEmpty() && SvgResourceMirror::refersToFiles(xml_))
     {}
 
-    bool draw(cairo_t* cr, QString* why, QStringList*) const override
+    bool draw(cairo_t* cr, QString* why, QStringList* warnings) const override
     {
         // What the drawing refers to is read now, from its folder as it is when printed; a
         // drawing that refers to no file needs no private folder.
@@ -159,6 +159,9 @@ public:
         const Handle handle = parse(xml_, resources ? resources->basePath() : QString(), why);
         if (!handle) {
             return false;
+        }
+        if (resources && warnings != nullptr) {
+            *warnings << resources->leftOut();
         }
         const RsvgRectangle viewport{0, 0, sizeMm_.width(), sizeMm_.height()};
         GError* error = nullptr;

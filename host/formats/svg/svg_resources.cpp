@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,26 +22,35 @@ namespace {
 // What one drawing may pull in from its folder.
 constexpr qint64 kMaxResourceBytes = 256 * 1024 * 1024;
 
-// The local file an href names relative to the SVG, or empty for an inline or remote one.
-QString referencedFile(const QString& href)
+// What an href of the SVG names.
+struct Reference {
+    QString file;         // a file on the disk, relative to the SVG or absolute
+    bool remote = false;  // one on the network, never fetched
+};
+
+// What the href names, or nothing for an inline one or one within the document.
+std::optional<Reference> referenceOf(const QString& href)
 {
     const QString target = href.section(u'#', 0, 0).trimmed();
     if (target.isEmpty()) {
-        return {};  // a reference within the document
+        return std::nullopt;  // a reference within the document
     }
     const QUrl url(target);
     if (url.scheme() == u"file") {
-        return url.toLocalFile();
+        return Reference{url.toLocalFile()};
+    }
+    if (url.scheme() == u"data") {
+        return std::nullopt;
     }
     if (!url.scheme().isEmpty() && url.scheme().size() > 1) {
-        return {};  // data:, http: and the like: inline, or never fetched
+        return Reference{{}, true};  // http: and the like
     }
-    return QUrl::fromPercentEncoding(target.toUtf8());
+    return Reference{QUrl::fromPercentEncoding(target.toUtf8())};
 }
 
-// Calls found with the file each href of the document names, relative or absolute.
+// Calls found with each href of the document that names a file or something on the network.
 template <typename Found>
-void forEachReferencedFile(const QByteArray& xml, Found found)
+void forEachReference(const QByteArray& xml, Found found)
 {
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) {
@@ -47,9 +59,9 @@ void forEachReferencedFile(const QByteArray& xml, Found found)
         }
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
             if (attribute.name() == u"href") {
-                const QString file = referencedFile(attribute.value().toString());
-                if (!file.isEmpty()) {
-                    found(file);
+                const QString href = attribute.value().toString();
+                if (const std::optional<Reference> reference = referenceOf(href)) {
+                    found(href, *reference);
                 }
             }
         }
@@ -64,7 +76,7 @@ bool SvgResourceMirror::refersToFiles(const QByteArray& xml)
         return false;
     }
     bool any = false;
-    forEachReferencedFile(xml, [&any](const QString&) { any = true; });
+    forEachReference(xml, [&any](const QString&, const Reference&) { any = true; });
     return any;
 }
 
@@ -85,29 +97,38 @@ SvgResourceMirror::SvgResourceMirror(const QByteArray& xml, const QString& svgPa
     if (!folderFd_.isOpen()) {
         return;
     }
-    forEachReferencedFile(xml, [this](const QString& file) {
-        const QString beneath = pathBeneath(folder_, file);
-        if (!beneath.isEmpty()) {
-            copyIn(beneath);
+    QSet<QString> told;
+    forEachReference(xml, [&](const QString& href, const Reference& reference) {
+        const QString beneath = reference.remote ? QString() : pathBeneath(folder_, reference.file);
+        const QString problem =
+            reference.remote    ? QStringLiteral("nothing is fetched from the network")
+            : beneath.isEmpty() ? QStringLiteral("it is not in the drawing's folder")
+            : !copyIn(beneath)  ? QStringLiteral("it cannot be read")
+                                : QString();
+        if (!problem.isEmpty() && !told.contains(href)) {
+            told.insert(href);
+            leftOut_ << QStringLiteral("%1 left out: %2").arg(href, problem);
         }
     });
 }
 
-void SvgResourceMirror::copyIn(const QString& relativePath)
+bool SvgResourceMirror::copyIn(const QString& relativePath)
 {
     const QString target = mirror_.filePath(relativePath);
     if (QFileInfo::exists(target)) {
-        return;
+        return true;
     }
     const std::optional<QByteArray> bytes =
         readBeneath(folderFd_.get(), relativePath, kMaxResourceBytes - copiedBytes_);
     if (!bytes || !QDir().mkpath(QFileInfo(target).path())) {
-        return;
+        return false;
     }
     QFile out(target);
     if (out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size()) {
         copiedBytes_ += bytes->size();
+        return true;
     }
+    return false;
 }
 
 }  // namespace orvanta

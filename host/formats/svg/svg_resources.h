@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "unique_fd.h"
@@ -18,20 +19,25 @@ public:
     // svgPath is where the SVG was read from; empty for one with no folder, which gets none.
     SvgResourceMirror(const QByteArray& xml, const QString& svgPath);
 
-    // Whether the SVG names any file by href at all, so that drawing it needs a folder.
+    // Whether the SVG names any file by href at all, on the disk or on the network, so that
+    // drawing it needs a folder.
     static bool refersToFiles(const QByteArray& xml);
 
     // Where the SVG stands in the private folder, as the base its references resolve against.
     QString basePath() const { return base_; }
+    // What the SVG refers to that its page goes without, each in words.
+    const QStringList& leftOut() const { return leftOut_; }
 
 private:
-    void copyIn(const QString& relativePath);
+    // Whether the file is in the private folder now.
+    bool copyIn(const QString& relativePath);
 
     QTemporaryDir mirror_;
     QString folder_;     // the SVG's own folder, canonical
     UniqueFd folderFd_;  // the folder itself, opened once
     QString base_;
     qint64 copiedBytes_ = 0;
+    QStringList leftOut_;
 };
 
 }  // namespace orvanta
