@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-#include "dbus_values.h"
+#include "interface/dbus_values.h"
 #include "model/paper.h"
 
 namespace orvanta {

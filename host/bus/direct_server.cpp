@@ -12,7 +12,7 @@
 
 #include "bus/bus_object.h"
 #include "bus/caller_line.h"
-#include "dbus_values.h"
+#include "interface/dbus_values.h"
 #include "stale_folders.h"
 
 namespace orvanta {

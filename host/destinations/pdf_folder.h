@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "destinations/page_destination.h"
-#include "host_printers.h"
+#include "interface/host_printers.h"
 #include "unique_fd.h"
 
 namespace orvanta {

@@ -11,7 +11,7 @@
 
 #include "destinations/page_destination.h"
 #include "destinations/pdf_folder.h"
-#include "host_printers.h"
+#include "interface/host_printers.h"
 
 namespace orvanta {
 

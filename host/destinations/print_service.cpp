@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "destinations/page_check.h"
-#include "host_printers.h"
+#include "interface/host_printers.h"
 
 namespace orvanta {
 namespace {

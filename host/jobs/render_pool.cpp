@@ -42,6 +42,13 @@ constexpr int kFirstRestartMs = 100;
 constexpr int kStartTries = 5;
 constexpr qint64 kRetryAfterGivingUpMs = 60000;
 
+// Where a renderer reading this drawing may read: the folder it is named in. Asked of the path
+// alone, never of the disk, on the bus's thread.
+QStringList drawingFolders(const QString& path)
+{
+    return {QFileInfo(path).absolutePath()};
+}
+
 // A well-formed answer the host could not use: the renderer is not to be trusted with more.
 JobFailure brokenAnswer(const QString& task)
 {
@@ -65,8 +72,9 @@ QString deathText(int status)
 class RenderPool::Worker : public QObject {
 public:
     Worker(RenderPool& pool, pid_t pid, UniqueFd socket, UniqueFd pidfd,
-           std::unique_ptr<QTemporaryDir> scratch)
+           std::unique_ptr<QTemporaryDir> scratch, QStringList readable)
         : pool_(pool),
+          readable_(std::move(readable)),
           pid_(pid),
           socket_(std::move(socket)),
           pidfd_(std::move(pidfd)),
@@ -116,6 +124,10 @@ public:
 
     bool isFree() const { return !job_ && !dead_; }
     bool holds(quint64 key) const { return held_.count(key) != 0; }
+    // The folders beneath which it may read.
+    const QStringList& readable() const { return readable_; }
+    // The number of the last job it was given, 0 for none; numbers grow with time.
+    quint32 lastJob() const { return jobNumber_; }
     qint64 processId() const { return pid_; }
     // Whether it ended by itself before it ever answered, soon after it started: a renderer
     // that cannot work here, rather than one a drawing stopped.
@@ -403,6 +415,7 @@ private:
     }
 
     RenderPool& pool_;
+    QStringList readable_;
     pid_t pid_;
     UniqueFd socket_;
     UniqueFd pidfd_;
@@ -464,7 +477,7 @@ std::vector<qint64> RenderPool::rendererIds() const
     return ids;
 }
 
-std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
+std::unique_ptr<RenderPool::Worker> RenderPool::spawn(const QStringList& folders, QString* why)
 {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -496,16 +509,24 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     const QByteArray program = QFile::encodeName(program_);
-    const QByteArray memory = QByteArray::number(limits_.memoryMiB);
-    const QByteArray cpu = QByteArray::number(limits_.cpuSeconds);
-    char* const argv[] = {
-        const_cast<char*>(program.constData()),     const_cast<char*>("--memory-mib"),
-        const_cast<char*>(memory.constData()),      const_cast<char*>("--cpu-seconds"),
-        const_cast<char*>(cpu.constData()),         const_cast<char*>("--scratch"),
-        const_cast<char*>(scratchPath.constData()), nullptr};
+    QList<QByteArray> arguments{program,
+                                "--memory-mib",
+                                QByteArray::number(limits_.memoryMiB),
+                                "--cpu-seconds",
+                                QByteArray::number(limits_.cpuSeconds),
+                                "--scratch",
+                                scratchPath};
+    for (const QString& folder : folders) {
+        arguments << "--read-beneath" << QFile::encodeName(folder);
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+        ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
@@ -516,14 +537,14 @@ std::unique_ptr<RenderPool::Worker> RenderPool::spawn(QString* why)
     ::fcntl(hostEnd.get(), F_SETFL, ::fcntl(hostEnd.get(), F_GETFL) | O_NONBLOCK);
     UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     return std::make_unique<Worker>(*this, pid, std::move(hostEnd), std::move(pidfd),
-                                    std::move(scratch));
+                                    std::move(scratch), folders);
 }
 
 void RenderPool::startWorkers()
 {
     while (!stopped_ && workers_.size() < std::size_t(size_)) {
         QString why;
-        std::unique_ptr<Worker> worker = spawn(&why);
+        std::unique_ptr<Worker> worker = spawn({}, &why);
         if (!worker) {
             qWarning("orvanta-host: %s", qUtf8Printable(why));
             startFailed(why);
@@ -582,27 +603,52 @@ void RenderPool::submit(Job job)
     dispatch();
 }
 
-RenderPool::Worker* RenderPool::freeWorkerFor(quint64 key)
+RenderPool::Worker* RenderPool::freeWorkerFor(const Job& job)
 {
-    Worker* any = nullptr;
+    Worker* any = nullptr;  // the free one whose last job is the oldest
+    Worker* sameFolders = nullptr;
     for (const std::unique_ptr<Worker>& worker : workers_) {
         if (!worker->isFree()) {
             continue;
         }
-        if (key != 0 && worker->holds(key)) {
+        if (job.key != 0 && worker->holds(job.key)) {
             return worker.get();
         }
-        if (any == nullptr) {
+        if (sameFolders == nullptr && worker->readable() == job.folders) {
+            sameFolders = worker.get();
+        }
+        if (any == nullptr || worker->lastJob() < any->lastJob()) {
             any = worker.get();
         }
     }
-    return any;
+    if (sameFolders != nullptr || job.folders.isEmpty()) {
+        return sameFolders != nullptr ? sameFolders : any;
+    }
+    // The renderer used longest ago makes way: the others serve folders in use.
+    return any != nullptr ? replaceFor(any, job.folders) : nullptr;
+}
+
+RenderPool::Worker* RenderPool::replaceFor(Worker* worker, const QStringList& folders)
+{
+    QString why;
+    std::unique_ptr<Worker> fresh = spawn(folders, &why);
+    if (!fresh) {
+        qWarning("orvanta-host: %s", qUtf8Printable(why));
+        return nullptr;
+    }
+    const auto found = std::find_if(workers_.begin(), workers_.end(),
+                                    [worker](const auto& held) { return held.get() == worker; });
+    // A free renderer has no job to refuse: it simply ends.
+    worker->end({JobFailureKind::HostEnding, {}});
+    found->release()->deleteLater();
+    *found = std::move(fresh);
+    return found->get();
 }
 
 void RenderPool::dispatch()
 {
     while (!waiting_.empty()) {
-        Worker* worker = freeWorkerFor(waiting_.front().key);
+        Worker* worker = freeWorkerFor(waiting_.front());
         if (worker == nullptr) {
             if (workers_.empty() && gaveUp()) {
                 Job job = std::move(waiting_.front());
@@ -666,7 +712,8 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
              const std::optional<LoadedReply> loaded = decodeLoadedReply(payload);
              done(loaded, loaded ? JobFailure{} : brokenAnswer(task));
              return loaded.has_value();
-         }});
+         },
+         drawingFolders(request.path)});
 }
 
 // What a job whose answer is a page hands on: the PDF and its warnings, or why there is none.
@@ -699,13 +746,14 @@ void RenderPool::draw(const DrawRequest& request, const QString& sheetName, Page
 {
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
     submit({Kind::Draw, encode(request), request.document.key, task,
-            pageAnswer(task, std::move(done))});
+            pageAnswer(task, std::move(done)), drawingFolders(request.document.path)});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)
 {
     const QString task = QStringLiteral("binding the PDF set %1").arg(request.title);
-    submit({Kind::Bind, encode(request), 0, task, pdfAnswer(task, std::move(done))});
+    // Binding reads no file: any renderer does it.
+    submit({Kind::Bind, encode(request), 0, task, pdfAnswer(task, std::move(done)), {}});
 }
 
 void RenderPool::forget(quint64 key)

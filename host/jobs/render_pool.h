@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -44,8 +45,11 @@ struct JobFailure {
 // or past its deadline costs the job it was doing, said in the user's words, and is replaced at
 // once; every other job goes on. Renderers that end as they start are started again after a
 // growing pause, and after a few tries jobs are refused with the reason the renderer gave. Each
-// renderer is a process group of its own, ended whole. Every callback runs on the thread the
-// pool lives on, never inside the call that started the job.
+// renderer is a process group of its own, ended whole. A renderer reads files only beneath the
+// folders it was started for (the folder of the drawings it reads): a job for a drawing
+// elsewhere goes to a renderer started for that folder, one that is free ending to make way.
+// Every callback runs on the thread the pool lives on, never inside the call that started the
+// job.
 class RenderPool : public QObject {
     Q_OBJECT
 
@@ -86,13 +90,16 @@ private:
         quint64 key = 0;  // the drawing it needs, 0 for none
         QString task;     // "reading site.dxf", said when it fails
         Answer done;
+        QStringList folders;  // where its renderer must be able to read; none for a bind
     };
 
     void submit(Job job);
     static Answer pageAnswer(const QString& task, PageDone done);
     static Answer pdfAnswer(const QString& task, PdfDone done);
     void dispatch();
-    Worker* freeWorkerFor(quint64 key);
+    Worker* freeWorkerFor(const Job& job);
+    // Ends a free renderer and starts one that may read beneath these folders in its place.
+    Worker* replaceFor(Worker* worker, const QStringList& folders);
     void workerFinished(Worker* worker);
     void workerDied(Worker* worker);
     // Starts renderers until there are as many as the pool keeps.
@@ -101,7 +108,7 @@ private:
     // that doubles, until the pool gives up.
     void startFailed(const QString& why);
     bool gaveUp() const;
-    std::unique_ptr<Worker> spawn(QString* why);
+    std::unique_ptr<Worker> spawn(const QStringList& folders, QString* why);
     QString memoryText() const;
 
     QString program_;

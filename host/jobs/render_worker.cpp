@@ -63,6 +63,8 @@ std::optional<QString> tryEscape(const QString& sheetName, const QString& drawin
         char* const argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                               const_cast<char*>("true"), nullptr};
         result = ::execv("/bin/sh", argv);
+    } else if (what == QLatin1String("read")) {
+        result = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
     } else if (what == QLatin1String("write")) {
         const QByteArray beside =
             QFile::encodeName(QFileInfo(drawingPath).dir().filePath(QStringLiteral("escaped")));

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <malloc.h>
 #include <pthread.h>
@@ -138,7 +140,15 @@ int main(int argc, char* argv[])
     if (scratch != nullptr) {
         ::setenv("TMPDIR", scratch, 1);
     }
-    const Confinement confined = confineRenderer(scratch != nullptr ? scratch : "/nonexistent");
+    // The folders of the drawings this renderer is started for: the one place it reads files.
+    std::vector<std::string> drawingFolders;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--read-beneath") == 0) {
+            drawingFolders.emplace_back(argv[i + 1]);
+        }
+    }
+    const Confinement confined =
+        confineRenderer(scratch != nullptr ? scratch : "/nonexistent", drawingFolders);
     if (!confined.problem.empty()) {
         std::fprintf(stderr, "orvanta-render: confined in part: %s\n", confined.problem.c_str());
     }

@@ -4,11 +4,13 @@
 #include <seccomp.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -90,28 +92,50 @@ __u64 writeRights(int abi)
     return rights;
 }
 
-bool confineWrites(int abi, const std::string& scratchFolder, std::string* problem)
+constexpr __u64 kReadRights = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+// Of those, what applies to a file rather than a folder.
+constexpr __u64 kFileRights = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                              LANDLOCK_ACCESS_FS_EXECUTE | (1ULL << 14);
+
+// Allows access beneath path; a path that is not there is passed over.
+bool allow(int ruleset, const std::string& path, __u64 access, std::string* problem)
 {
+    const int opened = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (opened < 0) {
+        return true;
+    }
+    struct stat status {};
+    if (::fstat(opened, &status) == 0 && !S_ISDIR(status.st_mode)) {
+        access &= kFileRights;
+    }
+    landlock_path_beneath_attr beneath{};
+    beneath.allowed_access = access;
+    beneath.parent_fd = opened;
+    const bool added =
+        ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+    if (!added) {
+        *problem = "cannot allow " + path + ": " + std::strerror(errno);
+    }
+    ::close(opened);
+    return added;
+}
+
+bool confineFiles(int abi, const std::string& scratchFolder,
+                  const std::vector<std::string>& readable, std::string* problem)
+{
+    const __u64 writes = writeRights(abi);
     landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = writeRights(abi);
+    attributes.handled_access_fs = writes | kReadRights;
     const int ruleset =
         static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
     if (ruleset < 0) {
         *problem = std::string("cannot make a Landlock ruleset: ") + std::strerror(errno);
         return false;
     }
-    bool done = true;
-    const int folder = ::open(scratchFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        landlock_path_beneath_attr beneath{};
-        beneath.allowed_access = writeRights(abi) & ~static_cast<__u64>(LANDLOCK_ACCESS_FS_REFER);
-        beneath.parent_fd = folder;
-        if (::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) !=
-            0) {
-            *problem = std::string("cannot allow the scratch folder: ") + std::strerror(errno);
-            done = false;
-        }
-        ::close(folder);
+    // Its own folder it may read and change; within it, a file may move from place to place.
+    bool done = allow(ruleset, scratchFolder, writes | kReadRights, problem);
+    for (const std::string& path : readable) {
+        done = done && allow(ruleset, path, kReadRights, problem);
     }
     if (done && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
         *problem = std::string("cannot apply the Landlock ruleset: ") + std::strerror(errno);
@@ -121,9 +145,42 @@ bool confineWrites(int abi, const std::string& scratchFolder, std::string* probl
     return done;
 }
 
+std::string environmentOr(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? value : fallback;
+}
+
 }  // namespace
 
-Confinement confineRenderer(const std::string& scratchFolder)
+std::vector<std::string> systemReadable()
+{
+    const std::string home = environmentOr("HOME", "/nonexistent");
+    const std::string dataHome = environmentOr("XDG_DATA_HOME", home + "/.local/share");
+    const std::string cacheHome = environmentOr("XDG_CACHE_HOME", home + "/.cache");
+    const std::string configHome = environmentOr("XDG_CONFIG_HOME", home + "/.config");
+    return {
+        "/usr",  // libraries and their modules, fonts, locales, MIME data (/lib is a link here)
+        "/etc/fonts",
+        "/etc/ld.so.cache",
+        "/etc/localtime",
+        "/etc/gtk-3.0",
+        "/var/cache/fontconfig",
+        home + "/.fonts",
+        home + "/.fonts.conf",
+        dataHome + "/fonts",
+        cacheHome + "/fontconfig",
+        configHome + "/fontconfig",
+        "/dev/null",
+        "/dev/zero",
+        "/dev/urandom",
+        "/proc/self",
+        "/sys/devices/system/cpu",
+    };
+}
+
+Confinement confineRenderer(const std::string& scratchFolder,
+                            const std::vector<std::string>& drawingFolders)
 {
     Confinement confined;
     confined.noNewPrivileges = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
@@ -135,8 +192,11 @@ Confinement confineRenderer(const std::string& scratchFolder)
         ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     confined.landlockAbi = abi > 0 ? static_cast<int>(abi) : 0;
     if (confined.landlockAbi > 0) {
+        std::vector<std::string> readable = systemReadable();
+        readable.insert(readable.end(), drawingFolders.begin(), drawingFolders.end());
         confined.writesConfined =
-            confineWrites(confined.landlockAbi, scratchFolder, &confined.problem);
+            confineFiles(confined.landlockAbi, scratchFolder, readable, &confined.problem);
+        confined.readsConfined = confined.writesConfined;
     }
     confined.systemCallsFiltered = filterSystemCalls(&confined.problem);
     return confined;

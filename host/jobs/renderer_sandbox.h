@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvanta::jobs {
 
@@ -11,6 +12,7 @@ struct Confinement {
     bool systemCallsFiltered = false;  // no sockets, no exec, no tracing, no mounts
     int landlockAbi = 0;               // 0 where the kernel has no Landlock
     bool writesConfined = false;       // writes only beneath the scratch folder
+    bool readsConfined = false;        // reads only beneath the folders allowed
     std::string problem;               // what could not be done, in words
 };
 
@@ -18,8 +20,14 @@ struct Confinement {
 // (no_new_privs); a seccomp filter refuses the system calls a renderer never needs (new sockets
 // and connections, execve, ptrace and reading other processes, mounts, namespaces, modules,
 // keyrings, bpf), each with EPERM; and, where the kernel has Landlock, it writes, makes, removes
-// and renames files only beneath scratchFolder. Reading is left as it is: drawings name their
-// pictures and fonts anywhere. On a kernel without Landlock, the first two hold alone.
-Confinement confineRenderer(const std::string& scratchFolder);
+// and renames files only beneath scratchFolder, and reads only beneath scratchFolder, the
+// folders of the drawings it is given (drawingFolders) and what the system's libraries, fonts
+// and locales need (systemReadable()). On a kernel without Landlock, the first two hold alone.
+Confinement confineRenderer(const std::string& scratchFolder,
+                            const std::vector<std::string>& drawingFolders);
+
+// What a renderer reads of the system besides drawings: libraries and their data, fonts and
+// their caches and settings, the time zone, a few devices, its own process's files.
+std::vector<std::string> systemReadable();
 
 }  // namespace orvanta::jobs

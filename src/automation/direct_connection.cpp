@@ -5,7 +5,7 @@
 
 #include <dbus/dbus.h>
 
-#include "dbus_values.h"
+#include "interface/dbus_values.h"
 
 namespace quillset::automation {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "host_printers.h"
+#include "interface/host_printers.h"
 
 namespace quillset::platform {
 

@@ -225,12 +225,17 @@ TEST_F(CallersTest, AFolderIsKnownByWhatItIsAndASetStaysWhereItBegan)
 
 TEST_F(CallersTest, FoldersThatNoCallerUsesAreLetGo)
 {
-    const auto descriptors = [&] {
-        return QDir(QStringLiteral("/proc/%1/fd").arg(host.processId()))
-            .entryList(QDir::Files | QDir::System)
-            .size();
+    // The host's descriptors that hold one of this test's folders.
+    const auto foldersHeld = [&] {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(host.processId()));
+        int held = 0;
+        for (const QString& fd :
+             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            held += QFileInfo(descriptors.filePath(fd)).symLinkTarget().startsWith(dir.path());
+        }
+        return held;
     };
-    const qsizetype before = descriptors();
+    const int before = foldersHeld();
     for (int i = 0; i < 40; ++i) {
         const QString name = QStringLiteral("passing-%1").arg(i);
         QDBusConnection passing = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
@@ -242,8 +247,8 @@ TEST_F(CallersTest, FoldersThatNoCallerUsesAreLetGo)
         QDBusConnection::disconnectFromBus(name);
     }
     // Each folder was open while its caller was there, and is closed once it left.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptors() <= before; }))
-        << descriptors() << " open, " << before << " before";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return foldersHeld() == before; }))
+        << foldersHeld() << " held, " << before << " before";
 }
 
 // A small ext4 file system of the test's own, mounted from an image, that can be frozen: every

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -184,7 +185,8 @@ TEST_F(PdfSetTest, ASetThatCannotBeBoundFailsItsDrawingAfterItPrinted)
 TEST_F(PdfSetTest, AHostKilledAtAnyMomentOfASetLeavesTheSetWholeOrNothing)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    for (const int delayMs : {0, 5, 15, 30, 60, 120}) {
+    // -1: the control, in which the host is left alone and must write the set whole.
+    for (const int delayMs : {-1, 0, 5, 15, 30, 60, 120}) {
         SCOPED_TRACE(delayMs);
         host.kill();
         QDir(pdfDir()).removeRecursively();
@@ -202,11 +204,19 @@ TEST_F(PdfSetTest, AHostKilledAtAnyMomentOfASetLeavesTheSetWholeOrNothing)
         }
         calls.push_back(
             bus.asyncCall(fakes::applicationCall("QuitDoc", {"harbour-offices.orvdrw"}), 30000));
-        QTest::qWait(delayMs);
-        ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
-        ASSERT_TRUE(host.waitForExit(30000));
+        if (delayMs < 0) {
+            for (QDBusPendingCall& call : calls) {
+                QDBusPendingCallWatcher(call).waitForFinished();
+                ASSERT_FALSE(call.isError()) << call.error().message().toStdString();
+            }
+        } else {
+            QTest::qWait(delayMs);
+            ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+            ASSERT_TRUE(host.waitForExit(30000));
+        }
         const QStringList left = folderEntries();
         if (left.isEmpty()) {
+            ASSERT_GE(delayMs, 0) << "the control run wrote no set";
             continue;
         }
         // The set was named only once it was complete.

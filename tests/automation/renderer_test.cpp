@@ -358,6 +358,8 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
          true},
     };
     const QString liar = write("liar.drw", "{}");
+    const QString honest = dir.filePath("honest.drw");
+    ASSERT_TRUE(QFile::copy(kBracket, honest));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lie);
         host.kill();
@@ -367,6 +369,10 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
         environment.insert("ORVANTA_TEST_LIE", c.lie);
         environment.insert("ORVANTA_RENDER_TIMEOUT", "3");
         startHost({}, {}, environment);
+        // One renderer for the liar's folder, one for the other caller's, each started for it.
+        QDBusConnection warming = QDBusConnection::sessionBus();
+        ASSERT_EQ(openAndPrint(warming, honest).toStdString(), "");
+        ASSERT_EQ(openAndPrint(warming, kBracket).toStdString(), "");
         ASSERT_TRUE(QTest::qWaitFor([&] { return liveChildren(host.processId()).size() == 2; }));
         const std::set<QByteArray> before = liveChildren(host.processId());
 
@@ -443,7 +449,7 @@ TEST_F(RendererTest, RenderersThatCannotStartAreTriedAFewTimesThenTheReasonIsSai
         << host.standardError().toStdString();
 }
 
-TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorWriteBesideTheDrawing)
+TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorTouchFilesBeyondItsDrawings)
 {
     const QString bracket = dir.filePath("bracket.drw");
     ASSERT_TRUE(QFile::copy(kBracket, bracket));
@@ -454,6 +460,7 @@ TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorWriteBesideTheDr
         {"socket", "the sandbox held: socket was refused (Operation not permitted)"},
         {"exec", "the sandbox held: exec was refused (Operation not permitted)"},
         {"write", "the sandbox held: write was refused (Permission denied)"},
+        {"read", "the sandbox held: read was refused (Permission denied)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.escape);

@@ -9,7 +9,7 @@
 
 #include <dbus/dbus.h>
 
-#include "dbus_values.h"
+#include "interface/dbus_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

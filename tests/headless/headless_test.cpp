@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -216,6 +217,34 @@ TEST_F(HeadlessPrint, TextFromADrawingReachesTheConsoleWithoutControlCharacters)
     EXPECT_TRUE(report().value(0).value("reason").toString().startsWith(
         QString::fromUtf8("sheet \x1b[2J\x1b]0;owned\x07\xc2\x9b"
                           "Evil")));
+}
+
+TEST_F(HeadlessPrint, ASetThatFailsAsTheRunClosesKeepsOtherDrawingsSetsOffItsLine)
+{
+    // Every renderer crashes binding the second drawing's set, as often as it is asked.
+    QProcessEnvironment hostEnvironment = QProcessEnvironment::systemEnvironment();
+    hostEnvironment.insert("ORVANTA_TEST_RENDERER_FAULT", "crash:second.drw");
+    host.setEnvironment(hostEnvironment);
+    startHost();
+    const QString first = dir.filePath("first.drw");
+    const QString second = dir.filePath("second.drw");
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", first));
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", second));
+    EXPECT_EQ(print({"--printer", "all=PDF Set", "--report", reportPath(), first, second}), 1)
+        << errors.toStdString();
+    QStringList lines;
+    for (const QJsonObject& line : report()) {
+        QStringList files;
+        for (const QJsonValue& file : line.value("files").toArray()) {
+            files << QFileInfo(file.toString()).fileName();
+        }
+        lines << QFileInfo(line.value("path").toString()).fileName() + " " +
+                     line.value("outcome").toString() + " [" + files.join(", ") + "]";
+    }
+    // The first drawing's set was written as the run closed: it is named on the closing line,
+    // not on the line of the drawing whose set failed.
+    EXPECT_EQ(lines, (QStringList{"first.drw printed []", "second.drw printed []",
+                                  "second.drw print-failed []", " pdf-sets [first.pdf]"}));
 }
 
 TEST_F(HeadlessPrint, BrokenMissingAndNonDrawingFilesAreReportedAndFailTheRun)
