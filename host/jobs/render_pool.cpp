@@ -75,6 +75,7 @@ public:
            std::unique_ptr<QTemporaryDir> scratch, QStringList readable)
         : pool_(pool),
           readable_(std::move(readable)),
+          bound_(!readable_.isEmpty()),
           pid_(pid),
           socket_(std::move(socket)),
           pidfd_(std::move(pidfd)),
@@ -124,8 +125,10 @@ public:
 
     bool isFree() const { return !job_ && !dead_; }
     bool holds(quint64 key) const { return held_.count(key) != 0; }
-    // The folders beneath which it may read.
+    // The folders beneath which it may read, once it is bound to them: by its start, or by the
+    // first drawing it reads.
     const QStringList& readable() const { return readable_; }
+    bool isBound() const { return bound_; }
     // The number of the last job it was given, 0 for none; numbers grow with time.
     quint32 lastJob() const { return jobNumber_; }
     qint64 processId() const { return pid_; }
@@ -141,6 +144,11 @@ public:
 
     void start(Job job, quint32 number)
     {
+        // Its first job binds what it may read, as the renderer binds itself.
+        if (!bound_) {
+            readable_ = job.folders;
+            bound_ = true;
+        }
         job_ = std::move(job);
         jobNumber_ = number;
         if (job_->key != 0) {
@@ -416,6 +424,7 @@ private:
 
     RenderPool& pool_;
     QStringList readable_;
+    bool bound_;
     pid_t pid_;
     UniqueFd socket_;
     UniqueFd pidfd_;
@@ -607,6 +616,8 @@ RenderPool::Worker* RenderPool::freeWorkerFor(const Job& job)
 {
     Worker* any = nullptr;  // the free one whose last job is the oldest
     Worker* sameFolders = nullptr;
+    Worker* unbound = nullptr;
+    Worker* bound = nullptr;  // any free one that reads a folder already
     for (const std::unique_ptr<Worker>& worker : workers_) {
         if (!worker->isFree()) {
             continue;
@@ -614,15 +625,25 @@ RenderPool::Worker* RenderPool::freeWorkerFor(const Job& job)
         if (job.key != 0 && worker->holds(job.key)) {
             return worker.get();
         }
-        if (sameFolders == nullptr && worker->readable() == job.folders) {
+        if (sameFolders == nullptr && worker->isBound() && worker->readable() == job.folders) {
             sameFolders = worker.get();
+        }
+        if (unbound == nullptr && !worker->isBound()) {
+            unbound = worker.get();
+        }
+        if (bound == nullptr && worker->isBound()) {
+            bound = worker.get();
         }
         if (any == nullptr || worker->lastJob() < any->lastJob()) {
             any = worker.get();
         }
     }
-    if (sameFolders != nullptr || job.folders.isEmpty()) {
-        return sameFolders != nullptr ? sameFolders : any;
+    if (job.folders.isEmpty()) {
+        // A job that reads no drawing leaves the renderers not yet bound to drawings' folders.
+        return bound != nullptr ? bound : any;
+    }
+    if (sameFolders != nullptr || unbound != nullptr) {
+        return sameFolders != nullptr ? sameFolders : unbound;
     }
     // The renderer used longest ago makes way: the others serve folders in use.
     return any != nullptr ? replaceFor(any, job.folders) : nullptr;

@@ -237,9 +237,19 @@ void RenderWorker::startCpuBudget()
     ::setrlimit(RLIMIT_CPU, &limit);
 }
 
+void RenderWorker::aboutToRead(const QString& path)
+{
+    if (beforeFirstDrawing_) {
+        const auto before = std::move(beforeFirstDrawing_);
+        beforeFirstDrawing_ = nullptr;
+        before(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
+    }
+}
+
 void RenderWorker::load(quint32 job, const LoadRequest& request)
 {
     startCpuBudget();
+    aboutToRead(request.path);
     // Holds every opening while the file a test names exists, so that a test can show the host
     // answering other callers meanwhile.
     const QString flag = qEnvironmentVariable("ORVANTA_TEST_HOLD_OPENS_WHILE");
@@ -314,6 +324,7 @@ void RenderWorker::trimCache()
 void RenderWorker::draw(quint32 job, const DrawRequest& request)
 {
     startCpuBudget();
+    aboutToRead(request.document.path);
     QString why;
     const std::shared_ptr<const Drawing> drawing = drawingOf(request.document, &why);
     if (!drawing) {
@@ -340,6 +351,8 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
 void RenderWorker::bind(quint32 job, const BindRequest& request)
 {
     startCpuBudget();
+    // Binding reads no drawing: a renderer that binds first reads none from then on.
+    aboutToRead(QString());
     act(testFaultFor(request.title));
     std::vector<SetPage> pages;
     pages.reserve(static_cast<std::size_t>(request.pages.size()));

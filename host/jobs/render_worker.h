@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <utility>
@@ -21,6 +22,13 @@ public:
     RenderWorker(int socket, qint64 cacheBytes, int cpuSecondsPerJob);
     // Serves jobs until the host closes the socket: the process's exit status.
     int run();
+    // Called with the folder of the first drawing this renderer reads, before it reads it (empty
+    // where its first job reads no drawing): a renderer started for no folder confines its
+    // reading to that one then.
+    void setBeforeFirstDrawing(std::function<void(const QString& folder)> before)
+    {
+        beforeFirstDrawing_ = std::move(before);
+    }
 
 private:
     bool readExactly(char* into, qint64 size);
@@ -35,6 +43,8 @@ private:
     std::shared_ptr<const Drawing> drawingOf(const DocumentRef& document, QString* why);
     void keep(quint64 key, std::shared_ptr<const Drawing> drawing);
     void trimCache();
+    // The drawing at path is about to be read.
+    void aboutToRead(const QString& path);
     // From here on the job may use this much more processor time.
     void startCpuBudget();
 
@@ -42,6 +52,7 @@ private:
     qint64 cacheBytes_;
     int cpuSecondsPerJob_;
     std::list<std::pair<quint64, std::shared_ptr<const Drawing>>> drawings_;  // most recent first
+    std::function<void(const QString& folder)> beforeFirstDrawing_;
 };
 
 // The status of a file as a renderer saw it; nullopt with the reason when it cannot be seen.

@@ -5,6 +5,8 @@
 #include <glib.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <cerrno>
 #include <clocale>
@@ -155,5 +157,16 @@ int main(int argc, char* argv[])
 
     // Drawings kept between pages may take half of what the process may hold.
     RenderWorker worker(kSocket, (qint64(memoryMiB) << 20) / 2, static_cast<int>(cpuSeconds));
+    if (drawingFolders.empty()) {
+        // Started ahead of any drawing: its reading is confined to the first drawing's folder,
+        // which the host gives it only jobs in from then on.
+        const std::string scratchFolder = scratch != nullptr ? scratch : "/nonexistent";
+        worker.setBeforeFirstDrawing([scratchFolder](const QString& folder) {
+            std::string problem;
+            if (!confineReads(scratchFolder, {QFile::encodeName(folder).toStdString()}, &problem)) {
+                std::fprintf(stderr, "orvanta-render: reading not confined: %s\n", problem.c_str());
+            }
+        });
+    }
     return worker.run();
 }

@@ -120,22 +120,22 @@ bool allow(int ruleset, const std::string& path, __u64 access, std::string* prob
     return added;
 }
 
-bool confineFiles(int abi, const std::string& scratchFolder,
-                  const std::vector<std::string>& readable, std::string* problem)
+// A Landlock layer that handles these rights and allows each where rules say; false with the
+// problem.
+bool restrict(__u64 handled, const std::vector<std::pair<std::string, __u64>>& rules,
+              std::string* problem)
 {
-    const __u64 writes = writeRights(abi);
     landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = writes | kReadRights;
+    attributes.handled_access_fs = handled;
     const int ruleset =
         static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
     if (ruleset < 0) {
         *problem = std::string("cannot make a Landlock ruleset: ") + std::strerror(errno);
         return false;
     }
-    // Its own folder it may read and change; within it, a file may move from place to place.
-    bool done = allow(ruleset, scratchFolder, writes | kReadRights, problem);
-    for (const std::string& path : readable) {
-        done = done && allow(ruleset, path, kReadRights, problem);
+    bool done = true;
+    for (const auto& [path, access] : rules) {
+        done = done && allow(ruleset, path, access, problem);
     }
     if (done && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
         *problem = std::string("cannot apply the Landlock ruleset: ") + std::strerror(errno);
@@ -143,6 +143,13 @@ bool confineFiles(int abi, const std::string& scratchFolder,
     }
     ::close(ruleset);
     return done;
+}
+
+int landlockAbi()
+{
+    const long abi =
+        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
 std::string environmentOr(const char* name, const std::string& fallback)
@@ -179,6 +186,22 @@ std::vector<std::string> systemReadable()
     };
 }
 
+bool confineReads(const std::string& scratchFolder, const std::vector<std::string>& drawingFolders,
+                  std::string* problem)
+{
+    if (landlockAbi() == 0) {
+        return true;
+    }
+    std::vector<std::pair<std::string, __u64>> rules{{scratchFolder, kReadRights}};
+    for (const std::string& path : systemReadable()) {
+        rules.emplace_back(path, kReadRights);
+    }
+    for (const std::string& path : drawingFolders) {
+        rules.emplace_back(path, kReadRights);
+    }
+    return restrict(kReadRights, rules, problem);
+}
+
 Confinement confineRenderer(const std::string& scratchFolder,
                             const std::vector<std::string>& drawingFolders)
 {
@@ -188,15 +211,14 @@ Confinement confineRenderer(const std::string& scratchFolder,
         confined.problem = std::string("cannot set no_new_privs: ") + std::strerror(errno);
         return confined;
     }
-    const long abi =
-        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    confined.landlockAbi = abi > 0 ? static_cast<int>(abi) : 0;
+    confined.landlockAbi = landlockAbi();
     if (confined.landlockAbi > 0) {
-        std::vector<std::string> readable = systemReadable();
-        readable.insert(readable.end(), drawingFolders.begin(), drawingFolders.end());
-        confined.writesConfined =
-            confineFiles(confined.landlockAbi, scratchFolder, readable, &confined.problem);
-        confined.readsConfined = confined.writesConfined;
+        // Within its own folder, a file may also move from place to place.
+        const __u64 writes = writeRights(confined.landlockAbi);
+        confined.writesConfined = restrict(writes, {{scratchFolder, writes}}, &confined.problem);
+        if (!drawingFolders.empty()) {
+            confined.readsConfined = confineReads(scratchFolder, drawingFolders, &confined.problem);
+        }
     }
     confined.systemCallsFiltered = filterSystemCalls(&confined.problem);
     return confined;
