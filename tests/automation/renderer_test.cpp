@@ -160,6 +160,16 @@ TEST_F(RendererTest, DrawingsThatOnceStoppedTheHostPrintOrAreRefusedWithTheirRea
                                       "characters a page may hold"});
 }
 
+// A host's environment in which every renderer is the lying one, in front of the real one.
+QProcessEnvironment lyingRenderers(const QString& lie)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_RENDERER", LYING_RENDERER_PATH);
+    environment.insert("ORVANTA_TEST_REAL_RENDERER", ORVANTA_RENDER_PATH);
+    environment.insert("ORVANTA_TEST_LIE", lie);
+    return environment;
+}
+
 // The host's children that still run (a killed one that is not yet reaped runs no more).
 std::set<QByteArray> liveChildren(qint64 pid)
 {
@@ -363,10 +373,7 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lie);
         host.kill();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ORVANTA_RENDERER", LYING_RENDERER_PATH);
-        environment.insert("ORVANTA_TEST_REAL_RENDERER", ORVANTA_RENDER_PATH);
-        environment.insert("ORVANTA_TEST_LIE", c.lie);
+        QProcessEnvironment environment = lyingRenderers(c.lie);
         environment.insert("ORVANTA_RENDER_TIMEOUT", "3");
         startHost({}, {}, environment);
         // One renderer for the liar's folder, one for the other caller's, each started for it.
@@ -410,10 +417,7 @@ TEST_F(RendererTest, ASetWhoseRendererIsLostWhileBindingIsBoundByAnother)
     const QString liar = dir.filePath("liar.drw");
     ASSERT_TRUE(QFile::copy(kBracket, liar));
     const QString flag = dir.filePath("bound-once");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVANTA_RENDERER", LYING_RENDERER_PATH);
-    environment.insert("ORVANTA_TEST_REAL_RENDERER", ORVANTA_RENDER_PATH);
-    environment.insert("ORVANTA_TEST_LIE", "crash-binding-once");
+    QProcessEnvironment environment = lyingRenderers("crash-binding-once");
     environment.insert("ORVANTA_TEST_LIE_FLAG", flag);
     startHost({}, {}, environment);
     QDBusConnection bus = QDBusConnection::sessionBus();

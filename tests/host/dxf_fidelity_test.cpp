@@ -442,17 +442,8 @@ TEST_F(DxfFidelityTest, AWipeoutWithMoreVerticesThanAreKeptIsLeftOutAndSaid)
     }
     QStringList pairs{"0", "SECTION", "2", "ENTITIES"};
     pairs << frame(0, 0, 100, 100) << wipeout << QStringList{"0", "ENDSEC", "0", "EOF"};
-    const QString path =
-        orvanta::testing::writeFile(dir.filePath("ring.dxf"), pairs.join(u'\n').toUtf8());
-    const DrawingLoad load = loadDrawing(path);
-    ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QString why;
-    QStringList warnings;
-    ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "ring",
-                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
-                              &warnings))
-        << why.toStdString();
-    EXPECT_EQ(warnings, QStringList{"1 WIPEOUT of more than 10000 vertices left out"});
+    EXPECT_EQ(warningsOf(pairs.join(u'\n').toUtf8(), dir.filePath("ring.dxf")),
+              QStringList{"1 WIPEOUT of more than 10000 vertices left out"});
 }
 
 TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
@@ -575,18 +566,8 @@ TEST_F(DxfFidelityTest, APictureTooLargeIsRefusedByTheSizeItDeclares)
                          "13", "4",        "23", "2",       "340", "3F",       "0",  "ENDSEC",
                          "0",  "SECTION",  "2",  "OBJECTS", "0",   "IMAGEDEF", "5",  "3F",
                          "1",  "huge.png", "0",  "ENDSEC",  "0",   "EOF"};
-    const QString path =
-        orvanta::testing::writeFile(dir.filePath("huge.dxf"), pairs.join(u'\n').toUtf8());
-    const DrawingLoad load = loadDrawing(path);
-    ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    QString why;
-    QStringList warnings;
-    ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "huge",
-                              {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
-                              &warnings))
-        << why.toStdString();
     EXPECT_EQ(
-        warnings,
+        warningsOf(pairs.join(u'\n').toUtf8(), dir.filePath("huge.dxf")),
         QStringList{"picture huge.png has more than the 67 million pixels a picture may have"});
 }
 
