@@ -5,11 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QHash>
 #include <QJsonValue>
 #include <QList>
-#include <QSet>
-#include <QThreadPool>
 #include <QVariantList>
 
 #include <functional>
