@@ -33,7 +33,7 @@ inline bool printInProcess(orvanta::PrintService& printer, const QString& printe
 // The document's PDF set bound and written, in this process.
 inline bool closeSetInProcess(orvanta::PrintService& printer, int document, QString* why)
 {
-    const auto set = printer.pdfSetsOf(document).takeSet(document, why);
+    const auto set = printer.takeSet(document, why);
     if (!set || set->pages.empty()) {
         return bool(set);
     }
@@ -42,7 +42,7 @@ inline bool closeSetInProcess(orvanta::PrintService& printer, int document, QStr
         pages.push_back({&page.pdf, 0, page.sheetName});
     }
     const std::optional<QByteArray> bound = orvanta::bindPdfSet(pages, set->title, why);
-    return bound && printer.pdfSetsOf(document).storeBound(document, *bound, why);
+    return bound && printer.storeBound(document, *bound, why);
 }
 
 // A drawing read by a real renderer process, and its sheets drawn there.
