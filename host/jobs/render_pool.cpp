@@ -36,8 +36,9 @@ namespace {
 
 constexpr int kRendererSocket = 3;
 constexpr qsizetype kFirstPayloadBytes = 1 << 20;
-// Renderers that end as they start are tried again after 0.1 s, 0.2 s, 0.4 s, 0.8 s; then jobs
-// are refused with their reason, and another round is tried for a job a minute later.
+// Renderers that end as they start are tried again after a pause that doubles with each failed
+// start, from 0.1 s; after five in a row jobs are refused with their reason, and another round is
+// tried for a job a minute later.
 constexpr int kFirstRestartMs = 100;
 constexpr int kStartTries = 5;
 constexpr qint64 kRetryAfterGivingUpMs = 60000;
