@@ -350,10 +350,10 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
         {"words-of-memory", Stage::Print, "out of memory", false},
         {"many-warnings", Stage::Print,
          "drawing sheet Liar failed: the renderer's answer is broken", true},
-        {"huge-length-then-silence", Stage::Print, "drawing sheet Liar took longer than 3 s", true},
+        {"huge-length-then-silence", Stage::Print, "drawing sheet Liar took longer than 1 s", true},
         {"truncated-frame", Stage::Print, "drawing sheet Liar stopped its renderer (exit status 0)",
          true},
-        {"never-answers", Stage::Print, "drawing sheet Liar took longer than 3 s", true},
+        {"never-answers", Stage::Print, "drawing sheet Liar took longer than 1 s", true},
         // Whole as a frame, but no page: refused before any printer sees it.
         {"not-pdf", Stage::Print, "the renderer's page is not a PDF that can be read (", false},
         {"answer-at-deadline", Stage::Either, "", true},
@@ -374,7 +374,7 @@ TEST_F(RendererTest, ARendererThatLiesCostsItsOwnJobAndIsReplacedWhenItCannotBeT
         SCOPED_TRACE(c.lie);
         host.kill();
         QProcessEnvironment environment = lyingRenderers(c.lie);
-        environment.insert("ORVANTA_RENDER_TIMEOUT", "3");
+        environment.insert("ORVANTA_RENDER_TIMEOUT", "1");
         startHost({}, {}, environment);
         // One renderer for the liar's folder, one for the other caller's, each started for it.
         QDBusConnection warming = QDBusConnection::sessionBus();
