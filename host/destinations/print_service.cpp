@@ -261,10 +261,4 @@ std::vector<int> PrintService::openSets() const
     return documents;
 }
 
-std::size_t PrintService::foldersOpen() const
-{
-    const std::lock_guard lock(mutex_);
-    return folders_.size();
-}
-
 }  // namespace orvanta

@@ -65,8 +65,6 @@ public:
     void dropBinding(int document);
     // The documents whose sets are open, in every folder.
     std::vector<int> openSets() const;
-    // How many folders the printers hold open, the host's own included.
-    std::size_t foldersOpen() const;
 
 private:
     // One folder's printers: a file a page, and a file a drawing, used by one thread at a time.

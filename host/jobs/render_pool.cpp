@@ -478,15 +478,6 @@ void RenderPool::stop()
     }
 }
 
-std::vector<qint64> RenderPool::rendererIds() const
-{
-    std::vector<qint64> ids;
-    for (const std::unique_ptr<Worker>& worker : workers_) {
-        ids.push_back(worker->processId());
-    }
-    return ids;
-}
-
 std::unique_ptr<RenderPool::Worker> RenderPool::spawn(const QStringList& folders, QString* why)
 {
     int sockets[2];

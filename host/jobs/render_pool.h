@@ -76,8 +76,6 @@ public:
     void stop();
 
     const RenderLimits& limits() const { return limits_; }
-    // The process ids of the renderers running now.
-    std::vector<qint64> rendererIds() const;
 
 private:
     class Worker;

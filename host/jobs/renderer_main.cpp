@@ -149,10 +149,10 @@ int main(int argc, char* argv[])
             drawingFolders.emplace_back(argv[i + 1]);
         }
     }
-    const Confinement confined =
+    const std::string problem =
         confineRenderer(scratch != nullptr ? scratch : "/nonexistent", drawingFolders);
-    if (!confined.problem.empty()) {
-        std::fprintf(stderr, "orvanta-render: confined in part: %s\n", confined.problem.c_str());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "orvanta-render: confined in part: %s\n", problem.c_str());
     }
 
     // Drawings kept between pages may take half of what the process may hold.

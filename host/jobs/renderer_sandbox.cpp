@@ -202,26 +202,22 @@ bool confineReads(const std::string& scratchFolder, const std::vector<std::strin
     return restrict(kReadRights, rules, problem);
 }
 
-Confinement confineRenderer(const std::string& scratchFolder,
+std::string confineRenderer(const std::string& scratchFolder,
                             const std::vector<std::string>& drawingFolders)
 {
-    Confinement confined;
-    confined.noNewPrivileges = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    if (!confined.noNewPrivileges) {
-        confined.problem = std::string("cannot set no_new_privs: ") + std::strerror(errno);
-        return confined;
+    std::string problem;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return std::string("cannot set no_new_privs: ") + std::strerror(errno);
     }
-    confined.landlockAbi = landlockAbi();
-    if (confined.landlockAbi > 0) {
+    if (const int abi = landlockAbi(); abi > 0) {
         // Within its own folder, a file may also move from place to place.
-        const __u64 writes = writeRights(confined.landlockAbi);
-        confined.writesConfined = restrict(writes, {{scratchFolder, writes}}, &confined.problem);
-        if (!drawingFolders.empty()) {
-            confined.readsConfined = confineReads(scratchFolder, drawingFolders, &confined.problem);
+        const __u64 writes = writeRights(abi);
+        if (restrict(writes, {{scratchFolder, writes}}, &problem) && !drawingFolders.empty()) {
+            confineReads(scratchFolder, drawingFolders, &problem);
         }
     }
-    confined.systemCallsFiltered = filterSystemCalls(&confined.problem);
-    return confined;
+    filterSystemCalls(&problem);
+    return problem;
 }
 
 }  // namespace orvanta::jobs

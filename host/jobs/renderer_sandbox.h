@@ -6,16 +6,6 @@
 
 namespace orvanta::jobs {
 
-// What confining a renderer achieved, for the host's diagnostics and the tests.
-struct Confinement {
-    bool noNewPrivileges = false;
-    bool systemCallsFiltered = false;  // no sockets, no exec, no tracing, no mounts
-    int landlockAbi = 0;               // 0 where the kernel has no Landlock
-    bool writesConfined = false;       // writes only beneath the scratch folder
-    bool readsConfined = false;        // reads only beneath the folders allowed
-    std::string problem;               // what could not be done, in words
-};
-
 // Confines the calling process for good, once its libraries are loaded: it gains no privilege
 // (no_new_privs); a seccomp filter refuses the system calls a renderer never needs (new sockets
 // and connections, execve, ptrace and reading other processes, mounts, namespaces, modules,
@@ -23,7 +13,8 @@ struct Confinement {
 // and renames files only beneath scratchFolder. Where drawingFolders are given, its reads are
 // confined at once as confineReads does; otherwise confineReads is to be called before the
 // first drawing is read. On a kernel without Landlock, the first two rules hold alone.
-Confinement confineRenderer(const std::string& scratchFolder,
+// What could not be confined, in words; empty where every rule holds that this kernel has.
+std::string confineRenderer(const std::string& scratchFolder,
                             const std::vector<std::string>& drawingFolders);
 
 // From now on the process reads files only beneath scratchFolder, drawingFolders and what the

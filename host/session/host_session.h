@@ -26,7 +26,6 @@ public:
     Caller* find(const QString& name);
     // The caller has left and its documents are closed: nothing of it is kept.
     void drop(const QString& name);
-    std::size_t callers() const { return callers_.size(); }
 
     // Keeps a drawing a renderer read as a new open document: its number, or 0 with the reason
     // when it holds more sheets than can be printed.
