@@ -23,9 +23,7 @@ inline bool printInProcess(orvanta::PrintService& printer, const QString& printe
                            const orvanta::PageSetup& setup, QString* why)
 {
     const std::optional<QByteArray> pdf = orvanta::renderPdfPage(sheet, title, setup, why);
-    const QSizeF page =
-        orvanta::printedPageSizePt(sheet.sizeMm, setup.paperCode, setup.orientationCode)
-            .value_or(QSizeF());
+    const QSizeF page = orvanta::printedPageSizePt(sheet.sizeMm, setup).value_or(QSizeF());
     return pdf && printer.deliver(printerName,
                                   {document, title, sheet.name, *pdf, page, setup.scale, {}}, why);
 }
@@ -76,8 +74,7 @@ public:
     {
         QEventLoop loop;
         std::optional<QByteArray> page;
-        pool_.draw({document_, sheet, title, setup.paperCode, setup.orientationCode, setup.scale},
-                   title,
+        pool_.draw({document_, sheet, title, setup}, title,
                    [&](std::optional<QByteArray> pdf, const orvanta::jobs::JobFailure& failure,
                        const QStringList&) {
                        page = std::move(pdf);

@@ -95,6 +95,13 @@ export QUILLSET_TEST_PRINT_SERVER="127.0.0.1:$server_port"
 for queue in quillset-plotter quillset-office; do
     /usr/sbin/lpadmin -p "$queue" -E -v "file:///dev/null"
 done
+# Two queues with printer descriptions, as drivers make them: a plotter with large standard
+# papers and custom sizes, and an office laser with small papers only.
+ppd_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/data/ppd"
+/usr/sbin/lpadmin -p quillset-ppd-plotter -E -v "file:///dev/null" -P "$ppd_dir/office-plotter.ppd" \
+    2>/dev/null
+/usr/sbin/lpadmin -p quillset-ppd-laser -E -v "file:///dev/null" -P "$ppd_dir/office-laser.ppd" \
+    2>/dev/null
 /usr/sbin/lpadmin -h "$QUILLSET_TEST_PRINT_SERVER" -p quillset-server-plotter -E -v "file:///dev/null"
 # A local queue whose jobs go on to the print server, as a queue made for a remote printer does.
 /usr/sbin/lpadmin -p quillset-forwarded -E \

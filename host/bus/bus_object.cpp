@@ -24,6 +24,11 @@ const QString kErrorUnknownObject = QStringLiteral("Orvanta.Error.UnknownObject"
 const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 // The document closed, but what it printed could not be written.
 const QString kErrorNotWritten = QStringLiteral("Orvanta.Error.NotWritten");
+// PrintSetup's selectors. A user paper (code 256) takes its size from the width and length.
+constexpr int kSelectPaper = 0;
+constexpr int kSelectOrientation = 1;
+constexpr int kSelectPaperWidth = 2;
+constexpr int kSelectPaperLength = 3;
 // A set whose renderer was lost while binding it is bound again, by another renderer, once.
 constexpr int kBindAttempts = 2;
 // Calls one caller may have waiting behind its call in progress: far more than a print run
@@ -724,23 +729,42 @@ HostBusObject::Outcome HostBusObject::printSetup(const Call& call)
     }
     const int selector = call.args[0].value<short>();
     const int value = call.args[1].toInt();
-    if (selector == 0) {
+    PageSetup& setup = document->setup;
+    if (selector == kSelectPaper) {
         const auto paper = static_cast<PaperCode>(value);
-        if (!paperSizePt(paper)) {
+        if (!isKnownPaper(paper)) {
             return {{}, QStringLiteral("paper code %1 is not known").arg(value)};
         }
-        document->paperCode = paper;
-    } else if (selector == 1) {
+        setup.paperCode = paper;
+    } else if (selector == kSelectOrientation) {
         const auto orientation = static_cast<OrientationCode>(value);
         if (!isKnownOrientation(orientation)) {
-            return {
-                {},
-                QStringLiteral("orientation %1 is not known (1 portrait, 2 landscape)").arg(value)};
+            return {{},
+                    QStringLiteral("orientation %1 is not known (0 as the sheet stands, 1 "
+                                   "portrait, 2 landscape)")
+                        .arg(value)};
         }
-        document->orientationCode = orientation;
+        setup.orientationCode = orientation;
+    } else if (selector == kSelectPaperWidth || selector == kSelectPaperLength) {
+        // In tenths of a millimetre, as printers' own settings give a paper they list.
+        const double mm = value / 10.0;
+        if (!isPrintablePaperSide(mm)) {
+            return {{},
+                    QStringLiteral("a paper side of %1 mm is not one the host prints on "
+                                   "(%2 mm to %3 mm)")
+                        .arg(mm)
+                        .arg(kSmallestPageMm)
+                        .arg(kLargestPageMm)};
+        }
+        if (selector == kSelectPaperWidth) {
+            setup.userPaperMm.setWidth(mm);
+        } else {
+            setup.userPaperMm.setHeight(mm);
+        }
     } else {
         return {{},
-                QStringLiteral("print setup selector %1 is not known (0 paper, 1 orientation)")
+                QStringLiteral("print setup selector %1 is not known (0 paper, 1 "
+                               "orientation, 2 paper width, 3 paper length)")
                     .arg(selector)};
     }
     return {};
@@ -763,12 +787,18 @@ void HostBusObject::printOut2(const Call& call, Done done)
         done({{}, QStringLiteral("document %1 has no sheet to print").arg(call.document)});
         return;
     }
-    const jobs::DrawRequest request{document->source,    document->currentSheet,    document->title,
-                                    document->paperCode, document->orientationCode, scale};
+    PageSetup setup = document->setup;
+    setup.scale = scale;
+    if (setup.paperCode == PaperCode::UserSize &&
+        !paperSizePt(setup.paperCode, setup.userPaperMm)) {
+        done({{}, QStringLiteral("the document's paper has no width and length set")});
+        return;
+    }
+    const jobs::DrawRequest request{document->source, document->currentSheet, document->title,
+                                    setup};
     // The printer active when the page was asked for, whatever is chosen while it is drawn.
     const SheetSummary& sheet = document->drawing.sheets[document->currentSheet];
-    const std::optional<QSizeF> pageSize =
-        printedPageSizePt(sheet.sizeMm, document->paperCode, document->orientationCode);
+    const std::optional<QSizeF> pageSize = printedPageSizePt(sheet.sizeMm, setup);
     if (!pageSize) {
         done({{}, QStringLiteral("the document's paper or orientation is not known")});
         return;
@@ -783,7 +813,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     page.folder = caller.pdfFolderKey;
     struct Delivered {
         QString failure;
-        QString written;
+        Delivery delivery;
     };
     const int sheetIndex = document->currentSheet;
     renderers_.draw(
@@ -803,19 +833,22 @@ void HostBusObject::printOut2(const Call& call, Done done)
                 caller,
                 [printer, page = std::move(page)](PrintService& printers) {
                     Delivered delivered;
-                    if (printers.deliver(printer, page, &delivered.failure, &delivered.written)) {
-                        return Delivered{{}, delivered.written};
+                    if (printers.deliver(printer, page, &delivered.failure, &delivered.delivery)) {
+                        delivered.failure.clear();
+                    } else if (delivered.failure.isEmpty()) {
+                        delivered.failure = QStringLiteral("the printer did not take the page");
                     }
-                    return Delivered{delivered.failure.isEmpty()
-                                         ? QStringLiteral("the printer did not take the page")
-                                         : delivered.failure,
-                                     {}};
+                    return delivered;
                 },
-                [done, caller, line, warnings, document = page.document,
+                [this, done, caller, line, warnings, document = page.document,
                  sheetIndex](const Delivered& delivered) {
-                    tellWritten(*line, caller, delivered.written);
+                    tellWritten(*line, caller, delivered.delivery.written);
                     if (delivered.failure.isEmpty()) {
-                        tellWarnings(*line, caller, document, sheetIndex, warnings);
+                        const QStringList all = warnings + delivered.delivery.warnings;
+                        if (OpenDocument* drawn = session_.document(document, caller)) {
+                            drawn->printWarnings.insert(sheetIndex, all);
+                        }
+                        tellWarnings(*line, caller, document, sheetIndex, all);
                     }
                     done(delivered.failure.isEmpty() ? Outcome{} : Outcome{{}, delivered.failure});
                 },

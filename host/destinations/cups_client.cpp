@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "destinations/media_choice.h"
 #include "unique_fd.h"
 
 namespace orvanta::cups {
@@ -260,27 +261,116 @@ struct DestInfoFree {
     void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
 };
 
-// The paper of a page as the queue names it; where the queue does not know the size, its
-// self-describing name ("na_ledger_11x17in", "iso_a1_594x841mm", or a custom size).
-std::string mediaName(http_t* http, cups_dest_t* dest, QSizeF pagePt)
+// A size as the print system gives it, from a PWG name such as "custom_min_76.2x127mm".
+std::optional<MediaSize> sizeOfName(const char* name)
+{
+    const pwg_media_t* media = pwgMediaForPWG(name);
+    if (media == nullptr || media->width <= 0 || media->length <= 0) {
+        return std::nullopt;
+    }
+    return MediaSize{media->width, media->length};
+}
+
+// The least or most of a side in a media-size-supported entry: a number or a range.
+int sideOf(ipp_t* size, const char* name, bool most)
+{
+    ipp_attribute_t* side = ippFindAttribute(size, name, IPP_TAG_ZERO);
+    if (side == nullptr) {
+        return 0;
+    }
+    if (ippGetValueTag(side) == IPP_TAG_RANGE) {
+        int upper = 0;
+        const int lower = ippGetRange(side, 0, &upper);
+        return most ? upper : lower;
+    }
+    return ippGetInteger(side, 0);
+}
+
+// The sizes a queue takes beside its list: a PPD's custom page sizes show as a pair of
+// "custom_min_" and "custom_max_" media names, a driverless printer's as ranges of sides.
+void readCustomRange(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, MediaOffer* offer)
+{
+    if (ipp_attribute_t* media = cupsFindDestSupported(http, dest, info, "media")) {
+        for (int i = 0; i < ippGetCount(media); ++i) {
+            const char* name = ippGetString(media, i, nullptr);
+            if (name == nullptr) {
+                continue;
+            }
+            if (std::strncmp(name, "custom_min_", 11) == 0) {
+                offer->customMin = sizeOfName(name);
+            } else if (std::strncmp(name, "custom_max_", 11) == 0) {
+                offer->customMax = sizeOfName(name);
+            }
+        }
+    }
+    if (offer->customMin && offer->customMax) {
+        return;
+    }
+    ipp_attribute_t* sizes = cupsFindDestSupported(http, dest, info, "media-size");
+    for (int i = 0; sizes != nullptr && i < ippGetCount(sizes); ++i) {
+        ipp_t* size = ippGetCollection(sizes, i);
+        if (size == nullptr) {
+            continue;
+        }
+        const auto ranged = [size](const char* name) {
+            ipp_attribute_t* side = ippFindAttribute(size, name, IPP_TAG_ZERO);
+            return side != nullptr && ippGetValueTag(side) == IPP_TAG_RANGE;
+        };
+        if (ranged("x-dimension") && ranged("y-dimension")) {
+            offer->customMin =
+                MediaSize{sideOf(size, "x-dimension", false), sideOf(size, "y-dimension", false)};
+            offer->customMax =
+                MediaSize{sideOf(size, "x-dimension", true), sideOf(size, "y-dimension", true)};
+            return;
+        }
+    }
+}
+
+// What the queue offers: its listed papers and the custom sizes it takes.
+MediaOffer mediaOffer(http_t* http, cups_dest_t* dest)
+{
+    MediaOffer offer;
+    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(cupsCopyDestInfo(http, dest));
+    if (!info) {
+        return offer;
+    }
+    const int count = cupsGetDestMediaCount(http, dest, info.get(), CUPS_MEDIA_FLAGS_DEFAULT);
+    for (int i = 0; i < count; ++i) {
+        cups_size_t size{};
+        if (cupsGetDestMediaByIndex(http, dest, info.get(), i, CUPS_MEDIA_FLAGS_DEFAULT, &size) !=
+            0) {
+            offer.papers.push_back({size.media, {size.width, size.length}});
+        }
+    }
+    readCustomRange(http, dest, info.get(), &offer);
+    return offer;
+}
+
+// The paper of a page as the queue names it, and how the page goes on it.
+struct PaperForPage {
+    std::string media;
+    MediaMatch match = MediaMatch::Unlisted;
+};
+
+PaperForPage paperForPage(http_t* http, cups_dest_t* dest, QSizeF pagePt)
 {
     constexpr double kHundredthsMmPerPt = 2540.0 / 72.0;
     const int width = static_cast<int>(
         std::lround(std::min(pagePt.width(), pagePt.height()) * kHundredthsMmPerPt));
     const int length = static_cast<int>(
         std::lround(std::max(pagePt.width(), pagePt.height()) * kHundredthsMmPerPt));
-    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(cupsCopyDestInfo(http, dest));
-    cups_size_t size{};
-    if (info && cupsGetDestMediaBySize(http, dest, info.get(), width, length,
-                                       CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
-        return size.media;
+    const MediaChoice choice = chooseMedia(mediaOffer(http, dest), {width, length});
+    if (!choice.name.empty()) {
+        return {choice.name, choice.match};
     }
-    if (const pwg_media_t* media = pwgMediaForSize(width, length)) {
-        return media->pwg;
+    // The page's own size, by the name a size gives itself.
+    if (const pwg_media_t* media = pwgMediaForSize(width, length);
+        media != nullptr && choice.match == MediaMatch::Unlisted) {
+        return {media->pwg, choice.match};
     }
     char name[128];
     pwgFormatSizeName(name, sizeof name, "custom", nullptr, width, length, nullptr);
-    return name;
+    return {name, choice.match};
 }
 
 }  // namespace
@@ -316,7 +406,7 @@ std::optional<bool> hasPrinter(const QString& name, QString* why)
 }
 
 bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf,
-              const JobPage& page, QString* why)
+              const JobPage& page, QString* why, QStringList* warnings)
 {
     Connection connection(why);
     if (connection.get() == nullptr) {
@@ -337,10 +427,18 @@ bool printPdf(const QString& printer, const QString& title, const QByteArray& pd
         return false;
     }
     JobOptions options;
-    options.set("media", mediaName(connection.get(), dest.get(), page.sizePt).c_str());
+    const PaperForPage paper = paperForPage(connection.get(), dest.get(), page.sizePt);
+    options.set("media", paper.media.c_str());
     options.set("orientation-requested",
                 page.sizePt.width() > page.sizePt.height() ? kLandscape : kPortrait);
-    options.set("print-scaling", page.scale > 0 ? "none" : "fit");
+    // A page larger than every paper is fitted onto the one it prints largest on, whatever its
+    // scale; one on its own paper or a larger one prints as drawn.
+    const bool fitted = paper.match == MediaMatch::Fitted;
+    options.set("print-scaling", page.scale > 0 && !fitted ? "none" : "fit");
+    if (fitted && warnings != nullptr) {
+        warnings->append(QStringLiteral("larger than any paper of \"%1\": fitted onto %2")
+                             .arg(printer, QString::fromUtf8(paper.media.c_str())));
+    }
     // The user's options for the printer or instance, under the page's own.
     for (int i = 0; i < dest->num_options; ++i) {
         options.setUnlessSet(dest->options[i].name, dest->options[i].value);

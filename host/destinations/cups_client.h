@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,10 +33,11 @@ struct JobPage {
 };
 
 // Sends one PDF document as a job to the printer (printer or printer/instance), with the
-// paper as the queue names it, the orientation and the scaling of the page, over the options
-// the user keeps for the printer or instance.
+// paper of the queue's that holds the page, the orientation and the scaling of the page, over
+// the options the user keeps for the printer or instance. A page no paper holds is fitted onto
+// one, and warnings, when given, say so.
 bool printPdf(const QString& printer, const QString& title, const QByteArray& pdf,
-              const JobPage& page, QString* why);
+              const JobPage& page, QString* why, QStringList* warnings = nullptr);
 
 }  // namespace orvanta::cups
 
@@ -45,11 +47,12 @@ namespace orvanta {
 class CupsPrinters : public PageDestination {
 public:
     bool serves(const QString&) const override { return true; }
-    bool deliver(const QString& printer, const PrintedPage& page, QString* why, QString*) override
+    bool deliver(const QString& printer, const PrintedPage& page, QString* why,
+                 Delivery* delivery) override
     {
         return cups::printPdf(printer,
                               QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName),
-                              page.pdf, {page.pageSizePt, page.scale}, why);
+                              page.pdf, {page.pageSizePt, page.scale}, why, &delivery->warnings);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace orvanta {
 
@@ -19,6 +20,12 @@ struct PrintedPage {
     QString folder;  // the key of the folder the host's own printers write it in; empty for theirs
 };
 
+// What became of a page a printer took.
+struct Delivery {
+    QString written;       // the file it went into, where it went into one of the host's own
+    QStringList warnings;  // what the printer did to it that the page itself does not show
+};
+
 // A kind of printer the host delivers pages to: its own PDF folder, its PDF sets, or the print
 // system. Adding a kind is one class and one entry in the print service's list.
 class PageDestination {
@@ -26,10 +33,10 @@ public:
     virtual ~PageDestination() = default;
     // Whether pages for the printer of this name come here.
     virtual bool serves(const QString& printer) const = 0;
-    // Hands the page to the printer; false with the reason when it was not taken. written
-    // receives the file the page was written to, where it went into one of its own.
+    // Hands the page to the printer; false with the reason when it was not taken. delivery
+    // receives what became of it.
     virtual bool deliver(const QString& printer, const PrintedPage& page, QString* why,
-                         QString* written) = 0;
+                         Delivery* delivery) = 0;
 };
 
 }  // namespace orvanta

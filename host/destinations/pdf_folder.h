@@ -29,9 +29,9 @@ public:
     {
         return printer == QLatin1String(printers::kPdf);
     }
-    bool deliver(const QString&, const PrintedPage& page, QString* why, QString* written) override
+    bool deliver(const QString&, const PrintedPage& page, QString* why, Delivery* delivery) override
     {
-        return writePage(page.documentTitle, page.sheetName, page.pdf, why, written);
+        return writePage(page.documentTitle, page.sheetName, page.pdf, why, &delivery->written);
     }
 
     // Writes the PDF as the next page, NNNN-TITLE-SHEET.pdf. False with the reason when it

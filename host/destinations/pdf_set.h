@@ -34,7 +34,7 @@ public:
     {
         return printer == QLatin1String(printers::kPdfSet);
     }
-    bool deliver(const QString&, const PrintedPage& page, QString* why, QString*) override
+    bool deliver(const QString&, const PrintedPage& page, QString* why, Delivery*) override
     {
         return addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why);
     }

@@ -107,8 +107,12 @@ std::optional<QString> PrintService::defaultPrinter(QString* why)
 }
 
 bool PrintService::deliver(const QString& printer, const PrintedPage& page, QString* why,
-                           QString* written)
+                           Delivery* delivery)
 {
+    Delivery unused;
+    if (delivery == nullptr) {
+        delivery = &unused;
+    }
     if (!isReadablePage(page.pdf, why)) {
         return false;
     }
@@ -121,7 +125,7 @@ bool PrintService::deliver(const QString& printer, const PrintedPage& page, QStr
         name = *fallback;
     }
     if (!isOwnPrinter(name)) {
-        return cups_.deliver(name, page, why, written);
+        return cups_.deliver(name, page, why, delivery);
     }
     // A set stays in the folder where its first page went.
     std::shared_ptr<FolderPrinters> printers;
@@ -139,7 +143,7 @@ bool PrintService::deliver(const QString& printer, const PrintedPage& page, QStr
     PageDestination& destination = name == QLatin1String(printers::kPdf)
                                        ? static_cast<PageDestination&>(printers->pdf)
                                        : printers->sets;
-    return destination.deliver(name, page, why, written);
+    return destination.deliver(name, page, why, delivery);
 }
 
 std::optional<PrintService::Folder> PrintService::useFolder(const QString& path, QString* why)

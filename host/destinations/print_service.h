@@ -37,11 +37,10 @@ public:
     // The printer of a page for which none was named: the system's default, else PDF.
     std::optional<QString> defaultPrinter(QString* why);
     // Hands the page to the printer (empty: the default printer); false with the reason.
-    // written, when given, receives the file the page went into, where it went into one. A page
-    // for a PDF set goes into the folder where its document's set began, wherever the caller's
-    // folder is now.
+    // delivery, when given, receives what became of it. A page for a PDF set goes into the
+    // folder where its document's set began, wherever the caller's folder is now.
     bool deliver(const QString& printer, const PrintedPage& page, QString* why,
-                 QString* written = nullptr);
+                 Delivery* delivery = nullptr);
 
     // A folder for the host's own printers, as a caller chose it, made if need be and opened
     // afresh: its key (empty for the host's own folder), or nullopt with the reason. The caller

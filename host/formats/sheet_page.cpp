@@ -3,6 +3,9 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <cmath>
+
 #include "formats/own/own_painter.h"
 #include "render/cairo_page.h"
 
@@ -26,13 +29,37 @@ bool writeAll(QIODevice& device, const QByteArray& bytes, QString* why)
     return true;
 }
 
+// How much of the sheet's area, placed so, lies off the page: 0 where it is all on it.
+double shareOffThePage(QSizeF pagePt, const SheetPlacement& placement, QSizeF sheetMm)
+{
+    const QSizeF drawnMm = placement.quarterTurn ? sheetMm.transposed() : sheetMm;
+    const QRectF drawn(placement.origin, drawnMm * placement.unitsPerSheetMm);
+    const double area = drawn.width() * drawn.height();
+    if (!(area > 0)) {
+        return 0.0;
+    }
+    const QRectF onPage = drawn.intersected(QRectF(QPointF(0, 0), pagePt));
+    return std::clamp(1.0 - onPage.width() * onPage.height() / area, 0.0, 1.0);
+}
+
+// Says what part of the sheet the paper cuts off, in whole percent; a sliver that rounds to
+// nothing is no loss anyone sees.
+void tellOffThePage(const PageFrame& frame, QStringList* warnings)
+{
+    const int percent = static_cast<int>(std::lround(frame.outsideShare * 100));
+    if (warnings != nullptr && percent >= 1) {
+        warnings->append(
+            QStringLiteral("drawn only in part: %1% of the sheet lies outside the paper")
+                .arg(percent));
+    }
+}
+
 }  // namespace
 
 std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,
                                    const PageSetup& setup, QString* why)
 {
-    const std::optional<QSizeF> page =
-        printedPageSizePt(sheet.sizeMm, setup.paperCode, setup.orientationCode);
+    const std::optional<QSizeF> page = printedPageSizePt(sheet.sizeMm, setup);
     if (!page) {
         *why = QStringLiteral("the document's paper or orientation is not known");
         return std::nullopt;
@@ -45,7 +72,8 @@ std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTi
         return std::nullopt;
     }
     return PageFrame{*page, printable, *placement,
-                     QStringLiteral("%1 - %2").arg(documentTitle, sheet.name)};
+                     QStringLiteral("%1 - %2").arg(documentTitle, sheet.name),
+                     shareOffThePage(*page, *placement, sheet.sizeMm)};
 }
 
 bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why,
@@ -75,6 +103,7 @@ std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& docum
     if (!written) {
         return std::nullopt;
     }
+    tellOffThePage(*frame, warnings);
     return pdf;
 }
 

@@ -16,14 +16,6 @@ typedef struct _cairo cairo_t;
 
 namespace orvanta {
 
-// How a document prints its sheets: paper and orientation by their interface codes, and the
-// scale (0 fits the sheet to the page).
-struct PageSetup {
-    PaperCode paperCode = PaperCode::Letter;
-    OrientationCode orientationCode = OrientationCode::Portrait;
-    double scale = 0.0;
-};
-
 // Where the sheet goes on the page of the setup; nullopt with the reason when the setup is not
 // known or the sheet cannot be printed at its scale.
 std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTitle,

@@ -195,9 +195,11 @@ QByteArray encode(const DrawRequest& request)
         .stamp(request.document.stamp)
         .i32(request.sheet)
         .text(request.documentTitle)
-        .i32(static_cast<qint32>(request.paperCode))
-        .i32(static_cast<qint32>(request.orientationCode))
-        .f64(request.scale)
+        .i32(static_cast<qint32>(request.setup.paperCode))
+        .i32(static_cast<qint32>(request.setup.orientationCode))
+        .f64(request.setup.scale)
+        .f64(request.setup.userPaperMm.width())
+        .f64(request.setup.userPaperMm.height())
         .take();
 }
 
@@ -267,10 +269,13 @@ std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload)
     request.document.stamp = reader.stamp();
     request.sheet = reader.i32();
     request.documentTitle = reader.text();
-    request.paperCode = static_cast<PaperCode>(reader.i32());
-    request.orientationCode = static_cast<OrientationCode>(reader.i32());
-    request.scale = reader.f64();
-    if (request.sheet < 0 || !std::isfinite(request.scale) || request.scale < 0) {
+    PageSetup& setup = request.setup;
+    setup.paperCode = static_cast<PaperCode>(reader.i32());
+    setup.orientationCode = static_cast<OrientationCode>(reader.i32());
+    setup.scale = reader.f64();
+    const double userWidth = reader.f64();
+    setup.userPaperMm = QSizeF(userWidth, reader.f64());
+    if (request.sheet < 0 || !std::isfinite(setup.scale) || setup.scale < 0) {
         reader.spoil();
     }
     return ifWhole(reader, request);

@@ -69,9 +69,7 @@ struct DrawRequest {
     DocumentRef document;
     qint32 sheet = 0;  // 0-based
     QString documentTitle;
-    PaperCode paperCode = PaperCode::Letter;
-    OrientationCode orientationCode = OrientationCode::Portrait;
-    double scale = 0.0;
+    PageSetup setup;
 };
 struct BindPage {
     QString sheetName;

@@ -339,9 +339,8 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
         return refuse(job, *escaped);
     }
     QStringList warnings;
-    const std::optional<QByteArray> pdf = renderPdfPage(
-        sheet, request.documentTitle,
-        PageSetup{request.paperCode, request.orientationCode, request.scale}, &why, &warnings);
+    const std::optional<QByteArray> pdf =
+        renderPdfPage(sheet, request.documentTitle, request.setup, &why, &warnings);
     if (!pdf) {
         return refuse(job, why);
     }

@@ -20,9 +20,14 @@ QSizeF millimetres(double width, double height)
     return {width * kPointsPerMm, height * kPointsPerMm};
 }
 
+bool isLandscape(QSizeF size)
+{
+    return size.width() > size.height();
+}
+
 }  // namespace
 
-std::optional<QSizeF> paperSizePt(PaperCode paperCode)
+std::optional<QSizeF> paperSizePt(PaperCode paperCode, QSizeF userPaperMm)
 {
     switch (paperCode) {
         case PaperCode::Letter:
@@ -42,49 +47,77 @@ std::optional<QSizeF> paperSizePt(PaperCode paperCode)
             return inches(22, 34);
         case PaperCode::AnsiE:
             return inches(34, 44);
+        case PaperCode::UserSize:
+            if (isPrintablePaperSide(userPaperMm.width()) &&
+                isPrintablePaperSide(userPaperMm.height())) {
+                const double shorter = std::min(userPaperMm.width(), userPaperMm.height());
+                const double longer = std::max(userPaperMm.width(), userPaperMm.height());
+                return millimetres(shorter, longer);
+            }
+            break;
+        case PaperCode::Unchosen:
         case PaperCode::SheetOwn:
             break;
     }
     return std::nullopt;
 }
 
+bool isKnownPaper(PaperCode paperCode)
+{
+    return paperCode == PaperCode::SheetOwn || paperCode == PaperCode::UserSize ||
+           paperSizePt(paperCode).has_value();
+}
+
 bool isKnownOrientation(OrientationCode orientationCode)
 {
-    return orientationCode == OrientationCode::Portrait ||
+    return orientationCode == OrientationCode::SheetOwn ||
+           orientationCode == OrientationCode::Portrait ||
            orientationCode == OrientationCode::Landscape;
 }
 
-std::optional<QSizeF> pageSizePt(PaperCode paperCode, OrientationCode orientationCode)
+bool isPrintablePaperSide(double mm)
 {
-    const std::optional<QSizeF> paper = paperSizePt(paperCode);
-    if (!paper || !isKnownOrientation(orientationCode)) {
-        return std::nullopt;
-    }
-    return orientationCode == OrientationCode::Landscape ? paper->transposed() : *paper;
+    return std::isfinite(mm) && mm >= kSmallestPageMm && mm <= kLargestPageMm;
 }
 
-std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, PaperCode paperCode,
-                                        OrientationCode orientationCode)
+std::optional<QSizeF> printedPageSizePt(QSizeF sheetMm, const PageSetup& setup)
 {
-    // Paper whose orientation no setup chose stands upright.
-    const OrientationCode chosen =
-        orientationCode == OrientationCode::SheetOwn ? OrientationCode::Portrait : orientationCode;
-    if (paperCode != PaperCode::SheetOwn) {
-        return pageSizePt(paperCode, chosen);
+    if (!isKnownOrientation(setup.orientationCode)) {
+        return std::nullopt;
     }
-    constexpr double kSmallestMm = 100;
-    constexpr double kLargestMm = 5080;  // 200 inches
-    const bool paper = std::isfinite(sheetMm.width()) && std::isfinite(sheetMm.height()) &&
-                       std::min(sheetMm.width(), sheetMm.height()) >= kSmallestMm &&
-                       std::max(sheetMm.width(), sheetMm.height()) <= kLargestMm;
-    if (!paper) {
-        return pageSizePt(PaperCode::Letter, chosen);
+    const bool sheetLandscape = isLandscape(sheetMm);
+    QSizeF page;
+    if (setup.paperCode == PaperCode::Unchosen) {
+        constexpr double kSmallestPaperMm = 100;
+        const bool paper = std::isfinite(sheetMm.width()) && std::isfinite(sheetMm.height()) &&
+                           std::min(sheetMm.width(), sheetMm.height()) >= kSmallestPaperMm &&
+                           std::max(sheetMm.width(), sheetMm.height()) <= kLargestPageMm;
+        if (!paper) {
+            // Paper whose orientation no setup chose stands upright.
+            const std::optional<QSizeF> letter = paperSizePt(PaperCode::Letter);
+            return setup.orientationCode == OrientationCode::Landscape ? letter->transposed()
+                                                                       : *letter;
+        }
+        page = sheetMm * kPointsPerMm;
+    } else if (setup.paperCode == PaperCode::SheetOwn) {
+        const double scale = setup.scale > 0 ? setup.scale : 1.0;
+        const auto side = [scale](double mm) {
+            const double scaled = mm * scale;
+            return std::isfinite(scaled) ? std::clamp(scaled, kSmallestPageMm, kLargestPageMm)
+                                         : kLargestPageMm;
+        };
+        page = QSizeF(side(sheetMm.width()), side(sheetMm.height())) * kPointsPerMm;
+    } else if (const std::optional<QSizeF> paper =
+                   paperSizePt(setup.paperCode, setup.userPaperMm)) {
+        page = *paper;
+    } else {
+        return std::nullopt;
     }
-    const QSizeF page = sheetMm * kPointsPerMm;
-    const bool landscape = page.width() > page.height();
-    const bool turn = (orientationCode == OrientationCode::Landscape && !landscape) ||
-                      (orientationCode == OrientationCode::Portrait && landscape);
-    return turn ? page.transposed() : page;
+    const bool landscape = setup.orientationCode == OrientationCode::SheetOwn
+                               ? sheetLandscape
+                               : setup.orientationCode == OrientationCode::Landscape;
+    return isLandscape(page) == landscape || page.width() == page.height() ? page
+                                                                           : page.transposed();
 }
 
 }  // namespace orvanta

@@ -16,6 +16,7 @@ struct PageFrame {
     QRectF printablePt;
     SheetPlacement placement;
     QString title;
+    double outsideShare = 0.0;  // how much of the sheet's area lies off the page, 0 to 1
 };
 
 inline constexpr double kPointsPerMm = 72.0 / 25.4;

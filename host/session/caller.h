@@ -23,8 +23,7 @@ struct OpenDocument {
     jobs::DocumentRef source;
     int currentSheet = 0;
     // Until a setup chooses, each sheet prints on its own paper.
-    PaperCode paperCode = PaperCode::SheetOwn;
-    OrientationCode orientationCode = OrientationCode::SheetOwn;
+    PageSetup setup{PaperCode::Unchosen, OrientationCode::SheetOwn};
     // What each sheet's last page left out or showed blank, by sheet index.
     QHash<int, QStringList> printWarnings;
 };

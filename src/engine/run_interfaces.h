@@ -33,6 +33,8 @@ public:
     virtual ~CategorySettingsSource() = default;
     virtual std::string printerText(SizeCategory category) const = 0;
     virtual std::string scaleText(SizeCategory category) const = 0;
+    // The category's paper (paper_choice.h); empty for the paper the size always printed on.
+    virtual std::string paperText(SizeCategory) const { return {}; }
 };
 
 // What became of one listed file in a run.

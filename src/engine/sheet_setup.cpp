@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sheet_setup.h"
 
+#include <cmath>
+
+#include "engine/paper_choice.h"
 #include "engine/scale_text.h"
 #include "engine/size_category.h"
 
@@ -9,6 +12,40 @@ namespace {
 
 constexpr std::int16_t kSelectPaper = 0;
 constexpr std::int16_t kSelectOrientation = 1;
+// A paper of a size: the host's user paper code, with its width and length in tenths of a
+// millimetre.
+constexpr std::int16_t kSelectPaperWidth = 2;
+constexpr std::int16_t kSelectPaperLength = 3;
+constexpr std::int32_t kPaperSheetOwn = 0;
+constexpr std::int32_t kPaperUserSize = 256;
+constexpr std::int32_t kOrientationAsTheSheetStands = 0;
+
+std::int32_t tenthsOfMm(double mm)
+{
+    return static_cast<std::int32_t>(std::lround(mm * 10.0));
+}
+
+void setPaper(HostDocument* doc, std::int32_t paperCode, const PaperChoice& choice)
+{
+    switch (choice.kind) {
+        case PaperChoiceKind::Usual:
+            if (const std::optional<PaperSetup> setup = paperSetupForPaperCode(paperCode)) {
+                doc->PrintSetup(kSelectPaper, setup->paper);
+                doc->PrintSetup(kSelectOrientation, setup->orientation);
+            }
+            break;
+        case PaperChoiceKind::SheetOwn:
+            doc->PrintSetup(kSelectPaper, kPaperSheetOwn);
+            doc->PrintSetup(kSelectOrientation, kOrientationAsTheSheetStands);
+            break;
+        case PaperChoiceKind::Named:
+            doc->PrintSetup(kSelectPaperWidth, tenthsOfMm(choice.widthMm));
+            doc->PrintSetup(kSelectPaperLength, tenthsOfMm(choice.lengthMm));
+            doc->PrintSetup(kSelectPaper, kPaperUserSize);
+            doc->PrintSetup(kSelectOrientation, kOrientationAsTheSheetStands);
+            break;
+    }
+}
 
 }  // namespace
 
@@ -35,10 +72,9 @@ void SetupSheetPrint(HostDocument* doc, HostSheet* sheet, HostApplication* host,
     // A scale text that is not a number prints to fit, like "0.0".
     scale = parseScaleText(settings.scaleText(category)).value_or(0.0);
 
-    if (const std::optional<PaperSetup> setup = paperSetupForPaperCode(paperCode)) {
-        doc->PrintSetup(kSelectPaper, setup->paper);
-        doc->PrintSetup(kSelectOrientation, setup->orientation);
-    }
+    // A paper text that names no paper prints on the size's usual paper, as a scale that is
+    // not a number prints to fit.
+    setPaper(doc, paperCode, parsePaperText(settings.paperText(category)).value_or(PaperChoice{}));
 }
 
 }  // namespace quillset

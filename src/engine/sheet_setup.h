@@ -8,7 +8,8 @@ namespace quillset {
 
 // Prepares the host to print one sheet with the settings of its size category: selects the
 // category's printer (an empty printer text keeps the active one), returns its scale in scale,
-// then sets paper and orientation on the document. Any null reference leaves scale at 0.
+// then sets paper and orientation on the document: the category's paper, else the size's usual
+// one. Any null reference leaves scale at 0.
 void SetupSheetPrint(HostDocument* doc, HostSheet* sheet, HostApplication* host, double& scale,
                      const CategorySettingsSource& settings);
 

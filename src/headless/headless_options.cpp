@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/paper_choice.h"
 #include "engine/scale_text.h"
 
 namespace quillset::headless {
@@ -53,6 +54,19 @@ std::optional<QString> scaleSetting(const QString& text)
         return std::nullopt;
     }
     return ratio.size() == 2 ? QString::number(*number, 'g', 15) : text;
+}
+
+// The paper text a --paper value stands for: "usual" is the size's usual paper; "own" and
+// papers as the settings keep them stand for themselves.
+std::optional<QString> paperSetting(const QString& text)
+{
+    if (text == QStringLiteral("usual")) {
+        return QString();
+    }
+    if (text.isEmpty() || !parsePaperText(text.toStdString())) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 struct SizeAssignment {
@@ -122,7 +136,8 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                 return UsageError{QStringLiteral("--report needs a file name")};
             }
             options.reportPath = *file;
-        } else if (name == QStringLiteral("--printer") || name == QStringLiteral("--scale")) {
+        } else if (name == QStringLiteral("--printer") || name == QStringLiteral("--scale") ||
+                   name == QStringLiteral("--paper")) {
             const std::optional<QString> assignment = value();
             if (!assignment) {
                 return UsageError{QStringLiteral("%1 needs SIZE=VALUE").arg(name)};
@@ -143,8 +158,19 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                             .arg(*assignment)};
                 }
             }
-            auto& settings =
-                name == QStringLiteral("--printer") ? options.printers : options.scales;
+            if (name == QStringLiteral("--paper")) {
+                setting = paperSetting(text);
+                if (!setting) {
+                    return UsageError{
+                        QStringLiteral("--paper %1: the paper must be own (the sheet's own size), "
+                                       "usual, a paper such as a1, ansi-d or letter, or a name "
+                                       "that ends in its size, such as na_d_22x34in")
+                            .arg(*assignment)};
+                }
+            }
+            auto& settings = name == QStringLiteral("--printer") ? options.printers
+                             : name == QStringLiteral("--scale") ? options.scales
+                                                                 : options.papers;
             for (const std::size_t index : sizes) {
                 settings[index] = setting;
             }
@@ -169,6 +195,9 @@ QString headlessUsage()
         "    --printer SIZE=NAME     print SIZE sheets on printer NAME for this run\n"
         "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE: a number up to 10000, a\n"
         "                            ratio such as 1:50, or 0 or fit to fit the page\n"
+        "    --paper SIZE=PAPER      print SIZE sheets on PAPER: own (the sheet's own size at its\n"
+        "                            scale), usual (Letter for A, 11 x 17 for B to E), or a\n"
+        "                            paper such as letter, a1, ansi-d, arch-d, iso_a2_420x594mm\n"
         "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"

@@ -22,6 +22,7 @@ struct HeadlessOptions {
     // Per size category, a printer or scale text that replaces the stored one for this run.
     std::array<std::optional<QString>, kSizeCategoryCount> printers;
     std::array<std::optional<QString>, kSizeCategoryCount> scales;
+    std::array<std::optional<QString>, kSizeCategoryCount> papers;
 };
 
 struct UsageError {

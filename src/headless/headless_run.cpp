@@ -73,6 +73,7 @@ class FixedSettings : public CategorySettingsSource {
 public:
     std::array<std::string, kSizeCategoryCount> printers;
     std::array<std::string, kSizeCategoryCount> scales;
+    std::array<std::string, kSizeCategoryCount> papers;
 
     std::string printerText(SizeCategory category) const override
     {
@@ -81,6 +82,10 @@ public:
     std::string scaleText(SizeCategory category) const override
     {
         return scales[static_cast<std::size_t>(toIndex(category))];
+    }
+    std::string paperText(SizeCategory category) const override
+    {
+        return papers[static_cast<std::size_t>(toIndex(category))];
     }
 };
 
@@ -93,6 +98,7 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     for (std::size_t i = 0; i < settings.printers.size(); ++i) {
         settings.printers[i] = options.printers[i].value_or(values.printers[i]).toStdString();
         settings.scales[i] = options.scales[i].value_or(values.scales[i]).toStdString();
+        settings.papers[i] = options.papers[i].value_or(values.papers[i]).toStdString();
     }
     return settings;
 }

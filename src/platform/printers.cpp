@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printers.h"
 
+#include <QPageSize>
 #include <QPrinterInfo>
+
+#include <algorithm>
 
 #include <atomic>
 #include <future>
@@ -34,6 +37,24 @@ std::vector<std::string> asStdStrings(const QStringList& names)
 std::optional<std::vector<std::string>> asStdStrings(const std::optional<QStringList>& names)
 {
     return names ? std::optional(asStdStrings(*names)) : std::nullopt;
+}
+
+std::optional<std::vector<PrinterPaper>> systemPrinterPapers(const QString& printer)
+{
+    // A printer/instance lists the papers of its printer.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printer.section(u'/', 0, 0));
+    if (printer.isEmpty() || info.isNull()) {
+        return std::nullopt;
+    }
+    std::vector<PrinterPaper> papers;
+    for (const QPageSize& size : info.supportedPageSizes()) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        if (size.isValid() && !mm.isEmpty()) {
+            papers.push_back({size.name(), size.key(), std::min(mm.width(), mm.height()),
+                              std::max(mm.width(), mm.height())});
+        }
+    }
+    return papers;
 }
 
 QStringList installedPrinters()

@@ -18,6 +18,17 @@ QStringList installedPrinters();
 // The printers built into the host: PDF writes one file a page, PDF Set one file a drawing.
 QStringList hostBuiltInPrinters();
 
+// A paper a printer lists: what a person reads, the print system's key, and its size upright.
+struct PrinterPaper {
+    QString caption;
+    QString key;
+    double widthMm = 0.0;
+    double lengthMm = 0.0;
+};
+// The papers the print system lists for a printer (or printer/instance); nothing for a printer
+// it does not know.
+std::optional<std::vector<PrinterPaper>> systemPrinterPapers(const QString& printer);
+
 // Names as the engine takes them; nothing stays nothing.
 std::vector<std::string> asStdStrings(const QStringList& names);
 std::optional<std::vector<std::string>> asStdStrings(const std::optional<QStringList>& names);

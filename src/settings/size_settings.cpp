@@ -6,6 +6,7 @@ namespace {
 
 constexpr QLatin1StringView kPrinterKey("Printer");
 constexpr QLatin1StringView kScaleKey("Scale");
+constexpr QLatin1StringView kPaperKey("Paper");
 constexpr QLatin1StringView kDefaultScale("0.0");
 
 QString sectionOf(SizeCategory category)
@@ -31,6 +32,10 @@ StoredSizeSettings SizeSettings::read()
         stored.scales[toIndex(info.category)] =
             store_.read(sectionOf(info.category), kScaleKey, kDefaultScale);
     }
+    for (const SizeCategoryInfo& info : kSizeCategories) {
+        stored.papers[toIndex(info.category)] =
+            store_.read(sectionOf(info.category), kPaperKey, {});
+    }
     return stored;
 }
 
@@ -42,6 +47,11 @@ void SizeSettings::SaveScaleSetting(int index, const QString& text)
 void SizeSettings::SavePrinterSetting(int index, const QString& text)
 {
     save(index, kPrinterKey, text);
+}
+
+void SizeSettings::SavePaperSetting(int index, const QString& text)
+{
+    save(index, kPaperKey, text);
 }
 
 void SizeSettings::save(int index, const QString& key, const QString& text)

@@ -11,13 +11,14 @@
 
 namespace quillset {
 
-// The printer and scale text of every size category, as stored.
+// The printer, scale and paper text of every size category, as stored.
 struct StoredSizeSettings {
     std::array<QString, kSizeCategoryCount> printers;
     std::array<QString, kSizeCategoryCount> scales;
+    std::array<QString, kSizeCategoryCount> papers;  // empty: the size's usual paper
 };
 
-// The twelve saved values of the size categories over a settings store. A write that fails is
+// The saved values of the size categories over a settings store. A write that fails is
 // reported once per program run through the failure callback; the caller keeps its values.
 class SizeSettings {
 public:
@@ -25,11 +26,12 @@ public:
 
     SizeSettings(SettingsStore& store, FailureReporter reportFailure);
 
-    // Reads all twelve values: the printers first, then the scales.
+    // Reads every value: the printers first, then the scales, then the papers.
     StoredSizeSettings read();
     // Write the whole current text; an index outside 0..5 writes nothing.
     void SaveScaleSetting(int index, const QString& text);
     void SavePrinterSetting(int index, const QString& text);
+    void SavePaperSetting(int index, const QString& text);
 
 private:
     void save(int index, const QString& key, const QString& text);

@@ -243,10 +243,13 @@ void DirectorySearchForm::setTabOrder()
                           advancedOptions_,
                           panel_->row(0).scaleToFit,
                           panel_->row(0).numericScale,
-                          panel_->row(0).upDown};
+                          panel_->row(0).upDown,
+                          panel_->row(0).paperList};
+    // The later rows are walked from their right end, where each row's paper stands.
     for (int i = 1; i < kSizeCategoryCount; ++i) {
         const SizeSettingsPanel::Row& row = panel_->row(i);
-        order << row.upDown << row.numericScale << row.scaleToFit << row.printerList;
+        order << row.paperList << row.upDown << row.numericScale << row.scaleToFit
+              << row.printerList;
     }
     order << addAllFiles_;
     for (qsizetype i = 1; i < order.size(); ++i) {

@@ -8,7 +8,9 @@
 
 #include <limits>
 
+#include "engine/paper_choice.h"
 #include "engine/scale_text.h"
+#include "platform/printers.h"
 #include "ui/printer_combo_box.h"
 #include "ui/twips.h"
 #include "ui/up_down_control.h"
@@ -33,9 +35,30 @@ QString toQString(std::string_view text)
 
 }  // namespace
 
+std::vector<SizeSettingsPanel::PaperItem> SizeSettingsPanel::systemPapers(const QString& printer)
+{
+    std::vector<PaperItem> papers;
+    if (const auto listed = platform::systemPrinterPapers(printer)) {
+        for (const platform::PrinterPaper& paper : *listed) {
+            papers.push_back(
+                {paper.caption, QString::fromStdString(paperTextFor(
+                                    paper.key.toStdString(), paper.widthMm, paper.lengthMm))});
+        }
+        return papers;
+    }
+    for (const CommonPaper& paper : commonPapers()) {
+        papers.push_back({toQString(paper.caption), toQString(paper.stored)});
+    }
+    return papers;
+}
+
 SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
-                                     std::function<QStringList()> installedPrinters)
-    : QObject(window), settings_(settings), installedPrinters_(std::move(installedPrinters))
+                                     std::function<QStringList()> installedPrinters,
+                                     PaperLister printerPapers)
+    : QObject(window),
+      settings_(settings),
+      installedPrinters_(std::move(installedPrinters)),
+      printerPapers_(std::move(printerPapers))
 {
     auto* heading = new QLabel(QStringLiteral("Size-Specific Print Settings"), window);
     heading->setObjectName(QStringLiteral("Label1"));
@@ -81,6 +104,15 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
         row.upDown->setAccessibleName(caption + QStringLiteral(" scale up or down"));
         row.upDown->setGeometry(rowRect(i, 9255, 1560, 240, 285));
 
+        row.paperList = new PrinterComboBox(window);
+        row.paperList->setEditable(false);
+        row.paperList->setObjectName(name("PaperList"));
+        row.paperList->setAccessibleName(caption + QStringLiteral(" paper"));
+        row.paperList->setToolTip(QStringLiteral("The paper %1 print on").arg(caption.toLower()));
+        row.paperList->setGeometry(rowRect(i, 9600, 1560, 1215, 285));
+        row.paperList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        showPaper(i, {});
+
         // Every change, by the user or by the program, runs its handler before it returns.
         connect(row.scaleToFit, &QCheckBox::toggled, this, [this, i] { ScaleToFit_Click(i); });
         connect(row.upDown, &UpDownControl::upClicked, this,
@@ -94,6 +126,9 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
         connect(row.printerList, &QComboBox::activated, this, [this, i] { PrinterList_Click(i); });
         connect(row.printerList, &QComboBox::editTextChanged, this,
                 [this, i] { PrinterList_Change(i); });
+        connect(row.paperList, &PrinterComboBox::aboutToDropDown, this,
+                [this, i] { PaperList_DropDown(i); });
+        connect(row.paperList, &QComboBox::activated, this, [this, i] { PaperList_Click(i); });
     }
 }
 
@@ -105,6 +140,7 @@ void SizeSettingsPanel::LoadSizeSettings()
     for (int i = 0; i < kSizeCategoryCount; ++i) {
         const Row& current = row(i);
         current.printerList->setEditText(stored.printers[static_cast<std::size_t>(i)]);
+        showPaper(i, stored.papers[static_cast<std::size_t>(i)]);
         const QString scale = stored.scales[static_cast<std::size_t>(i)];
         current.numericScale->setText(scale);
         // A stored scale that is not a number comes up as fit, like zero.
@@ -133,6 +169,52 @@ std::string SizeSettingsPanel::printerText(SizeCategory category) const
 std::string SizeSettingsPanel::scaleText(SizeCategory category) const
 {
     return row(toIndex(category)).numericScale->text().toStdString();
+}
+
+std::string SizeSettingsPanel::paperText(SizeCategory category) const
+{
+    return row(toIndex(category)).paperList->currentData().toString().toStdString();
+}
+
+void SizeSettingsPanel::showPaper(int index, const QString& setting)
+{
+    QComboBox* box = row(index).paperList;
+    const QSignalBlocker blocker(box);
+    if (box->count() == 0) {
+        box->addItem(QStringLiteral("Usual paper"), QString());
+        box->addItem(QStringLiteral("Sheet's own size"), QString::fromUtf8(kSheetOwnPaper.data()));
+    }
+    int found = box->findData(setting);
+    if (found < 0) {
+        // A paper kept from another printer, or typed on the command line's terms.
+        box->addItem(setting, setting);
+        found = box->count() - 1;
+    }
+    box->setCurrentIndex(found);
+}
+
+void SizeSettingsPanel::PaperList_DropDown(int index)
+{
+    QComboBox* box = row(index).paperList;
+    const QString chosen = box->currentData().toString();
+    {
+        // Rebuilding the list keeps the choice and writes nothing.
+        const QSignalBlocker blocker(box);
+        box->clear();
+    }
+    showPaper(index, {});
+    const QSignalBlocker blocker(box);
+    for (const PaperItem& paper : printerPapers_(row(index).printerList->currentText())) {
+        if (box->findData(paper.setting) < 0) {
+            box->addItem(paper.caption, paper.setting);
+        }
+    }
+    showPaper(index, chosen);
+}
+
+void SizeSettingsPanel::PaperList_Click(int index)
+{
+    settings_.SavePaperSetting(index, row(index).paperList->currentData().toString());
 }
 
 void SizeSettingsPanel::ScaleToFit_Click(int index)

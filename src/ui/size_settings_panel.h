@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "engine/run_interfaces.h"
 #include "settings/size_settings.h"
@@ -34,11 +35,24 @@ public:
         QCheckBox* scaleToFit = nullptr;
         QLineEdit* numericScale = nullptr;
         UpDownControl* upDown = nullptr;
+        PrinterComboBox* paperList = nullptr;  // not editable: the papers of the row's printer
     };
+
+    // The papers a printer offers: what a person reads, and the setting text of each.
+    struct PaperItem {
+        QString caption;
+        QString setting;
+    };
+    using PaperLister = std::function<std::vector<PaperItem>(const QString& printer)>;
 
     // The controls are made children of window at their designed places.
     SizeSettingsPanel(QWidget* window, SizeSettings& settings,
-                      std::function<QStringList()> installedPrinters);
+                      std::function<QStringList()> installedPrinters,
+                      PaperLister printerPapers = systemPapers);
+
+    // The papers the print system lists for a printer; for the host's own printers and any the
+    // system does not know, the papers drawings are commonly printed on.
+    static std::vector<PaperItem> systemPapers(const QString& printer);
 
     const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
 
@@ -49,6 +63,7 @@ public:
 
     std::string printerText(SizeCategory category) const override;
     std::string scaleText(SizeCategory category) const override;
+    std::string paperText(SizeCategory category) const override;
 
 private:
     void ScaleToFit_Click(int index);
@@ -58,12 +73,18 @@ private:
     void PrinterList_DropDown(int index);
     void PrinterList_Click(int index);
     void PrinterList_Change(int index);
+    void PaperList_DropDown(int index);
+    void PaperList_Click(int index);
+
+    // Shows the paper setting as chosen, adding it where the list does not hold it.
+    void showPaper(int index, const QString& setting);
 
     void stepScale(int index, double step);
     void setScaleEnabled(int index, bool enabled);
 
     SizeSettings& settings_;
     std::function<QStringList()> installedPrinters_;
+    PaperLister printerPapers_;
     std::array<Row, kSizeCategoryCount> rows_;
 };
 

@@ -44,6 +44,7 @@ class FixedCategorySettings : public CategorySettingsSource {
 public:
     std::array<std::string, kSizeCategoryCount> printers{};
     std::array<std::string, kSizeCategoryCount> scales{"0.0", "0.0", "0.0", "0.0", "0.0", "0.0"};
+    std::array<std::string, kSizeCategoryCount> papers{};
 
     std::string printerText(SizeCategory category) const override
     {
@@ -52,6 +53,10 @@ public:
     std::string scaleText(SizeCategory category) const override
     {
         return scales[static_cast<std::size_t>(toIndex(category))];
+    }
+    std::string paperText(SizeCategory category) const override
+    {
+        return papers[static_cast<std::size_t>(toIndex(category))];
     }
 };
 
