@@ -10,6 +10,8 @@ namespace quillset {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
+// Far beyond any paper, near enough that a side in tenths of a millimetre stays a 32-bit number.
+constexpr double kLargestSideMm = 100000.0;
 
 std::string lowered(std::string_view text)
 {
@@ -58,7 +60,8 @@ std::optional<PaperChoice> namedBySize(std::string_view text)
     }
     const std::optional<double> width = numberOf(size.substr(0, times));
     const std::optional<double> length = numberOf(size.substr(times + 1));
-    if (!width || !length) {
+    if (!width || !length || *width * unitMm > kLargestSideMm ||
+        *length * unitMm > kLargestSideMm) {
         return std::nullopt;
     }
     return PaperChoice{PaperChoiceKind::Named, std::string(text), *width * unitMm,

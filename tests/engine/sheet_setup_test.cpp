@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/paper_choice.h"
 #include "engine/sheet_setup.h"
 #include "support/fake_host.h"
 #include "support/recording_run_services.h"
@@ -72,6 +73,44 @@ TEST(SetupSheetPrint, AppliesTheSettingsOfTheSheetsCategory)
         EXPECT_DOUBLE_EQ(scale, c.scale);
         EXPECT_EQ(s.effects(), c.effects);
     }
+}
+
+TEST(SetupSheetPrint, APaperSettingChoosesTheSheetsOwnSizeOrAPaperBySize)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> setup;
+    } cases[] = {
+        {"", {"PrintSetup(0,17)", "PrintSetup(1,2)"}},  // the D sheet's usual 11 x 17
+        {"own", {"PrintSetup(0,0)", "PrintSetup(1,0)"}},
+        {"OWN", {"PrintSetup(0,0)", "PrintSetup(1,0)"}},
+        {"ansi-d",
+         {"PrintSetup(2,5588)", "PrintSetup(3,8636)", "PrintSetup(0,256)", "PrintSetup(1,0)"}},
+        {"iso_a1_594x841mm",
+         {"PrintSetup(2,5940)", "PrintSetup(3,8410)", "PrintSetup(0,256)", "PrintSetup(1,0)"}},
+        {"Custom-36x48in_914.4x1219.2mm",
+         {"PrintSetup(2,9144)", "PrintSetup(3,12192)", "PrintSetup(0,256)", "PrintSetup(1,0)"}},
+        // A text that names no paper prints on the usual one, as a scale that is no number fits.
+        {"d-size", {"PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {"x_0x5mm", {"PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {"x_1e300x5mm", {"PrintSetup(0,17)", "PrintSetup(1,2)"}},
+        {"x_5x200000mm", {"PrintSetup(0,17)", "PrintSetup(1,2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SheetFixture s(4);
+        s.settings.papers[3] = c.text;
+        double scale = 0.0;
+        SetupSheetPrint(s.doc.get(), s.sheet.get(), s.host.get(), scale, s.settings);
+        std::vector<std::string> expected{"ActivePrinter(P3)"};
+        expected.insert(expected.end(), c.setup.begin(), c.setup.end());
+        EXPECT_EQ(s.effects(), expected);
+    }
+    // What the window keeps of a printer's paper reads back as that size.
+    const std::optional<PaperChoice> kept = parsePaperText(paperTextFor("Custom 1", 914.4, 1219.2));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name, "Custom-1_914.4x1219.2mm");
+    EXPECT_DOUBLE_EQ(kept->lengthMm, 1219.2);
 }
 
 TEST(SetupSheetPrint, EmptyPrinterTextKeepsTheActivePrinter)

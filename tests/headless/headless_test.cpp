@@ -677,6 +677,22 @@ TEST_F(HeadlessPrint, AScaleWrittenAsADrawingsRatioIsItsQuotient)
         << prints.join(' ').toStdString();
 }
 
+TEST_F(HeadlessPrint, APaperForASizeIsSetOnTheDocumentByItsSize)
+{
+    startHost();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--paper", "all=own", "--paper", "B=a1", "--",
+                     kExamples + "/harbour-offices.orvdrw"}),
+              0)
+        << errors.toStdString();
+    const QStringList setups = traced("PrintSetup");
+    // The B-size floor plan on ISO A1, in tenths of a millimetre; every other sheet on its own.
+    EXPECT_TRUE(setups.contains("[2,5940]")) << setups.join(' ').toStdString();
+    EXPECT_TRUE(setups.contains("[3,8410]"));
+    EXPECT_TRUE(setups.contains("[0,256]"));
+    EXPECT_EQ(setups.count("[0,0]"), 5);
+    EXPECT_FALSE(setups.contains("[0,1]"));
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.
@@ -710,6 +726,8 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         {{"--scale", "A=20000", "a.drw"}, "--scale A=20000: the scale must be"},
         {{"--scale", "D=1:0", "a.drw"}, "--scale D=1:0: the scale must be"},
         {{"--printer"}, "--printer needs SIZE=VALUE"},
+        {{"--paper", "D=huge", "a.drw"}, "--paper D=huge: the paper must be"},
+        {{"--paper", "D=x_1e300x2mm", "a.drw"}, "--paper D=x_1e300x2mm: the paper must be"},
         {{"--report"}, "--report needs a file name"},
         {{"--frobnicate", "a.drw"}, "unknown option --frobnicate"},
         {{dir.path()}, "no drawings were found"},

@@ -72,6 +72,9 @@ TEST_F(SizeSettingsTest, WritesUnderTheExactSectionAndKeyNames)
         EXPECT_TRUE(fileText().contains(QString("[%1]").arg(sections[i]))) << sections[i];
         EXPECT_TRUE(fileText().contains(QString("Printer=P%1").arg(i))) << sections[i];
     }
+    settings.SavePaperSetting(4, "own");
+    EXPECT_TRUE(fileText().contains("[ESizeSheets]\nPaper=own\n")) << fileText().toStdString();
+    EXPECT_EQ(settingsOver(store).read().papers[4], "own");
 }
 
 TEST_F(SizeSettingsTest, IndexOutsideTheCategoriesWritesNothing)

@@ -106,7 +106,14 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
 
     submit();
 
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    // At 1.1 an A-size sheet is larger than its Letter paper, and the run says so.
+    const QString cut =
+        QStringLiteral("drawn only in part: 17% of the sheet lies outside the paper");
+    EXPECT_EQ(messages.shown.join(u'|').trimmed().toStdString(),
+              QStringLiteral("These files printed with warnings:\n%1: sheet Cover: %3; "
+                             "sheet Notes: %3\n%2: sheet Bracket: %3")
+                  .arg(drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"), cut)
+                  .toStdString());
     expectIdleAfterTheRun();
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 0}));
