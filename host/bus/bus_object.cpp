@@ -127,6 +127,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "SetPdfFolder", "s", "", nullptr, &HostBusObject::setPdfFolder},
     {"Orvanta.Application", "PdfFolder", "", "s", &HostBusObject::pdfFolder},
     {"Orvanta.Application", "PeerAddress", "", "s", &HostBusObject::peerAddress},
+    {"Orvanta.Application", "SetDrawingUnits", "s", "", &HostBusObject::setDrawingUnits},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -400,26 +401,27 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
     const QString path = call.args[0].toString();
     const QString caller = call.caller;
     const std::shared_ptr<CallerLine> line = call.request.line;
+    const UnnamedUnits units = session_.caller(caller).units;
     const quint64 key = renderers_.newKey();
-    renderers_.load(
-        {key, path}, QFileInfo(path).fileName(),
-        [this, key, path, caller, line, done](std::optional<jobs::LoadedReply> loaded,
-                                              const jobs::JobFailure& failure) {
-            QString why = failure.words;
-            int number = 0;
-            if (loaded) {
-                number = session_.adopt(loaded->drawing, {key, path, loaded->stamp}, caller, &why);
-            }
-            if (number == 0) {
-                renderers_.forget(key);
-                qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path),
-                         qUtf8Printable(why));
-                // The reason reaches the caller ahead of the null reference, without another
-                // call.
-                tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
-            }
-            done(number);
-        });
+    renderers_.load({key, path, units}, QFileInfo(path).fileName(),
+                    [this, key, path, units, caller, line, done](
+                        std::optional<jobs::LoadedReply> loaded, const jobs::JobFailure& failure) {
+                        QString why = failure.words;
+                        int number = 0;
+                        if (loaded) {
+                            number = session_.adopt(
+                                loaded->drawing, {key, path, loaded->stamp, units}, caller, &why);
+                        }
+                        if (number == 0) {
+                            renderers_.forget(key);
+                            qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path),
+                                     qUtf8Printable(why));
+                            // The reason reaches the caller ahead of the null reference, without
+                            // another call.
+                            tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
+                        }
+                        done(number);
+                    });
 }
 
 void HostBusObject::openDoc(const Call& call, Done done)
@@ -504,6 +506,21 @@ HostBusObject::Outcome HostBusObject::pdfFolder(const Call& call)
 {
     const QString& chosen = session_.caller(call.caller).pdfFolder;
     return {{chosen.isEmpty() ? defaultPdfFolder_ : chosen}};
+}
+
+HostBusObject::Outcome HostBusObject::setDrawingUnits(const Call& call)
+{
+    const QString name = call.args[0].toString();
+    static const QHash<QString, UnnamedUnits> kUnits{
+        {QString(), UnnamedUnits::ByDrawing},
+        {QStringLiteral("mm"), UnnamedUnits::Millimetres},
+        {QStringLiteral("inch"), UnnamedUnits::Inches}};
+    const auto units = kUnits.constFind(name);
+    if (units == kUnits.cend()) {
+        return {{}, QStringLiteral("the units must be \"mm\", \"inch\" or empty")};
+    }
+    session_.caller(call.caller).units = *units;
+    return {};
 }
 
 HostBusObject::Outcome HostBusObject::peerAddress(const Call&)

@@ -123,6 +123,7 @@ private:
     void setPdfFolder(const Call& call, Done done);
     Outcome pdfFolder(const Call& call);
     Outcome peerAddress(const Call& call);
+    Outcome setDrawingUnits(const Call& call);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);

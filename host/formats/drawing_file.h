@@ -16,14 +16,17 @@ class QFile;
 namespace orvanta {
 
 // A drawing file opened for its reader: the path it was opened by, the open file (a regular
-// file, checked on the descriptor, never waited on), and its status when it was opened.
+// file, checked on the descriptor, never waited on), its status when it was opened, and the
+// units it is read in where it names none.
 class DrawingFile {
 public:
-    DrawingFile(QString path, QFile& file, const struct stat& status)
-        : path_(std::move(path)), file_(file), status_(status)
+    DrawingFile(QString path, QFile& file, const struct stat& status,
+                UnnamedUnits units = UnnamedUnits::ByDrawing)
+        : path_(std::move(path)), file_(file), status_(status), units_(units)
     {}
 
     const QString& path() const { return path_; }
+    UnnamedUnits unnamedUnits() const { return units_; }
     int descriptor() const;
     qint64 size() const { return status_.st_size; }
     // The whole file, or nullopt when it is larger than limit, also when it grew since it was
@@ -34,6 +37,7 @@ private:
     QString path_;
     QFile& file_;
     struct stat status_;
+    UnnamedUnits units_;
 };
 
 // One format the host reads: whether a file's first bytes are of it, and its reader.

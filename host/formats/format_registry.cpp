@@ -77,7 +77,7 @@ QString notADrawingFile()
     return QStringLiteral("not a drawing file the host can read");
 }
 
-DrawingLoad loadDrawing(const QString& path)
+DrawingLoad loadDrawing(const QString& path, UnnamedUnits units)
 {
     // Opened without blocking and checked on the open file, so that a pipe or a device, or a
     // file swapped for one after a check, can never stall the host.
@@ -104,7 +104,7 @@ DrawingLoad loadDrawing(const QString& path)
     if (head.startsWith("\xEF\xBB\xBF")) {
         head = head.sliced(3);
     }
-    const DrawingFile opened(path, file, status);
+    const DrawingFile opened(path, file, status, units);
     for (const DrawingFormat* format : kFormats) {
         if (format->recognises(head)) {
             return format->read(opened);

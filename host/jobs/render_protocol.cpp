@@ -123,6 +123,21 @@ std::optional<T> ifWhole(const Reader& reader, T value)
     return reader.whole() ? std::optional<T>(std::move(value)) : std::nullopt;
 }
 
+quint16 toU16(UnnamedUnits units)
+{
+    return static_cast<quint16>(units);
+}
+
+UnnamedUnits unitsOf(Reader& reader)
+{
+    const quint16 units = reader.u16();
+    if (units > static_cast<quint16>(UnnamedUnits::Inches)) {
+        reader.spoil();
+        return UnnamedUnits::ByDrawing;
+    }
+    return static_cast<UnnamedUnits>(units);
+}
+
 bool isPdf(const QByteArray& bytes)
 {
     return bytes.startsWith("%PDF-");
@@ -184,7 +199,7 @@ QByteArray frame(Kind kind, quint32 job, const QByteArray& payload)
 
 QByteArray encode(const LoadRequest& request)
 {
-    return Writer().u64(request.key).text(request.path).take();
+    return Writer().u64(request.key).text(request.path).u16(toU16(request.units)).take();
 }
 
 QByteArray encode(const DrawRequest& request)
@@ -193,6 +208,7 @@ QByteArray encode(const DrawRequest& request)
         .u64(request.document.key)
         .text(request.document.path)
         .stamp(request.document.stamp)
+        .u16(toU16(request.document.units))
         .i32(request.sheet)
         .text(request.documentTitle)
         .i32(static_cast<qint32>(request.setup.paperCode))
@@ -257,6 +273,7 @@ std::optional<LoadRequest> decodeLoadRequest(const QByteArray& payload)
     LoadRequest request;
     request.key = reader.u64();
     request.path = reader.text();
+    request.units = unitsOf(reader);
     return ifWhole(reader, request);
 }
 
@@ -267,6 +284,7 @@ std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload)
     request.document.key = reader.u64();
     request.document.path = reader.text();
     request.document.stamp = reader.stamp();
+    request.document.units = unitsOf(reader);
     request.sheet = reader.i32();
     request.documentTitle = reader.text();
     PageSetup& setup = request.setup;

@@ -20,7 +20,7 @@
 namespace orvanta::jobs {
 
 inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
-inline constexpr quint16 kProtocolVersion = 2;
+inline constexpr quint16 kProtocolVersion = 3;
 inline constexpr int kHeaderBytes = 16;
 // A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
 inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
@@ -53,17 +53,19 @@ QByteArray encodeHeader(Kind kind, quint32 job, qsizetype length);
 // The header of a frame, or nullopt with the reason when the bytes are not one of ours.
 std::optional<FrameHeader> decodeHeader(const char* bytes, QString* why);
 
-// Where a document's drawing is held: the key the host gave it, the file, and the file as it
-// was read.
+// Where a document's drawing is held: the key the host gave it, the file, the file as it was
+// read, and how it was read.
 struct DocumentRef {
     quint64 key = 0;
     QString path;
     FileStamp stamp;
+    UnnamedUnits units = UnnamedUnits::ByDrawing;
 };
 
 struct LoadRequest {
     quint64 key = 0;
     QString path;
+    UnnamedUnits units = UnnamedUnits::ByDrawing;
 };
 struct DrawRequest {
     DocumentRef document;

@@ -261,7 +261,7 @@ void RenderWorker::load(quint32 job, const LoadRequest& request)
     if (!stamp) {
         return refuse(job, why);
     }
-    DrawingLoad read = loadDrawing(request.path);
+    DrawingLoad read = loadDrawing(request.path, request.units);
     if (!read.drawing) {
         return refuse(job, read.error);
     }
@@ -294,7 +294,7 @@ std::shared_ptr<const Drawing> RenderWorker::drawingOf(const DocumentRef& docume
         *why = QStringLiteral("the file has changed since it was opened");
         return nullptr;
     }
-    DrawingLoad read = loadDrawing(document.path);
+    DrawingLoad read = loadDrawing(document.path, document.units);
     if (!read.drawing) {
         *why = read.error;
         return nullptr;

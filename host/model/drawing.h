@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "model/sheet_size_codes.h"
+#include "model/unnamed_units.h"
 
 typedef struct _cairo cairo_t;
 

@@ -37,9 +37,10 @@ struct Caller {
     QString printer;       // as its last ActivePrinter named it; empty for the default printer
     QString pdfFolder;     // where the host's own printers write its pages; empty for the host's
     QString pdfFolderKey;  // the printers' key of that folder
-    bool busy = false;     // one of its calls is in progress
-    bool left = false;     // it went while a call of its was in progress
-    std::deque<Request> waiting;  // its calls behind the one in progress, in order
+    UnnamedUnits units = UnnamedUnits::ByDrawing;  // of the drawings it opens that name none
+    bool busy = false;                             // one of its calls is in progress
+    bool left = false;                             // it went while a call of its was in progress
+    std::deque<Request> waiting;                   // its calls behind the one in progress, in order
 };
 
 }  // namespace orvanta

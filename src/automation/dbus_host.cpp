@@ -89,6 +89,11 @@ void DbusHostApplication::SetPdfFolder(const QString& folder)
     call(QStringLiteral("SetPdfFolder"), {folder});
 }
 
+void DbusHostApplication::SetDrawingUnits(const QString& units)
+{
+    call(QStringLiteral("SetDrawingUnits"), {units});
+}
+
 QStringList DbusHostApplication::takeWrittenFiles()
 {
     return link_->takeWrittenFiles();

@@ -31,6 +31,9 @@ public:
     // need be (throws HostRefused with the reason when it cannot be), and the folder they use.
     void SetPdfFolder(const QString& folder);
     QString PdfFolder();
+    // The unit of the drawings this caller opens that name none: "mm", "inch", or empty for
+    // what each drawing suggests.
+    void SetDrawingUnits(const QString& units);
     // The PDF files the host wrote for this caller since they were last taken.
     QStringList takeWrittenFiles();
 

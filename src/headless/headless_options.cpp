@@ -130,6 +130,15 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                 return UsageError{QStringLiteral("--pdf-dir needs a folder")};
             }
             options.pdfDir = *folder;
+        } else if (name == QStringLiteral("--units")) {
+            const std::optional<QString> units = value();
+            if (!units || (*units != QStringLiteral("mm") && *units != QStringLiteral("inch") &&
+                           *units != QStringLiteral("drawing"))) {
+                return UsageError{QStringLiteral("--units %1: the units must be mm, inch or "
+                                                 "drawing")
+                                      .arg(units.value_or(QString()))};
+            }
+            options.units = *units == QStringLiteral("drawing") ? QString() : *units;
         } else if (name == QStringLiteral("--report")) {
             const std::optional<QString> file = value();
             if (!file || file->isEmpty()) {
@@ -199,6 +208,8 @@ QString headlessUsage()
         "                            scale), usual (Letter for A, 11 x 17 for B to E), or a\n"
         "                            paper such as letter, a1, ansi-d, arch-d, iso_a2_420x594mm\n"
         "                            SIZE is one of A, B, C, D, E, other, or all for every size\n"
+        "    --units UNIT            read drawings that name no unit in UNIT: mm, inch, or\n"
+        "                            drawing to decide by what each drawing holds\n"
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"

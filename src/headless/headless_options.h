@@ -23,6 +23,9 @@ struct HeadlessOptions {
     std::array<std::optional<QString>, kSizeCategoryCount> printers;
     std::array<std::optional<QString>, kSizeCategoryCount> scales;
     std::array<std::optional<QString>, kSizeCategoryCount> papers;
+    // The unit of drawings that name none for this run: "mm", "inch", or empty to let each
+    // drawing decide; unset keeps the stored setting.
+    std::optional<QString> units;
 };
 
 struct UsageError {

@@ -74,6 +74,7 @@ public:
     std::array<std::string, kSizeCategoryCount> printers;
     std::array<std::string, kSizeCategoryCount> scales;
     std::array<std::string, kSizeCategoryCount> papers;
+    QString units;  // of drawings that name none: "mm", "inch", or empty
 
     std::string printerText(SizeCategory category) const override
     {
@@ -99,6 +100,11 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
         settings.printers[i] = options.printers[i].value_or(values.printers[i]).toStdString();
         settings.scales[i] = options.scales[i].value_or(values.scales[i]).toStdString();
         settings.papers[i] = options.papers[i].value_or(values.papers[i]).toStdString();
+    }
+    // A stored value that is neither lets each drawing decide.
+    settings.units = options.units.value_or(values.units);
+    if (settings.units != QStringLiteral("mm") && settings.units != QStringLiteral("inch")) {
+        settings.units.clear();
     }
     return settings;
 }
@@ -170,6 +176,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     // This run's PDF files go where it says, whichever host it reaches, and it says where.
     QString pdfFolder;
     QString folderRefused;
+    QString unitsRefused;
     const HostObtainer obtain = [&]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = obtainHost();
         const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app);
@@ -178,10 +185,19 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 if (!options.pdfDir.isEmpty()) {
                     dbus->SetPdfFolder(QFileInfo(options.pdfDir).absoluteFilePath());
                 }
+
                 pdfFolder = dbus->PdfFolder();
                 console.setWrittenFiles([dbus] { return dbus->takeWrittenFiles(); });
             } catch (const HostRefused& refused) {
                 folderRefused = QString::fromStdString(refused.what());
+                return nullptr;
+            }
+            try {
+                if (!settings.units.isEmpty()) {
+                    dbus->SetDrawingUnits(settings.units);
+                }
+            } catch (const HostRefused& refused) {
+                unitsRefused = QString::fromStdString(refused.what());
                 return nullptr;
             }
         }
@@ -195,6 +211,9 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     console.setWrittenFiles({});
     if (!folderRefused.isEmpty()) {
         return usageError(QStringLiteral("--pdf-dir %1: %2").arg(options.pdfDir, folderRefused));
+    }
+    if (!unitsRefused.isEmpty()) {
+        return usageError(QStringLiteral("--units %1: %2").arg(settings.units, unitsRefused));
     }
     std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine(end)));
     if (!options.quiet && !pdfFolder.isEmpty()) {

@@ -8,6 +8,8 @@ constexpr QLatin1StringView kPrinterKey("Printer");
 constexpr QLatin1StringView kScaleKey("Scale");
 constexpr QLatin1StringView kPaperKey("Paper");
 constexpr QLatin1StringView kDefaultScale("0.0");
+constexpr QLatin1StringView kDrawingsSection("Drawings");
+constexpr QLatin1StringView kUnitsKey("Units");
 
 QString sectionOf(SizeCategory category)
 {
@@ -36,6 +38,7 @@ StoredSizeSettings SizeSettings::read()
         stored.papers[toIndex(info.category)] =
             store_.read(sectionOf(info.category), kPaperKey, {});
     }
+    stored.units = store_.read(kDrawingsSection, kUnitsKey, {});
     return stored;
 }
 
@@ -54,13 +57,21 @@ void SizeSettings::SavePaperSetting(int index, const QString& text)
     save(index, kPaperKey, text);
 }
 
+void SizeSettings::SaveUnitsSetting(const QString& text)
+{
+    write(kDrawingsSection, kUnitsKey, text);
+}
+
 void SizeSettings::save(int index, const QString& key, const QString& text)
 {
-    const std::optional<SizeCategory> category = sizeCategoryFromIndex(index);
-    if (!category) {
-        return;
+    if (const std::optional<SizeCategory> category = sizeCategoryFromIndex(index)) {
+        write(sectionOf(*category), key, text);
     }
-    if (!store_.write(sectionOf(*category), key, text) && !failureReported_) {
+}
+
+void SizeSettings::write(const QString& section, const QString& key, const QString& text)
+{
+    if (!store_.write(section, key, text) && !failureReported_) {
         failureReported_ = true;
         if (reportFailure_) {
             reportFailure_(QStringLiteral(

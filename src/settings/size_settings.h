@@ -16,6 +16,8 @@ struct StoredSizeSettings {
     std::array<QString, kSizeCategoryCount> printers;
     std::array<QString, kSizeCategoryCount> scales;
     std::array<QString, kSizeCategoryCount> papers;  // empty: the size's usual paper
+    // The unit of drawings that name none: "mm", "inch", or empty to let each drawing decide.
+    QString units;
 };
 
 // The saved values of the size categories over a settings store. A write that fails is
@@ -26,15 +28,17 @@ public:
 
     SizeSettings(SettingsStore& store, FailureReporter reportFailure);
 
-    // Reads every value: the printers first, then the scales, then the papers.
+    // Reads every value: the printers first, then the scales, then the papers, then the units.
     StoredSizeSettings read();
     // Write the whole current text; an index outside 0..5 writes nothing.
     void SaveScaleSetting(int index, const QString& text);
     void SavePrinterSetting(int index, const QString& text);
     void SavePaperSetting(int index, const QString& text);
+    void SaveUnitsSetting(const QString& text);
 
 private:
     void save(int index, const QString& key, const QString& text);
+    void write(const QString& section, const QString& key, const QString& text);
 
     SettingsStore& store_;
     FailureReporter reportFailure_;

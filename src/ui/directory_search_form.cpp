@@ -251,7 +251,7 @@ void DirectorySearchForm::setTabOrder()
         order << row.paperList << row.upDown << row.numericScale << row.scaleToFit
               << row.printerList;
     }
-    order << addAllFiles_;
+    order << panel_->unitsList() << addAllFiles_;
     for (qsizetype i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -503,13 +503,23 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     // the folder where the host wrote the PDF files.
     RunTally tally;
     QString pdfFolder;
-    const HostObtainer obtain = [this, &pdfFolder]() -> std::shared_ptr<HostApplication> {
+    const QString units = settingsPanel()->unitsText();
+    const HostObtainer obtain = [this, &pdfFolder, units]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = services_.obtainHost();
         if (const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app)) {
             try {
                 pdfFolder = dbus->PdfFolder();
             } catch (const HostRefused&) {
                 // A host that does not say keeps the run going; the folder goes unsaid.
+            }
+            try {
+                if (!units.isEmpty()) {
+                    dbus->SetDrawingUnits(units);
+                }
+            } catch (const HostRefused& refused) {
+                // Drawings that name no unit are then read as the host decides: said, not fatal.
+                services_.messages.show(QStringLiteral("The host cannot read drawings in %1: %2")
+                                            .arg(units, QString::fromStdString(refused.what())));
             }
         }
         return app;

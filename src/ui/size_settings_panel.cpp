@@ -2,6 +2,7 @@
 #include "size_settings_panel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -63,6 +64,18 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
     auto* heading = new QLabel(QStringLiteral("Size-Specific Print Settings"), window);
     heading->setObjectName(QStringLiteral("Label1"));
     heading->setGeometry(twipsRect(7200, 360, 2265, 345));
+
+    // Beside the heading: how drawings that name no unit are measured, for every size.
+    unitsList_ = new QComboBox(window);
+    unitsList_->setObjectName(QStringLiteral("DrawingUnits"));
+    unitsList_->setAccessibleName(QStringLiteral("Units of drawings that name none"));
+    unitsList_->setToolTip(
+        QStringLiteral("The unit of drawings that do not say what they are drawn in"));
+    unitsList_->addItem(QStringLiteral("Units: by drawing"), QString());
+    unitsList_->addItem(QStringLiteral("Units: mm"), QStringLiteral("mm"));
+    unitsList_->addItem(QStringLiteral("Units: inch"), QStringLiteral("inch"));
+    unitsList_->setGeometry(twipsRect(9600, 345, 1215, 285));
+    connect(unitsList_, &QComboBox::activated, this, [this] { UnitsList_Click(); });
 
     for (int i = 0; i < kSizeCategoryCount; ++i) {
         Row& row = rows_[static_cast<std::size_t>(i)];
@@ -152,6 +165,18 @@ void SizeSettingsPanel::LoadSizeSettings()
             setScaleEnabled(i, false);
         }
     }
+    // A stored unit the list does not hold lets each drawing decide.
+    unitsList_->setCurrentIndex(std::max(0, unitsList_->findData(stored.units)));
+}
+
+QString SizeSettingsPanel::unitsText() const
+{
+    return unitsList_->currentData().toString();
+}
+
+void SizeSettingsPanel::UnitsList_Click()
+{
+    settings_.SaveUnitsSetting(unitsText());
 }
 
 void SizeSettingsPanel::applyEnabledStates()

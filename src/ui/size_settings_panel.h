@@ -12,6 +12,7 @@
 #include "settings/size_settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -55,6 +56,9 @@ public:
     static std::vector<PaperItem> systemPapers(const QString& printer);
 
     const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    // The unit of drawings that name none: "mm", "inch", or empty to let each drawing decide.
+    QComboBox* unitsList() const { return unitsList_; }
+    QString unitsText() const;
 
     // Reads the stored texts and fills every row with them.
     void LoadSizeSettings();
@@ -75,6 +79,7 @@ private:
     void PrinterList_Change(int index);
     void PaperList_DropDown(int index);
     void PaperList_Click(int index);
+    void UnitsList_Click();
 
     // Shows the paper setting as chosen, adding it where the list does not hold it.
     void showPaper(int index, const QString& setting);
@@ -86,6 +91,7 @@ private:
     std::function<QStringList()> installedPrinters_;
     PaperLister printerPapers_;
     std::array<Row, kSizeCategoryCount> rows_;
+    QComboBox* unitsList_ = nullptr;
 };
 
 }  // namespace quillset::ui

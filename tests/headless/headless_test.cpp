@@ -693,6 +693,47 @@ TEST_F(HeadlessPrint, APaperForASizeIsSetOnTheDocumentByItsSize)
     EXPECT_FALSE(setups.contains("[0,1]"));
 }
 
+// A drawing that names no unit is read in the unit --units names, else in the one it suggests:
+// an outline 20 by 45 units wide is larger than any inch sheet, so millimetres.
+TEST_F(HeadlessPrint, UnitsForDrawingsThatNameNoneAreChosenForTheRun)
+{
+    startHost();
+    const QString drawing = dir.filePath("unitless.dxf");
+    QFile file(drawing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n"
+        "10\n20\n20\n0\n10\n20\n20\n45\n10\n0\n20\n45\n0\nENDSEC\n0\nEOF\n");
+    file.close();
+    // Points of a page that is the sheet with 5 mm around the drawing, however it stands.
+    const auto pagePt = [](double widthMm, double heightMm) {
+        return QSize(qRound(widthMm / 25.4 * 72), qRound(heightMm / 25.4 * 72));
+    };
+    const struct {
+        QStringList units;
+        QSize page;
+    } cases[] = {
+        {{}, pagePt(30, 55)},
+        {{"--units", "inch"}, pagePt(20 * 25.4 + 10, 45 * 25.4 + 10)},
+        {{"--units=mm"}, pagePt(30, 55)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units.join(' ').toStdString());
+        for (const QString& page : printedPages()) {
+            QFile::remove(QDir(pdfDir()).filePath(page));
+        }
+        EXPECT_EQ(print(QStringList{"--printer", "all=PDF", "--paper", "all=own"} + c.units +
+                        QStringList{"--", drawing}),
+                  0)
+            << errors.toStdString();
+        ASSERT_EQ(printedPages().size(), 1);
+        const QSize page =
+            fakes::pdfPageSizes(QDir(pdfDir()).filePath(printedPages().front())).value(0);
+        EXPECT_LE(std::abs(page.width() - c.page.width()), 1) << page.width();
+        EXPECT_LE(std::abs(page.height() - c.page.height()), 1) << page.height();
+    }
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.
@@ -719,6 +760,7 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
     } cases[] = {
         {{}, "--print needs at least one file or folder"},
         {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be"},
+        {{"--units", "feet", "a.drw"}, "--units feet: the units must be mm, inch or drawing"},
         {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be"},
         {{"--printer", "F=P", "a.drw"}, "--printer F=P: expected SIZE=VALUE"},
         {{"--scale", "all=x", "a.drw"}, "--scale all=x: the scale must be"},

@@ -142,9 +142,9 @@ TEST_F(DxfDrawingTest, ModelSpacePrintsAsOneSheetWithoutItsHiddenLayers)
     ASSERT_EQ(load.drawing->sheets.size(), 1);
     const Sheet& sheet = load.drawing->sheets.front();
     EXPECT_EQ(sheet.name, "Model");
-    // The extents of what prints, in millimetres ($INSUNITS 4).
-    EXPECT_NEAR(sheet.sizeMm.width(), 400, 1);
-    EXPECT_NEAR(sheet.sizeMm.height(), 300, 1);
+    // The extents of what prints, in millimetres ($INSUNITS 4), and 5 mm around them.
+    EXPECT_NEAR(sheet.sizeMm.width(), 410, 1);
+    EXPECT_NEAR(sheet.sizeMm.height(), 310, 1);
 
     const QString words = printedWords(sheet, "plan.drw");
     EXPECT_TRUE(words.contains("GROUND FLOOR")) << words.toStdString();
@@ -303,3 +303,137 @@ TEST_F(DxfDrawingTest, ALeaderEndsInAnArrowheadAsLongAsItsDimensionStyleSays)
 }
 
 }  // namespace
+
+namespace {
+
+// A model-space drawing: these header variables (name, code, value), then a rectangle outline
+// from (0, 0) to size; the header is closed early and its variables follow it, as one writer
+// does, where loose is set.
+QByteArray outline(const QList<QStringList>& variables, QSizeF size, bool loose = false)
+{
+    QStringList header;
+    for (const QStringList& variable : variables) {
+        header << "9" << variable;
+    }
+    QStringList pairs = {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015"};
+    if (loose) {
+        pairs << QStringList{"9", "$HANDSEED", "5", "FFFF", "0", "ENDSEC"} << header;
+    } else {
+        pairs << header << QStringList{"0", "ENDSEC"};
+    }
+    const QString w = QString::number(size.width());
+    const QString h = QString::number(size.height());
+    pairs << QStringList{"0",  "SECTION", "2",  "ENTITIES", "0",  "LWPOLYLINE", "8",
+                         "0",  "90",      "4",  "70",       "1",  "10",         "0",
+                         "20", "0",       "10", w,          "20", "0",          "10",
+                         w,    "20",      h,    "10",       "0",  "20",         h,
+                         "0",  "ENDSEC",  "0",  "EOF"};
+    return dxf(pairs);
+}
+
+}  // namespace
+
+// The unit of model space: named by $INSUNITS wherever the header puts it, else as the caller
+// chose, else $MEASUREMENT's, else what the limits and the extents say. Each sheet keeps 5 mm of
+// paper around the drawing.
+TEST_F(DxfDrawingTest, ModelSpaceIsMeasuredInTheUnitTheDrawingNamesOrSuggests)
+{
+    const QStringList mm = {"$INSUNITS", "70", "4"};
+    const QStringList imperial = {"$MEASUREMENT", "70", "0"};
+    const QStringList metric = {"$MEASUREMENT", "70", "1"};
+    const QList<QStringList> letterLimits = {{"$LIMMIN", "10", "0", "20", "0"},
+                                             {"$LIMMAX", "10", "11", "20", "8.5"}};
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        UnnamedUnits choice;
+        QSizeF sheetMm;
+    };
+    const Case cases[] = {
+        {"named after an early end of the header",
+         outline({mm}, {20, 30}, true),
+         UnnamedUnits::ByDrawing,
+         {30, 40}},
+        {"named, whatever the caller chose",
+         outline({mm, imperial}, {20, 30}),
+         UnnamedUnits::Inches,
+         {30, 40}},
+        {"imperial", outline({imperial}, {20, 45}), UnnamedUnits::ByDrawing, {518, 1153}},
+        {"metric", outline({metric}, {20, 30}), UnnamedUnits::ByDrawing, {30, 40}},
+        {"imperial, read as the caller chose",
+         outline({imperial}, {20, 45}),
+         UnnamedUnits::Millimetres,
+         {30, 55}},
+        {"nothing named, larger than inch paper",
+         outline({}, {20, 45}),
+         UnnamedUnits::ByDrawing,
+         {30, 55}},
+        {"nothing named, read as the caller chose",
+         outline({}, {20, 45}),
+         UnnamedUnits::Inches,
+         {518, 1153}},
+        {"nothing named, a sheet of inch paper",
+         outline({}, {20, 30}),
+         UnnamedUnits::ByDrawing,
+         {518, 772}},
+        {"on letter limits",
+         outline(letterLimits, {10, 8}),
+         UnnamedUnits::ByDrawing,
+         {279.4, 215.9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawingLoad load = loadDrawing(write("units.dxf", c.bytes), c.choice);
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        const QSizeF size = load.drawing->sheets.front().sizeMm;
+        EXPECT_NEAR(size.width(), c.sheetMm.width(), 0.01);
+        EXPECT_NEAR(size.height(), c.sheetMm.height(), 0.01);
+    }
+}
+
+// A drawing that is only its outline prints every edge of it, fitted or at 1:1; an arc's
+// extents are the arc's.
+TEST_F(DxfDrawingTest, AnOutlineOnTheExtentsPrintsWholeAndAnArcIsAsWideAsItReaches)
+{
+    const DrawingLoad load =
+        loadDrawing(write("outline.dxf", outline({{"$INSUNITS", "70", "4"}}, {100, 60})));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const Sheet& sheet = load.drawing->sheets.front();
+    for (const double scale : {0.0, 1.0}) {
+        SCOPED_TRACE(scale);
+        constexpr int dpi = 150;
+        const QImage page = orvanta::testing::renderFirstPage(
+            orvanta::testing::printSheet(sheet, dir.filePath("outline.pdf"), "outline.dxf",
+                                         {PaperCode::SheetOwn, OrientationCode::SheetOwn, scale}),
+            dpi);
+        ASSERT_FALSE(page.isNull());
+        // Ink along each edge of the page: a band a quarter of its width or height.
+        const auto inkIn = [&page](const QRect& band) {
+            int dark = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        const int w = page.width();
+        const int h = page.height();
+        EXPECT_GT(inkIn({0, 0, w / 4, h}), h / 2) << "left";
+        EXPECT_GT(inkIn({w - w / 4, 0, w / 4, h}), h / 2) << "right";
+        EXPECT_GT(inkIn({0, 0, w, h / 4}), w / 2) << "top";
+        EXPECT_GT(inkIn({0, h - h / 4, w, h / 4}), w / 2) << "bottom";
+    }
+
+    // 0.2 degrees of a circle of radius 1474 about (0, 0): about 5 units tall and nearly none
+    // wide.
+    const QStringList arc = {"0",  "SECTION", "2",  "HEADER",  "9",  "$INSUNITS", "70", "4",
+                             "0",  "ENDSEC",  "0",  "SECTION", "2",  "ENTITIES",  "0",  "ARC",
+                             "8",  "0",       "10", "0",       "20", "0",         "40", "1474",
+                             "50", "-0.1",    "51", "0.1",     "0",  "ENDSEC",    "0",  "EOF"};
+    const DrawingLoad arcLoad = loadDrawing(write("arc.dxf", dxf(arc)));
+    ASSERT_TRUE(arcLoad.drawing) << arcLoad.error.toStdString();
+    const QSizeF arcSheet = arcLoad.drawing->sheets.front().sizeMm;
+    EXPECT_LT(arcSheet.height(), 10 + 6);
+    EXPECT_LT(arcSheet.width(), 10 + 1);
+}

@@ -82,14 +82,22 @@ TEST_F(DxfFidelityTest, TextKeepsItsShapeAtEveryHeight)
     double reference = 0;
     for (const double height : {10.0, 0.05, 0.3, 0.5, 0.75, 1.0, 2.5, 100.0}) {
         SCOPED_TRACE(height);
-        const QString pdf = printModel(QString("text-%1.dxf").arg(height),
-                                       dxfWith(frame(-height, -height, 12 * height, 2 * height) +
-                                               text(0, 0, height, "character spacing")));
+        const QString name = QString("text-%1.dxf").arg(height);
+        const QByteArray drawing = dxfWith(frame(-height, -height, 12 * height, 2 * height) +
+                                           text(0, 0, height, "character spacing"));
+        const QString pdf = printModel(name, drawing);
+        const QSizeF sheet = loadDrawing(orvanta::testing::writeFile(dir.filePath(name), drawing))
+                                 .drawing->sheets.front()
+                                 .sizeMm;
         const QList<WordBox> words = wordBoxes(pdf);
         ASSERT_EQ(words.size(), 2);
         EXPECT_EQ(words[0].word, "character");
         EXPECT_EQ(words[1].word, "spacing");
-        const double length = words[1].box.right() - words[0].box.left();
+        // In units of the text's height: the sheet, with its 5 mm around the drawing, fitted
+        // to the page's printable area.
+        const double pointsPerMm =
+            std::min((17 * 72 - 20) / sheet.width(), (11 * 72 - 20) / sheet.height());
+        const double length = (words[1].box.right() - words[0].box.left()) / pointsPerMm / height;
         if (reference == 0) {
             reference = length;
         }
@@ -248,15 +256,18 @@ TEST_F(DxfFidelityTest, ColumnBreaksLayoutNamesAndUnitsAsOtherProgramsWriteThem)
     }
     EXPECT_EQ(names, (QStringList{"Sheet", "Sheet (2)"}));
 
-    // A unitless drawing is in inches where it is imperial or does not say, as before R13.
+    // A unitless drawing is in inches where it is imperial, or where it does not say and is no
+    // larger than inch paper. 34 by 22 inches is ANSI D and keeps its size; 34 by 22 mm gets its
+    // 5 mm around.
     const struct {
         QStringList header;
         double mmPerUnit;
+        double marginsMm;
     } units[] = {
-        {{"9", "$INSUNITS", "70", "0"}, 25.4},
-        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "0"}, 25.4},
-        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "1"}, 1},
-        {{"9", "$INSUNITS", "70", "4", "9", "$MEASUREMENT", "70", "0"}, 1},
+        {{"9", "$INSUNITS", "70", "0"}, 25.4, 0},
+        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "0"}, 25.4, 0},
+        {{"9", "$INSUNITS", "70", "0", "9", "$MEASUREMENT", "70", "1"}, 1, 10},
+        {{"9", "$INSUNITS", "70", "4", "9", "$MEASUREMENT", "70", "0"}, 1, 10},
     };
     for (const auto& unit : units) {
         SCOPED_TRACE(unit.header.join(' ').toStdString());
@@ -266,19 +277,21 @@ TEST_F(DxfFidelityTest, ColumnBreaksLayoutNamesAndUnitsAsOtherProgramsWriteThem)
         const DrawingLoad load = loadDrawing(orvanta::testing::writeFile(
             dir.filePath("units.dxf"), pairs.join(u'\n').toUtf8() + '\n'));
         ASSERT_TRUE(load.drawing) << load.error.toStdString();
-        EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 34 * unit.mmPerUnit, 0.01);
+        EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(),
+                    34 * unit.mmPerUnit + unit.marginsMm, 0.01);
     }
 }
 
 TEST_F(DxfFidelityTest, TheModelSheetHoldsBulgedArcsAndWholeWords)
 {
-    // A segment bulged into a half circle below its chord: the sheet reaches its bottom.
+    // A segment bulged into a half circle below its chord: the sheet reaches its bottom, and
+    // 5 mm beyond.
     const QStringList arc{"0", "LWPOLYLINE", "8", "0",  "90", "2",  "70",  "0",  "10",
                           "0", "20",         "0", "42", "1",  "10", "100", "20", "0"};
     const DrawingLoad load =
         loadDrawing(orvanta::testing::writeFile(dir.filePath("arc.dxf"), dxfWith(arc)));
     ASSERT_TRUE(load.drawing) << load.error.toStdString();
-    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 50, 0.5);
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 60, 0.5);
 
     // Capitals at the right edge of what prints are printed whole, within the page.
     const QString pdf =
@@ -297,11 +310,12 @@ TEST_F(DxfFidelityTest, EntitiesInATiltedPlanePrintAsThatPlaneIsSeenFromAbove)
         EXPECT_TRUE(load.drawing) << load.error.toStdString();
         return load.drawing ? load.drawing->sheets.front().sizeMm : QSizeF();
     };
+    // Each sheet is what the drawing covers and 5 mm around it.
     // A circle of radius 50 in a vertical plane is seen edge-on: a line 100 long.
     const QSizeF edgeOn = sizeOf({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40", "50", "210",
                                   "1", "220", "0", "230", "0"});
-    EXPECT_LT(edgeOn.width(), 20);
-    EXPECT_NEAR(edgeOn.height(), 100, 0.5);
+    EXPECT_LT(edgeOn.width(), 30);
+    EXPECT_NEAR(edgeOn.height(), 110, 0.5);
     const QString page =
         printModel("edge-on.dxf", dxfWith({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40",
                                            "50", "210", "1", "220", "0", "230", "0"}));
@@ -326,13 +340,13 @@ TEST_F(DxfFidelityTest, EntitiesInATiltedPlanePrintAsThatPlaneIsSeenFromAbove)
                        "220", "-0.70710678118654757",
                        "230", "0.70710678118654757"};
     const QSizeF tilted = sizeOf(square);
-    EXPECT_NEAR(tilted.width(), 100, 0.5);
-    EXPECT_NEAR(tilted.height(), 70.71, 0.5);
+    EXPECT_NEAR(tilted.width(), 110, 0.5);
+    EXPECT_NEAR(tilted.height(), 80.71, 0.5);
     // Facing down, x runs the other way; a line's points are the drawing's whatever it names.
     const QSizeF facingDown = sizeOf(
         QStringList{"0", "CIRCLE", "8", "0", "10", "100", "20", "0", "40", "10", "230", "-1"} +
         line(0, 0, 10, 0) + QStringList{"230", "-1"});
-    EXPECT_NEAR(facingDown.width(), 120, 0.5);  // from the circle's -110 to the line's 10
+    EXPECT_NEAR(facingDown.width(), 130, 0.5);  // from the circle's -110 to the line's 10
 }
 
 TEST_F(DxfFidelityTest, FittedAndAlignedTextRunsFromItsFirstPointToItsSecond)
@@ -351,8 +365,9 @@ TEST_F(DxfFidelityTest, FittedAndAlignedTextRunsFromItsFirstPointToItsSecond)
         const QList<WordBox> words = wordBoxes(pdf);
         ASSERT_EQ(words.size(), 1);
         boxes << words[0].box;
-        // The frame fills the page's printable width, 17 inches less two 10 pt margins.
-        const double pointsPerUnit = (17 * 72 - 20) / 120.0;
+        // The frame and 5 mm around it fill the page's printable width, 17 inches less two
+        // 10 pt margins.
+        const double pointsPerUnit = (17 * 72 - 20) / 130.0;
         EXPECT_NEAR(words[0].box.width() / pointsPerUnit, 100, 4);
     }
     // Fitted keeps its height; aligned grows with its width.
@@ -472,12 +487,14 @@ TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
     const DrawingLoad load =
         loadDrawing(orvanta::testing::writeFile(dir.filePath("meshes-load.dxf"), dxfWith(pairs)));
     ASSERT_TRUE(load.drawing);
-    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 300, 0.5);
-    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 100, 0.5);
-    // 300 x 100 fills the landscape page's printable width.
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 310, 0.5);
+    EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 110, 0.5);
+    // 300 x 100 and 5 mm around fill the landscape page's printable width.
     const QImage page = orvanta::testing::renderFirstPage(pdf, 72);
-    const double pointsPerUnit = (17 * 72 - 20) / 300.0;
-    const QPointF corner(10, (11 * 72 - 100 * pointsPerUnit) / 2);  // the sheet's top left
+    const double pointsPerUnit = (17 * 72 - 20) / 310.0;
+    // The drawing's top left, inside the sheet's 5 mm.
+    const QPointF corner(10 + 5 * pointsPerUnit,
+                         (11 * 72 - 110 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
     const auto inked = [&](double x, double y) {
         const QPointF at = corner + QPointF(x, 100 - y) * pointsPerUnit;
         return orvanta::testing::anyNear(page, at.toPoint(), [](int gray) { return gray < 160; });

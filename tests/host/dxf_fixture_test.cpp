@@ -119,11 +119,12 @@ TEST_F(DxfFixtureTest, TextBeforeR2007IsReadInItsCodePage)
         SCOPED_TRACE(name.toStdString());
         const DrawingLoad load = loadDrawing(fixture(name));
         ASSERT_TRUE(load.drawing) << load.error.toStdString();
-        // Without $MEASUREMENT, as before R13, its units are inches: fitted, it shows whole.
+        // Naming no unit, as before R13, and 200 units wide, larger than any inch paper: its
+        // units are millimetres, with 5 mm around. Fitted, it shows whole.
         const QString page = orvanta::testing::printSheet(
             load.drawing->sheets.front(), dir.filePath(name + QStringLiteral(".pdf")),
             QStringLiteral("fixture"), {PaperCode::A4, OrientationCode::Landscape, 0.0});
-        EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 200 * 25.4, 1);
+        EXPECT_NEAR(load.drawing->sheets.front().sizeMm.width(), 200 + 10, 1);
         EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {page, QStringLiteral("-")})
                         .contains(QStringLiteral("Straße Ø12 café")));
     }

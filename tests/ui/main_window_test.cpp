@@ -211,6 +211,7 @@ TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)
                                "NumericScale_5",
                                "ScaleToFit_5",
                                "PrinterList_5",
+                               "DrawingUnits",
                                "AddAllFiles"};
     QStringList order;
     QWidget* widget = fileList();

@@ -275,6 +275,42 @@ TEST_F(SettingsPanel, ThePrintRunReadsThePanelAsItStands)
               host->calls.end());
 }
 
+// The paper of each size and the unit of drawings that name none come up as stored, are stored
+// as chosen, and are what the run reads.
+TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
+{
+    store.values[{kSections[3], "Paper"}] = "own";
+    store.values[{"Drawings", "Units"}] = "inch";
+    createWindow();
+    ui::SizeSettingsPanel* panel = window->settingsPanel();
+    auto* dPaper = control<QComboBox>("PaperList_3");
+    EXPECT_EQ(dPaper->currentText(), "Sheet's own size");
+    EXPECT_EQ(panel->paperText(SizeCategory::D), "own");
+    EXPECT_EQ(panel->paperText(SizeCategory::A), "");
+    auto* units = control<QComboBox>("DrawingUnits");
+    EXPECT_EQ(units->currentText(), "Units: inch");
+    EXPECT_EQ(panel->unitsText(), "inch");
+
+    // The host's own printer lists the papers drawings are commonly printed on; one is chosen
+    // with the keyboard after the list drops down.
+    QTest::keyClicks(printer(0), "PDF");
+    auto* aPaper = control<QComboBox>("PaperList_0");
+    aPaper->showPopup();
+    aPaper->hidePopup();
+    const int a3 = aPaper->findText("ISO A3");
+    ASSERT_GT(a3, 1);
+    aPaper->setFocus();
+    aPaper->setCurrentIndex(a3 - 1);
+    QTest::keyClick(aPaper, Qt::Key_Down);
+    EXPECT_EQ(stored(0, "Paper"), "iso_a3_297x420mm");
+    EXPECT_EQ(panel->paperText(SizeCategory::A), "iso_a3_297x420mm");
+
+    units->setFocus();
+    QTest::keyClick(units, Qt::Key_Up);
+    EXPECT_EQ(store.values.value({"Drawings", "Units"}), "mm");
+    EXPECT_EQ(panel->unitsText(), "mm");
+}
+
 TEST_F(SettingsPanel, AFailingStoreIsReportedOnceAndTheControlsKeepTheirValues)
 {
     store.failWrites = true;

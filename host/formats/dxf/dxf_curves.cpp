@@ -159,4 +159,30 @@ QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge)
     return bounds;
 }
 
+QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, double ratio,
+                        double startParameter, double endParameter, bool sameIsWholeTurn)
+{
+    const QPointF minorAxis(-majorAxis.y() * ratio, majorAxis.x() * ratio);
+    const auto at = [&](double t) {
+        return centre + majorAxis * std::cos(t) + minorAxis * std::sin(t);
+    };
+    const double sweep = anticlockwiseSweep(startParameter, endParameter, sameIsWholeTurn);
+    QRectF bounds = QRectF(at(startParameter), at(startParameter + sweep)).normalized();
+    const auto take = [&bounds](const QPointF& p) {
+        bounds.setLeft(std::min(bounds.left(), p.x()));
+        bounds.setRight(std::max(bounds.right(), p.x()));
+        bounds.setTop(std::min(bounds.top(), p.y()));
+        bounds.setBottom(std::max(bounds.bottom(), p.y()));
+    };
+    // Where the curve turns in x and in y, each twice a turn: those the sweep passes count.
+    const double turnsInX = std::atan2(minorAxis.x(), majorAxis.x());
+    const double turnsInY = std::atan2(minorAxis.y(), majorAxis.y());
+    for (const double t : {turnsInX, turnsInX + M_PI, turnsInY, turnsInY + M_PI}) {
+        if (anticlockwiseSweep(startParameter, t, false) <= sweep) {
+            take(at(t));
+        }
+    }
+    return bounds;
+}
+
 }  // namespace orvanta::dxf

@@ -40,5 +40,9 @@ std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double 
 // The rectangle an arc of a bulged segment passes through, its ends and the outermost points of
 // its circle that it reaches.
 QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge);
+// The bounds of an elliptical arc from one parameter anticlockwise to the other (radians; a
+// circular arc is one with a ratio of 1): its ends and the turning points it passes.
+QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, double ratio,
+                        double startParameter, double endParameter, bool sameIsWholeTurn);
 
 }  // namespace orvanta::dxf

@@ -11,31 +11,11 @@
 
 #include "formats/dxf/dxf_painter.h"
 #include "formats/dxf/dxf_reader.h"
+#include "formats/dxf/dxf_units.h"
 #include "formats/files_beneath.h"
 
 namespace orvanta {
 namespace {
-
-// Millimetres per drawing unit by $INSUNITS. A unitless drawing is in the units of its
-// $MEASUREMENT: inches where it is imperial, or says nothing as before R13, else millimetres;
-// units the host does not know count as millimetres.
-double millimetresPerUnit(int units, bool metric)
-{
-    switch (units) {
-        case 0:
-            return metric ? 1.0 : 25.4;
-        case 1:
-            return 25.4;  // inches
-        case 2:
-            return 304.8;  // feet
-        case 5:
-            return 10.0;  // centimetres
-        case 6:
-            return 1000.0;  // metres
-        default:
-            return 1.0;
-    }
-}
 
 class DxfArtwork : public SheetArtwork {
 public:
@@ -96,6 +76,21 @@ QRectF withArea(QRectF region)
     return region.isNull() ? QRectF(0, 0, 297, 210) : region.adjusted(-5, -5, 5, 5);
 }
 
+// Lines on the extents print whole, as a CAD program's extents plot keeps them: a sheet sized to
+// what it holds keeps this much paper around it, in millimetres, more than a page's unprintable
+// edge and half the widest line. Extents that are a standard paper size are a sheet of that
+// paper drawn to its edge, and keep its size.
+constexpr double kExtentsMarginMm = 5;
+
+QRectF withMargin(const QRectF& extents, double mmPerUnit)
+{
+    if (sheetSizeCode(extents.size() * mmPerUnit) != SheetSizeCode::Other) {
+        return extents;
+    }
+    const double margin = kExtentsMarginMm / mmPerUnit;
+    return extents.adjusted(-margin, -margin, margin, margin);
+}
+
 Sheet sheetOf(const std::shared_ptr<const dxf::Model>& model, const QString& name,
               const QString& layoutBlock, const DxfView& view)
 {
@@ -124,12 +119,12 @@ DxfView layoutView(const dxf::Model& model, const dxf::Layout& layout,
     if (layout.limits) {
         return {*layout.limits, unit};
     }
-    return {withArea(printedExtents(model, entities)), unit};
+    return {withMargin(withArea(printedExtents(model, entities)), unit), unit};
 }
 
 }  // namespace
 
-DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath)
+DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath, UnnamedUnits units)
 {
     dxf::Reading reading = dxf::read(bytes);
     if (!reading.model) {
@@ -173,10 +168,10 @@ DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath)
         const bool onLimits = model->limits && model->limits->contains(extents) &&
                               (extents.width() >= 0.5 * model->limits->width() ||
                                extents.height() >= 0.5 * model->limits->height());
-        const QRectF region = withArea(onLimits ? *model->limits : extents);
+        const double mmPerUnit = dxf::modelMillimetresPerUnit(*model, extents, units);
+        const QRectF region = onLimits ? *model->limits : withMargin(withArea(extents), mmPerUnit);
         drawing.sheets.append(
-            sheetOf(model, QStringLiteral("Model"), QString(),
-                    {region, millimetresPerUnit(model->insertionUnits, model->metric)}));
+            sheetOf(model, QStringLiteral("Model"), QString(), {region, mmPerUnit}));
     }
     return {std::move(drawing), {}};
 }
@@ -186,7 +181,7 @@ namespace {
 DrawingLoad readDxf(const DrawingFile& file)
 {
     const std::optional<QByteArray> bytes = file.readWhole(dxf::kMaxFileBytes);
-    return bytes ? loadDxfDrawing(*bytes, file.path())
+    return bytes ? loadDxfDrawing(*bytes, file.path(), file.unnamedUnits())
                  : DrawingLoad::failed(fileTooLarge(dxf::kMaxFileBytes));
 }
 

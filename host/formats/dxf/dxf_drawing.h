@@ -12,10 +12,11 @@ namespace orvanta {
 // in tab order, as large as its page setup's paper (turned by its plot rotation) or else its
 // limits; the layout active when the file was saved is the current sheet. A file without such
 // a layout has one sheet, "Model": the drawing's limits when they hold what prints, else the
-// extents of what prints, in drawing units turned into millimetres by $INSUNITS (unitless
-// counts as millimetres). The pictures its images show are read from the folder of
-// drawingPath or below, where it is given.
-DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath = {});
+// extents of what prints, in drawing units turned into millimetres as modelMillimetresPerUnit
+// decides. The pictures its images show are read from the folder of drawingPath or below, where
+// it is given.
+DrawingLoad loadDxfDrawing(const QByteArray& bytes, const QString& drawingPath = {},
+                           UnnamedUnits units = UnnamedUnits::ByDrawing);
 
 // ASCII DXF (comments, then group code 0 and SECTION) or binary DXF (its sentinel).
 extern const DrawingFormat kDxfFormat;

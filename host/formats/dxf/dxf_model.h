@@ -234,9 +234,9 @@ struct Layout {
 };
 
 struct Model {
-    QString version;  // $ACADVER
-    int insertionUnits = 0;
-    bool metric = false;                // $MEASUREMENT 1; imperial, 0, when absent as in R12
+    QString version;                    // $ACADVER
+    int insertionUnits = 0;             // $INSUNITS; 0 where the drawing names no unit
+    std::optional<bool> metric;         // $MEASUREMENT: 1 metric, 0 imperial; absent before R13
     std::optional<QRectF> limits;       // $LIMMIN to $LIMMAX, when set
     std::optional<QRectF> paperLimits;  // $PLIMMIN to $PLIMMAX, for a file without layouts
     double linetypeScale = 1;           // $LTSCALE

@@ -158,6 +158,7 @@ public:
                 }
                 if (value == "ENDSEC") {
                     endMesh();
+                    variable_.clear();
                     section = {};
                     drawnSection = false;
                     continue;
@@ -167,7 +168,9 @@ public:
                     break;
                 }
             }
-            if (section == "HEADER") {
+            // Some writers close the header early and go on with its variables before the next
+            // section: pairs between sections are header variables too.
+            if (section == "HEADER" || (section.isEmpty() && pair.code != 0)) {
                 header(pair);
                 continue;
             }

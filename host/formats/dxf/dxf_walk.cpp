@@ -97,10 +97,14 @@ std::optional<QRectF> boundsOf(const Entity& entity)
             [](const Circle& circle) -> std::optional<QRectF> {
                 return around(circle.centre, circle.radius);
             },
-            [](const Arc& arc) -> std::optional<QRectF> { return around(arc.centre, arc.radius); },
+            [](const Arc& arc) -> std::optional<QRectF> {
+                return ellipseArcBounds(arc.centre, QPointF(arc.radius, 0), 1,
+                                        arc.startDegrees * M_PI / 180, arc.endDegrees * M_PI / 180,
+                                        false);
+            },
             [](const Ellipse& ellipse) -> std::optional<QRectF> {
-                return around(ellipse.centre,
-                              std::hypot(ellipse.majorAxis.x(), ellipse.majorAxis.y()));
+                return ellipseArcBounds(ellipse.centre, ellipse.majorAxis, ellipse.ratio,
+                                        ellipse.startParameter, ellipse.endParameter, true);
             },
             [](const Polyline& polyline) -> std::optional<QRectF> {
                 double widest = 0;
