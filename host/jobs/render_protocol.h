@@ -11,6 +11,7 @@
 
 #include "model/drawing_summary.h"
 #include "model/paper.h"
+#include "model/unnamed_units.h"
 
 // What the host and its renderer processes say to each other over their socket: frames of a
 // fixed header (magic, version, kind, job number, payload length) and a payload of fields, each

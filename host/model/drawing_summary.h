@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "model/sheet_size_codes.h"
-#include "model/unnamed_units.h"
 
 // What the host keeps of an open drawing: its sheets' names, sizes and paper-size codes. The
 // drawing itself, what its sheets hold, lives only in the renderer processes that read it.
