@@ -197,14 +197,23 @@ TEST_F(DxfFidelityTest, ASheetSaysWhatItLeavesOutAndWhenItPrintsBlank)
                          dir.filePath("specks.dxf")),
               QStringList{"printed blank: all it holds is too small to see at its scale"});
 
-    // A layout whose one viewport looks at an empty part of model space.
-    QStringList viewports{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",
-                          "20", "100",      "40", "300", "41", "200", "69", "1"};
-    viewports << QStringList{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "100",
-                             "20", "100",      "40", "100", "41", "100", "12", "5000",
-                             "22", "5000",     "45", "50",  "69", "2"};
-    EXPECT_EQ(warningsOf(dxfWith(frame(0, 0, 10, 10) + viewports), dir.filePath("layout.dxf")),
+    // A layout whose one viewport looks at an empty part of model space says nothing of what
+    // model space leaves out; one that shows the frame says what it would show: the solid,
+    // whose place is not known, and the light beside the frame, not the one far off.
+    const QStringList light{"0", "LIGHT", "8", "0", "10", "5", "20", "5"};
+    const QStringList farLight{"0", "LIGHT", "8", "0", "10", "9000", "20", "9000"};
+    const auto layoutLookingAt = [&](const char* x, const char* y) {
+        QStringList viewports{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",
+                              "20", "100",      "40", "300", "41", "200", "69", "1"};
+        viewports << QStringList{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "100",
+                                 "20", "100",      "40", "100", "41", "100", "12", x,
+                                 "22", y,          "45", "50",  "69", "2"};
+        return dxfWith(frame(0, 0, 10, 10) + solid + light + farLight + viewports);
+    };
+    EXPECT_EQ(warningsOf(layoutLookingAt("5000", "5000"), dir.filePath("layout.dxf")),
               QStringList{"printed blank: its viewports show no part of the drawing"});
+    EXPECT_EQ(warningsOf(layoutLookingAt("5", "5"), dir.filePath("layout.dxf")),
+              (QStringList{"1 3DSOLID left out", "1 LIGHT left out"}));
 }
 
 TEST_F(DxfFidelityTest, ColumnBreaksLayoutNamesAndUnitsAsOtherProgramsWriteThem)

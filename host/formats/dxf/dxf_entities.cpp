@@ -645,7 +645,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         }
         if (parts.isEmpty()) {
             // Block content only, or nothing the host can make out: said, not drawn.
-            entity.geometry = LeftOut{QString::fromLatin1(type)};
+            entity.geometry = LeftOut{QString::fromLatin1(type), std::nullopt};
             result.entity = std::move(entity);
             return result;
         }
@@ -997,8 +997,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     } else if (type == "WIPEOUT" && clipPointsPassed) {
         // Cut short, its boundary would hide another part of the drawing than it does: it is
         // left out, and said so.
-        entity.geometry =
-            LeftOut{QStringLiteral("WIPEOUT of more than %1 vertices").arg(kMaxClipPoints)};
+        entity.geometry = LeftOut{
+            QStringLiteral("WIPEOUT of more than %1 vertices").arg(kMaxClipPoints), std::nullopt};
     } else if (type == "WIPEOUT") {
         std::optional<Quad> mask = wipeoutOf(at, points[1], points[2], points[3], clipPoints);
         if (!mask) {
@@ -1030,7 +1030,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         }
         entity.geometry = std::move(viewport);
     } else {
-        entity.geometry = LeftOut{QString::fromLatin1(type)};
+        entity.geometry = LeftOut{QString::fromLatin1(type),
+                                  hasPoint[0] ? std::optional<QPointF>(points[0]) : std::nullopt};
     }
     // A 3D polyline's vertices are the drawing's own.
     if (!fields.facesUp() && drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {

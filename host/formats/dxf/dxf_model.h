@@ -177,7 +177,8 @@ struct Image {
 // An entity of a kind the host does not draw, kept where it stands so that the sheets it would
 // print on can say what they leave out.
 struct LeftOut {
-    QString kind;  // as the file names it: MULTILEADER, 3DSOLID
+    QString kind;               // as the file names it: MULTILEADER, 3DSOLID
+    std::optional<QPointF> at;  // its first point, where the file gives one
 };
 using Geometry = std::variant<Line, Ray, Circle, Arc, Ellipse, Polyline, Spline, Point, Quad, Hatch,
                               Text, MText, Insert, Viewport, Image, LeftOut>;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "formats/dxf/dxf_curves.h"
 #include "formats/dxf/dxf_looks.h"
@@ -73,6 +74,9 @@ public:
                const QSet<QString>& hiddenLayers, const Entity* overall, bool paperSpace)
     {
         Walk walk(model_, budget_, &hiddenLayers);
+        const qint64 drawnBefore = drawn_;
+        // A viewport's space is painted within its layout's: each keeps its own.
+        QHash<QString, QSet<const Entity*>> outerUnplaced = std::exchange(unplacedLeftOut_, {});
         Look top;
         top.colour = aciColour(7);
         // Points on paper per unit of these entities, to tell what is too small to see.
@@ -86,7 +90,13 @@ public:
                     return;
                 }
                 if (const auto* leftOut = std::get_if<LeftOut>(&entity.geometry)) {
-                    leftOut_[leftOut->kind].insert(&entity);
+                    // Said where it would print: where it stands in the region shown, or, where
+                    // its place is not known, wherever the region shows something.
+                    if (!leftOut->at) {
+                        unplacedLeftOut_[leftOut->kind].insert(&entity);
+                    } else if (region.contains(placement.map(*leftOut->at))) {
+                        leftOut_[leftOut->kind].insert(&entity);
+                    }
                     return;
                 }
                 const std::optional<QRectF> bounds = boundsOf(entity);
@@ -119,6 +129,12 @@ public:
                 cairo_restore(cr_);
             });
         flush();
+        if (!inViewport_ || drawn_ > drawnBefore) {
+            for (auto kind = unplacedLeftOut_.cbegin(); kind != unplacedLeftOut_.cend(); ++kind) {
+                leftOut_[kind.key()].unite(kind.value());
+            }
+        }
+        unplacedLeftOut_ = std::move(outerUnplaced);
     }
 
 private:
@@ -264,8 +280,10 @@ private:
         for (const QString& layer : viewport.frozenLayers) {
             frozen.insert(model_.layerByHandle.value(layer.toUpper(), layer));
         }
+        inViewport_ = true;
         paint(model_.modelSpace, back.map(window), model_.paperLinetypeScale ? 1 / scale : 1.0,
               frozen, nullptr, false);
+        inViewport_ = false;
         cairo_restore(cr_);
         if (drawn_ == drawnBefore) {
             ++emptyViewports_;
@@ -692,7 +710,10 @@ private:
     int viewports_ = 0;
     int emptyViewports_ = 0;
     QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
-    std::map<QString, PictureSurface> pictures_;   // decoded once a page, by definition
+    // Those of the space in hand whose place is not known: said where it shows something.
+    QHash<QString, QSet<const Entity*>> unplacedLeftOut_;
+    bool inViewport_ = false;
+    std::map<QString, PictureSurface> pictures_;  // decoded once a page, by definition
     std::set<QString> missingPictures_;
     std::set<QString> unreadablePictures_;
     std::set<QString> largePictures_;  // refused by their declared size
