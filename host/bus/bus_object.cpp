@@ -128,6 +128,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "PdfFolder", "", "s", &HostBusObject::pdfFolder},
     {"Orvanta.Application", "PeerAddress", "", "s", &HostBusObject::peerAddress},
     {"Orvanta.Application", "SetDrawingUnits", "s", "", &HostBusObject::setDrawingUnits},
+    {"Orvanta.Application", "SetPdfReplace", "b", "", &HostBusObject::setPdfReplace},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -523,6 +524,12 @@ HostBusObject::Outcome HostBusObject::setDrawingUnits(const Call& call)
     return {};
 }
 
+HostBusObject::Outcome HostBusObject::setPdfReplace(const Call& call)
+{
+    session_.caller(call.caller).replacesPdfFiles = call.args[0].toBool();
+    return {};
+}
+
 HostBusObject::Outcome HostBusObject::peerAddress(const Call&)
 {
     if (peerAddress_.isEmpty()) {
@@ -828,6 +835,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     page.pageSizePt = *pageSize;
     page.scale = scale;
     page.folder = caller.pdfFolderKey;
+    page.replaceExisting = caller.replacesPdfFiles;
     struct Delivered {
         QString failure;
         Delivery delivery;

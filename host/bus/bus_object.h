@@ -124,6 +124,7 @@ private:
     Outcome pdfFolder(const Call& call);
     Outcome peerAddress(const Call& call);
     Outcome setDrawingUnits(const Call& call);
+    Outcome setPdfReplace(const Call& call);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);

@@ -18,6 +18,8 @@ struct PrintedPage {
     QSizeF pageSizePt;   // the page as it stands on the paper: wider than high is landscape
     double scale = 0.0;  // as the print run chose it; 0 fits the sheet to the page
     QString folder;  // the key of the folder the host's own printers write it in; empty for theirs
+    // A file the host's own printers name as one that exists is replaced, not kept beside it.
+    bool replaceExisting = false;
 };
 
 // What became of a page a printer took.

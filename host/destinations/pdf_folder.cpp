@@ -84,6 +84,26 @@ int nameIfFree(int folder, int unnamedFd, const QByteArray& to)
                : errno;
 }
 
+// Gives a file that has no name a hidden one in the folder, from which it can be moved in place
+// of another: a file once named cannot be named again from nothing. Returns 0 or the errno.
+int giveHiddenName(int folder, int unnamedFd, QByteArray* hidden)
+{
+    *hidden = ".named-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const int named = nameIfFree(folder, unnamedFd, *hidden);
+    if (named != 0) {
+        hidden->clear();
+    }
+    return named;
+}
+
+// Moves from to to, both in the folder, in place of whatever file has that name, in one step;
+// a link there is replaced itself, never written through. Returns 0 or the errno (EISDIR for a
+// folder of that name).
+int moveReplacing(int folder, const QByteArray& from, const QByteArray& to)
+{
+    return ::renameat(folder, from.constData(), folder, to.constData()) == 0 ? 0 : errno;
+}
+
 // The highest page number NNNN- that starts a name in the folder, 0 when there is none, so that
 // a new host's pages follow an earlier one's instead of numbering from 1 again beside them.
 int highestPageNumber(int folder)
@@ -259,25 +279,29 @@ bool PdfFolder::writePage(const QString& documentTitle, const QString& sheetName
 }
 
 std::optional<QString> PdfFolder::writeDocument(const QString& baseName, const QByteArray& pdf,
-                                                QString* why)
+                                                QString* why, bool replace)
 {
     if (descriptor(why) < 0) {
         return std::nullopt;
     }
     const auto nameAt = [&](int attempt) { return documentFileName(baseName, attempt + 1); };
-    const std::optional<int> taken = writeFile(pdf, nameAt, why);
+    const std::optional<int> taken = writeFile(pdf, nameAt, why, replace);
     if (!taken) {
         return std::nullopt;
     }
     return nameAt(*taken);
 }
 
-std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& baseName, QString* why)
+std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& baseName, QString* why,
+                                               bool replace)
 {
     if (descriptor(why) < 0) {
         return std::nullopt;
     }
     ::fchmod(unnamedFd, fileMode_);
+    if (replace) {
+        return replaceDocument(unnamedFd, baseName, why);
+    }
     // A link made through the descriptor's own entry: it fails on a name that is taken, so
     // nothing is replaced or written through.
     for (int copy = 1; copy <= kMaxNameAttempts; ++copy) {
@@ -292,6 +316,38 @@ std::optional<QString> PdfFolder::nameDocument(int unnamedFd, const QString& bas
             return std::nullopt;
         }
     }
+    *why = QStringLiteral("the PDF folder %1 has no free name for \"%2\"")
+               .arg(path_, documentFileName(baseName, 1));
+    return std::nullopt;
+}
+
+std::optional<QString> PdfFolder::replaceDocument(int unnamedFd, const QString& baseName,
+                                                  QString* why)
+{
+    const int folder = folder_.get();
+    QByteArray hidden;
+    if (const int named = giveHiddenName(folder, unnamedFd, &hidden); named != 0) {
+        *why = QStringLiteral("cannot name the file \"%1\": %2")
+                   .arg(documentFileName(baseName, 1), systemErrorText(named));
+        return std::nullopt;
+    }
+    // What cannot be replaced (a folder of that name) stays, and the set is named beside it.
+    for (int copy = 1; copy <= kMaxNameAttempts; ++copy) {
+        const QString name = documentFileName(baseName, copy);
+        const QByteArray encoded = QFile::encodeName(name);
+        const int moved = copy == 1 ? moveReplacing(folder, hidden, encoded)
+                                    : moveIfFree(folder, hidden, encoded);
+        if (moved == 0) {
+            return name;
+        }
+        if (copy > 1 && moved != EEXIST) {
+            ::unlinkat(folder, hidden.constData(), 0);
+            *why =
+                QStringLiteral("cannot name the file \"%1\": %2").arg(name, systemErrorText(moved));
+            return std::nullopt;
+        }
+    }
+    ::unlinkat(folder, hidden.constData(), 0);
     *why = QStringLiteral("the PDF folder %1 has no free name for \"%2\"")
                .arg(path_, documentFileName(baseName, 1));
     return std::nullopt;
@@ -326,7 +382,8 @@ UniqueFd PdfFolder::newFile(int access, const char* hiddenPrefix, QByteArray* hi
 }
 
 std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
-                                        const std::function<QString(int)>& nameAt, QString* why)
+                                        const std::function<QString(int)>& nameAt, QString* why,
+                                        bool replace)
 {
     const QString firstName = nameAt(0);
     const int folder = folder_.get();
@@ -371,8 +428,18 @@ std::optional<int> PdfFolder::writeFile(const QByteArray& bytes,
 
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const QByteArray name = QFile::encodeName(attempt == 0 ? firstName : nameAt(attempt));
-        const int moved = temporary.isEmpty() ? nameIfFree(folder, file.get(), name)
-                                              : moveIfFree(folder, temporary, name);
+        int moved = EEXIST;
+        if (replace && attempt == 0) {
+            // A file with no name is given a hidden one first, to move in place of the other
+            // and, where that cannot be replaced (a folder of that name), beside it.
+            moved = temporary.isEmpty() ? giveHiddenName(folder, file.get(), &temporary) : 0;
+            if (moved == 0) {
+                moved = moveReplacing(folder, temporary, name) == 0 ? 0 : EEXIST;
+            }
+        } else {
+            moved = temporary.isEmpty() ? nameIfFree(folder, file.get(), name)
+                                        : moveIfFree(folder, temporary, name);
+        }
         if (moved == 0) {
             cleanup.keep = true;
             // A write the system reports only when the file is closed undoes the page.

@@ -38,14 +38,17 @@ public:
     // cannot be written completely; nothing is left behind.
     bool writePage(const QString& documentTitle, const QString& sheetName, const QByteArray& pdf,
                    QString* why, QString* written = nullptr);
-    // Writes the PDF as BASENAME.pdf, or BASENAME (2).pdf and so on when that is taken. The name
-    // given, or nullopt with the reason; nothing is left behind.
+    // Writes the PDF as BASENAME.pdf, or BASENAME (2).pdf and so on when that is taken; with
+    // replace, as BASENAME.pdf in place of a file of that name, in one step (a folder of that
+    // name is not replaced: the next free name is taken). The name given, or nullopt with the
+    // reason; nothing is left behind.
     std::optional<QString> writeDocument(const QString& baseName, const QByteArray& pdf,
-                                         QString* why);
+                                         QString* why, bool replace = false);
     // Gives a complete file that has no name yet (opened with O_TMPFILE in this folder) the name
-    // BASENAME.pdf, or BASENAME (2).pdf and so on, without copying it. The name given, or
-    // nullopt with the reason.
-    std::optional<QString> nameDocument(int unnamedFd, const QString& baseName, QString* why);
+    // BASENAME.pdf, or BASENAME (2).pdf and so on, or with replace BASENAME.pdf in place of a
+    // file of that name, without copying it. The name given, or nullopt with the reason.
+    std::optional<QString> nameDocument(int unnamedFd, const QString& baseName, QString* why,
+                                        bool replace = false);
 
     // The folder, made if need be and opened once: every file of the printers is made relative
     // to this descriptor, so that whatever becomes of the path afterwards (a link put in its
@@ -65,9 +68,12 @@ public:
 private:
     // Writes bytes into a temporary file in the folder and gives it the first free name of
     // nameAt(0), nameAt(1), ...: the attempt that was free, or nullopt with the reason.
+    // With replace, the first name is taken even where a file has it.
     std::optional<int> writeFile(const QByteArray& bytes, const std::function<QString(int)>& nameAt,
-                                 QString* why);
+                                 QString* why, bool replace = false);
     QString folderProblem() const;
+    // nameDocument in place of a file of the first name.
+    std::optional<QString> replaceDocument(int unnamedFd, const QString& baseName, QString* why);
 
     QString path_;
     UniqueFd folder_;    // the folder, once it was opened

@@ -133,6 +133,7 @@ struct PdfSetPrinter::PendingSet {
     UnnamedFile spool;  // the pages' PDFs, one after another
     UnnamedFile file;   // the set's own file, its room kept from the first page
     std::vector<Page> pages;
+    bool replaceExisting = false;
 };
 
 PdfSetPrinter::PdfSetPrinter(PdfFolder& folder) : folder_(folder) {}
@@ -155,12 +156,13 @@ PdfSetPrinter::PendingSet* PdfSetPrinter::setFor(int document, const QString& do
 }
 
 bool PdfSetPrinter::addPage(int document, const QString& documentTitle, const QString& sheetName,
-                            const QByteArray& pdf, QString* why)
+                            const QByteArray& pdf, QString* why, bool replaceExisting)
 {
     PendingSet* set = setFor(document, documentTitle, why);
     if (set == nullptr) {
         return false;
     }
+    set->replaceExisting = replaceExisting;
     const qint64 offset = set->spool.size();
     QString failure;
     // The page is kept, and room for it in the set's file: a set that could not be written
@@ -212,7 +214,7 @@ std::optional<QString> PdfSetPrinter::storeBound(int document, const QByteArray&
     const QString baseName = QFileInfo(set->title).completeBaseName();
     if (!set->file.linkable()) {
         // No file without a name here: the set is written as any file of the folder is.
-        return folder_.writeDocument(baseName, pdf, why);
+        return folder_.writeDocument(baseName, pdf, why, set->replaceExisting);
     }
     QString failure;
     if (!set->file.replace(pdf, &failure)) {
@@ -220,7 +222,7 @@ std::optional<QString> PdfSetPrinter::storeBound(int document, const QByteArray&
                    .arg(documentFileName(baseName, 1), failure);
         return std::nullopt;
     }
-    return folder_.nameDocument(set->file.descriptor(), baseName, why);
+    return folder_.nameDocument(set->file.descriptor(), baseName, why, set->replaceExisting);
 }
 
 void PdfSetPrinter::dropBinding(int document)

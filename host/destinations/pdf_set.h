@@ -36,12 +36,14 @@ public:
     }
     bool deliver(const QString&, const PrintedPage& page, QString* why, Delivery*) override
     {
-        return addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why);
+        return addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why,
+                       page.replaceExisting);
     }
 
-    // Keeps a page's one-page PDF as the document's next page.
+    // Keeps a page's one-page PDF as the document's next page. Where the last page says so, the
+    // set replaces a file of its name rather than being named beside it.
     bool addPage(int document, const QString& documentTitle, const QString& sheetName,
-                 const QByteArray& pdf, QString* why);
+                 const QByteArray& pdf, QString* why, bool replaceExisting = false);
 
     struct SetSheet {
         QString sheetName;
@@ -55,7 +57,8 @@ public:
     // they cannot be read back. Its set's file waits for storeBound or dropBinding.
     std::optional<SetToBind> takeSet(int document, QString* why);
     // Writes the document's bound set into the file kept for it and names it TITLE.pdf (or
-    // TITLE (2).pdf ...): the name given, or nullopt with the reason.
+    // TITLE (2).pdf ..., or over TITLE.pdf where the set replaces): the name given, or nullopt
+    // with the reason.
     std::optional<QString> storeBound(int document, const QByteArray& pdf, QString* why);
     // The document's set could not be bound: its file goes, unnamed.
     void dropBinding(int document);

@@ -38,9 +38,10 @@ struct Caller {
     QString pdfFolder;     // where the host's own printers write its pages; empty for the host's
     QString pdfFolderKey;  // the printers' key of that folder
     UnnamedUnits units = UnnamedUnits::ByDrawing;  // of the drawings it opens that name none
-    bool busy = false;                             // one of its calls is in progress
-    bool left = false;                             // it went while a call of its was in progress
-    std::deque<Request> waiting;                   // its calls behind the one in progress, in order
+    bool replacesPdfFiles = false;  // its PDF sets replace files of their names, not beside them
+    bool busy = false;              // one of its calls is in progress
+    bool left = false;              // it went while a call of its was in progress
+    std::deque<Request> waiting;    // its calls behind the one in progress, in order
 };
 
 }  // namespace orvanta

@@ -94,6 +94,11 @@ void DbusHostApplication::SetDrawingUnits(const QString& units)
     call(QStringLiteral("SetDrawingUnits"), {units});
 }
 
+void DbusHostApplication::SetPdfReplace(bool replace)
+{
+    call(QStringLiteral("SetPdfReplace"), {replace});
+}
+
 QStringList DbusHostApplication::takeWrittenFiles()
 {
     return link_->takeWrittenFiles();

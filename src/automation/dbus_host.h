@@ -34,6 +34,8 @@ public:
     // The unit of the drawings this caller opens that name none: "mm", "inch", or empty for
     // what each drawing suggests.
     void SetDrawingUnits(const QString& units);
+    // Whether this caller's PDF sets replace a file of their name or are named beside it.
+    void SetPdfReplace(bool replace);
     // The PDF files the host wrote for this caller since they were last taken.
     QStringList takeWrittenFiles();
 

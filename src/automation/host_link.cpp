@@ -79,6 +79,7 @@ QString activityOf(const QString& member)
         {QStringLiteral("ActivePrinter"), QStringLiteral("choosing the printer")},
         {QStringLiteral("SetPdfFolder"), QStringLiteral("choosing the PDF folder")},
         {QStringLiteral("SetDrawingUnits"), QStringLiteral("choosing the drawings' units")},
+        {QStringLiteral("SetPdfReplace"), QStringLiteral("choosing how PDF files are named")},
         {QStringLiteral("PdfFolder"), QStringLiteral("naming the PDF folder")},
         {QStringLiteral("GetTitle"), QStringLiteral("reading the drawing's name")},
         {QStringLiteral("GetType"), QStringLiteral("reading the drawing's kind")},

@@ -139,6 +139,15 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                                       .arg(units.value_or(QString()))};
             }
             options.units = *units == QStringLiteral("drawing") ? QString() : *units;
+        } else if (name == QStringLiteral("--existing-pdf")) {
+            const std::optional<QString> choice = value();
+            if (!choice ||
+                (*choice != QStringLiteral("keep") && *choice != QStringLiteral("replace"))) {
+                return UsageError{
+                    QStringLiteral("--existing-pdf %1: the choice must be keep or replace")
+                        .arg(choice.value_or(QString()))};
+            }
+            options.replacePdfs = *choice == QStringLiteral("replace");
         } else if (name == QStringLiteral("--report")) {
             const std::optional<QString> file = value();
             if (!file || file->isEmpty()) {
@@ -213,6 +222,8 @@ QString headlessUsage()
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
+        "    --existing-pdf CHOICE   a PDF set whose name is taken in the folder: keep (named\n"
+        "                            NAME (2).pdf beside the file) or replace the file\n"
         "    --                      every argument after it is a path, even one starting with -\n"
         "    -q, --quiet             report only failures\n"
         "    Exit status: 0 all printed, 1 some failed, 2 usage or no file found,\n"

@@ -26,6 +26,8 @@ struct HeadlessOptions {
     // The unit of drawings that name none for this run: "mm", "inch", or empty to let each
     // drawing decide; unset keeps the stored setting.
     std::optional<QString> units;
+    // Whether this run's PDF sets replace files of their names; unset keeps the stored setting.
+    std::optional<bool> replacePdfs;
 };
 
 struct UsageError {

@@ -75,6 +75,7 @@ public:
     std::array<std::string, kSizeCategoryCount> scales;
     std::array<std::string, kSizeCategoryCount> papers;
     QString units;  // of drawings that name none: "mm", "inch", or empty
+    bool replacePdfs = false;
 
     std::string printerText(SizeCategory category) const override
     {
@@ -106,6 +107,8 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     if (settings.units != QStringLiteral("mm") && settings.units != QStringLiteral("inch")) {
         settings.units.clear();
     }
+    settings.replacePdfs =
+        options.replacePdfs.value_or(values.existingPdf == QStringLiteral("replace"));
     return settings;
 }
 
@@ -176,7 +179,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     // This run's PDF files go where it says, whichever host it reaches, and it says where.
     QString pdfFolder;
     QString folderRefused;
-    QString unitsRefused;
+    QString choicesRefused;
     const HostObtainer obtain = [&]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = obtainHost();
         const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app);
@@ -196,8 +199,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 if (!settings.units.isEmpty()) {
                     dbus->SetDrawingUnits(settings.units);
                 }
+                if (settings.replacePdfs) {
+                    dbus->SetPdfReplace(true);
+                }
             } catch (const HostRefused& refused) {
-                unitsRefused = QString::fromStdString(refused.what());
+                choicesRefused = QString::fromStdString(refused.what());
                 return nullptr;
             }
         }
@@ -212,8 +218,9 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     if (!folderRefused.isEmpty()) {
         return usageError(QStringLiteral("--pdf-dir %1: %2").arg(options.pdfDir, folderRefused));
     }
-    if (!unitsRefused.isEmpty()) {
-        return usageError(QStringLiteral("--units %1: %2").arg(settings.units, unitsRefused));
+    if (!choicesRefused.isEmpty()) {
+        return usageError(
+            QStringLiteral("the host cannot take this run's choices: %1").arg(choicesRefused));
     }
     std::fprintf(stderr, "%s\n", qUtf8Printable(console.summaryLine(end)));
     if (!options.quiet && !pdfFolder.isEmpty()) {

@@ -10,6 +10,8 @@ constexpr QLatin1StringView kPaperKey("Paper");
 constexpr QLatin1StringView kDefaultScale("0.0");
 constexpr QLatin1StringView kDrawingsSection("Drawings");
 constexpr QLatin1StringView kUnitsKey("Units");
+constexpr QLatin1StringView kPdfSection("PdfPrinters");
+constexpr QLatin1StringView kExistingKey("Existing");
 
 QString sectionOf(SizeCategory category)
 {
@@ -39,6 +41,7 @@ StoredSizeSettings SizeSettings::read()
             store_.read(sectionOf(info.category), kPaperKey, {});
     }
     stored.units = store_.read(kDrawingsSection, kUnitsKey, {});
+    stored.existingPdf = store_.read(kPdfSection, kExistingKey, {});
     return stored;
 }
 
@@ -60,6 +63,11 @@ void SizeSettings::SavePaperSetting(int index, const QString& text)
 void SizeSettings::SaveUnitsSetting(const QString& text)
 {
     write(kDrawingsSection, kUnitsKey, text);
+}
+
+void SizeSettings::SaveExistingPdfSetting(const QString& text)
+{
+    write(kPdfSection, kExistingKey, text);
 }
 
 void SizeSettings::save(int index, const QString& key, const QString& text)

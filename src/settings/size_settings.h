@@ -18,6 +18,9 @@ struct StoredSizeSettings {
     std::array<QString, kSizeCategoryCount> papers;  // empty: the size's usual paper
     // The unit of drawings that name none: "mm", "inch", or empty to let each drawing decide.
     QString units;
+    // What a PDF set does where a file of its name exists: "replace" it, or anything else to
+    // keep both.
+    QString existingPdf;
 };
 
 // The saved values of the size categories over a settings store. A write that fails is
@@ -35,6 +38,7 @@ public:
     void SavePrinterSetting(int index, const QString& text);
     void SavePaperSetting(int index, const QString& text);
     void SaveUnitsSetting(const QString& text);
+    void SaveExistingPdfSetting(const QString& text);
 
 private:
     void save(int index, const QString& key, const QString& text);

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -251,7 +252,7 @@ void DirectorySearchForm::setTabOrder()
         order << row.paperList << row.upDown << row.numericScale << row.scaleToFit
               << row.printerList;
     }
-    order << panel_->unitsList() << addAllFiles_;
+    order << panel_->optionsButton() << addAllFiles_;
     for (qsizetype i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -504,7 +505,9 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     RunTally tally;
     QString pdfFolder;
     const QString units = settingsPanel()->unitsText();
-    const HostObtainer obtain = [this, &pdfFolder, units]() -> std::shared_ptr<HostApplication> {
+    const bool replacePdfs = settingsPanel()->replacesPdfFiles();
+    const HostObtainer obtain = [this, &pdfFolder, units,
+                                 replacePdfs]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = services_.obtainHost();
         if (const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app)) {
             try {
@@ -516,10 +519,14 @@ void DirectorySearchForm::SubmitPrintJob_Click()
                 if (!units.isEmpty()) {
                     dbus->SetDrawingUnits(units);
                 }
+                if (replacePdfs) {
+                    dbus->SetPdfReplace(true);
+                }
             } catch (const HostRefused& refused) {
-                // Drawings that name no unit are then read as the host decides: said, not fatal.
-                services_.messages.show(QStringLiteral("The host cannot read drawings in %1: %2")
-                                            .arg(units, QString::fromStdString(refused.what())));
+                // The run goes on as the host decides: said, not fatal.
+                services_.messages.show(
+                    QStringLiteral("The host cannot take the options chosen: %1")
+                        .arg(QString::fromStdString(refused.what())));
             }
         }
         return app;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "size_settings_panel.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 #include <limits>
 
@@ -65,17 +68,7 @@ SizeSettingsPanel::SizeSettingsPanel(QWidget* window, SizeSettings& settings,
     heading->setObjectName(QStringLiteral("Label1"));
     heading->setGeometry(twipsRect(7200, 360, 2265, 345));
 
-    // Beside the heading: how drawings that name no unit are measured, for every size.
-    unitsList_ = new QComboBox(window);
-    unitsList_->setObjectName(QStringLiteral("DrawingUnits"));
-    unitsList_->setAccessibleName(QStringLiteral("Units of drawings that name none"));
-    unitsList_->setToolTip(
-        QStringLiteral("The unit of drawings that do not say what they are drawn in"));
-    unitsList_->addItem(QStringLiteral("Units: by drawing"), QString());
-    unitsList_->addItem(QStringLiteral("Units: mm"), QStringLiteral("mm"));
-    unitsList_->addItem(QStringLiteral("Units: inch"), QStringLiteral("inch"));
-    unitsList_->setGeometry(twipsRect(9600, 345, 1215, 285));
-    connect(unitsList_, &QComboBox::activated, this, [this] { UnitsList_Click(); });
+    buildOptions(window);
 
     for (int i = 0; i < kSizeCategoryCount; ++i) {
         Row& row = rows_[static_cast<std::size_t>(i)];
@@ -165,18 +158,75 @@ void SizeSettingsPanel::LoadSizeSettings()
             setScaleEnabled(i, false);
         }
     }
-    // A stored unit the list does not hold lets each drawing decide.
-    unitsList_->setCurrentIndex(std::max(0, unitsList_->findData(stored.units)));
+    // A stored text no choice has comes up as the first choice.
+    for (QActionGroup* group : {units_, existingPdf_}) {
+        const QString text = group == units_ ? stored.units : stored.existingPdf;
+        const QList<QAction*> choices = group->actions();
+        const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](QAction* choice) {
+            return choice->data().toString() == text;
+        });
+        (chosen != choices.cend() ? *chosen : choices.front())->setChecked(true);
+    }
+}
+
+void SizeSettingsPanel::buildOptions(QWidget* window)
+{
+    // Beside the heading: the choices that hold for every size, in a menu, so that the rows
+    // keep their places.
+    options_ = new QToolButton(window);
+    options_->setObjectName(QStringLiteral("Options"));
+    options_->setText(QStringLiteral("Options"));
+    options_->setAccessibleName(QStringLiteral("Options for every size"));
+    options_->setToolTip(QStringLiteral(
+        "The unit of drawings that name none, and what a PDF set does with a file of its name"));
+    options_->setPopupMode(QToolButton::InstantPopup);
+    options_->setFocusPolicy(Qt::StrongFocus);
+    options_->setGeometry(twipsRect(9600, 345, 1215, 285));
+    auto* menu = new QMenu(options_);
+    options_->setMenu(menu);
+
+    const auto addChoices = [menu](const QString& heading,
+                                   const QList<std::pair<QString, QString>>& choices) {
+        menu->addSection(heading);
+        auto* group = new QActionGroup(menu);
+        for (const auto& [caption, setting] : choices) {
+            QAction* choice = menu->addAction(caption);
+            choice->setCheckable(true);
+            choice->setData(setting);
+            group->addAction(choice);
+        }
+        group->actions().front()->setChecked(true);
+        return group;
+    };
+    units_ = addChoices(QStringLiteral("Drawings that name no unit"),
+                        {{QStringLiteral("Units as the drawing suggests"), QString()},
+                         {QStringLiteral("Millimetres"), QStringLiteral("mm")},
+                         {QStringLiteral("Inches"), QStringLiteral("inch")}});
+    existingPdf_ = addChoices(QStringLiteral("A PDF set whose file name is taken"),
+                              {{QStringLiteral("Keep both: name (2).pdf"), QStringLiteral("keep")},
+                               {QStringLiteral("Replace the file"), QStringLiteral("replace")}});
+    connect(units_, &QActionGroup::triggered, this, [this] { Units_Click(); });
+    connect(existingPdf_, &QActionGroup::triggered, this, [this] { ExistingPdf_Click(); });
 }
 
 QString SizeSettingsPanel::unitsText() const
 {
-    return unitsList_->currentData().toString();
+    return units_->checkedAction()->data().toString();
 }
 
-void SizeSettingsPanel::UnitsList_Click()
+bool SizeSettingsPanel::replacesPdfFiles() const
+{
+    return existingPdf_->checkedAction()->data().toString() == QStringLiteral("replace");
+}
+
+void SizeSettingsPanel::Units_Click()
 {
     settings_.SaveUnitsSetting(unitsText());
+}
+
+void SizeSettingsPanel::ExistingPdf_Click()
+{
+    settings_.SaveExistingPdfSetting(existingPdf_->checkedAction()->data().toString());
 }
 
 void SizeSettingsPanel::applyEnabledStates()

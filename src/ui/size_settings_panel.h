@@ -12,7 +12,9 @@
 #include "settings/size_settings.h"
 
 class QCheckBox;
+class QActionGroup;
 class QComboBox;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -56,9 +58,12 @@ public:
     static std::vector<PaperItem> systemPapers(const QString& printer);
 
     const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
-    // The unit of drawings that name none: "mm", "inch", or empty to let each drawing decide.
-    QComboBox* unitsList() const { return unitsList_; }
+    // The button of the choices that hold for every size: the unit of drawings that name none,
+    // and what a PDF set does where a file of its name exists.
+    QToolButton* optionsButton() const { return options_; }
+    // "mm", "inch", or empty to let each drawing decide.
     QString unitsText() const;
+    bool replacesPdfFiles() const;
 
     // Reads the stored texts and fills every row with them.
     void LoadSizeSettings();
@@ -79,7 +84,9 @@ private:
     void PrinterList_Change(int index);
     void PaperList_DropDown(int index);
     void PaperList_Click(int index);
-    void UnitsList_Click();
+    void Units_Click();
+    void ExistingPdf_Click();
+    void buildOptions(QWidget* window);
 
     // Shows the paper setting as chosen, adding it where the list does not hold it.
     void showPaper(int index, const QString& setting);
@@ -91,7 +98,9 @@ private:
     std::function<QStringList()> installedPrinters_;
     PaperLister printerPapers_;
     std::array<Row, kSizeCategoryCount> rows_;
-    QComboBox* unitsList_ = nullptr;
+    QToolButton* options_ = nullptr;
+    QActionGroup* units_ = nullptr;        // each action's data: its setting text
+    QActionGroup* existingPdf_ = nullptr;  // "keep" or "replace"
 };
 
 }  // namespace quillset::ui

@@ -661,6 +661,29 @@ TEST_F(HeadlessPrint, ARunsPdfFolderHoldsThroughARunningHostAndIsSaid)
     EXPECT_EQ(report().back().value("outcome"), "pdf-sets");
     EXPECT_EQ(report().back().value("files").toArray(),
               QJsonArray{pdfDir() + "/mounting-bracket.pdf"});
+
+    // Again: the set is named beside the one there, or replaces it, as the run chooses; a
+    // folder of the set's name is never replaced.
+    const auto printSet = [&](const QStringList& choice) {
+        return print(QStringList{"--printer", "all=PDF Set"} + choice +
+                     QStringList{"--", kExamples + "/mounting-bracket.DRW"});
+    };
+    EXPECT_EQ(printSet({}), 0);
+    EXPECT_EQ(printedPages(), (QStringList{"mounting-bracket (2).pdf", "mounting-bracket.pdf"}));
+    QFile::resize(QDir(pdfDir()).filePath("mounting-bracket.pdf"), 0);
+    EXPECT_EQ(printSet({"--existing-pdf", "replace"}), 0) << errors.toStdString();
+    EXPECT_EQ(printedPages(), (QStringList{"mounting-bracket (2).pdf", "mounting-bracket.pdf"}));
+    EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath("mounting-bracket.pdf")).size(), 1);
+    EXPECT_EQ(printSet({"--existing-pdf=keep"}), 0);
+    EXPECT_TRUE(printedPages().contains("mounting-bracket (3).pdf"));
+    ASSERT_TRUE(QDir(pdfDir()).mkdir("folder-set.pdf"));
+    const QString renamed = dir.filePath("folder-set.DRW");
+    ASSERT_TRUE(QFile::copy(kExamples + "/mounting-bracket.DRW", renamed));
+    EXPECT_EQ(print({"--printer", "all=PDF Set", "--existing-pdf", "replace", "--", renamed}), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(pdfDir()).filePath("folder-set.pdf")).isDir());
+    EXPECT_TRUE(printedPages().contains("folder-set (2).pdf"))
+        << printedPages().join(' ').toStdString();
 }
 
 TEST_F(HeadlessPrint, AScaleWrittenAsADrawingsRatioIsItsQuotient)
@@ -761,6 +784,8 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         {{}, "--print needs at least one file or folder"},
         {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be"},
         {{"--units", "feet", "a.drw"}, "--units feet: the units must be mm, inch or drawing"},
+        {{"--existing-pdf", "overwrite", "a.drw"},
+         "--existing-pdf overwrite: the choice must be keep or replace"},
         {{"--scale", "B=-1", "a.drw"}, "--scale B=-1: the scale must be"},
         {{"--printer", "F=P", "a.drw"}, "--printer F=P: expected SIZE=VALUE"},
         {{"--scale", "all=x", "a.drw"}, "--scale all=x: the scale must be"},

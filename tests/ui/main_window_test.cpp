@@ -211,7 +211,7 @@ TEST_F(MainWindow, TabRunsThroughTheDesignedOrder)
                                "NumericScale_5",
                                "ScaleToFit_5",
                                "PrinterList_5",
-                               "DrawingUnits",
+                               "Options",
                                "AddAllFiles"};
     QStringList order;
     QWidget* widget = fileList();

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -287,9 +288,18 @@ TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
     EXPECT_EQ(dPaper->currentText(), "Sheet's own size");
     EXPECT_EQ(panel->paperText(SizeCategory::D), "own");
     EXPECT_EQ(panel->paperText(SizeCategory::A), "");
-    auto* units = control<QComboBox>("DrawingUnits");
-    EXPECT_EQ(units->currentText(), "Units: inch");
+    // The options for every size, in the menu of their button.
+    const auto choice = [this](const QString& caption) {
+        const QList<QAction*> entries = control<QToolButton>("Options")->menu()->actions();
+        const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                        [&](QAction* entry) { return entry->text() == caption; });
+        return found == entries.cend() ? nullptr : *found;
+    };
+    ASSERT_NE(choice("Inches"), nullptr);
+    EXPECT_TRUE(choice("Inches")->isChecked());
     EXPECT_EQ(panel->unitsText(), "inch");
+    EXPECT_TRUE(choice("Keep both: name (2).pdf")->isChecked());
+    EXPECT_FALSE(panel->replacesPdfFiles());
 
     // The host's own printer lists the papers drawings are commonly printed on; one is chosen
     // with the keyboard after the list drops down.
@@ -305,10 +315,13 @@ TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
     EXPECT_EQ(stored(0, "Paper"), "iso_a3_297x420mm");
     EXPECT_EQ(panel->paperText(SizeCategory::A), "iso_a3_297x420mm");
 
-    units->setFocus();
-    QTest::keyClick(units, Qt::Key_Up);
+    choice("Millimetres")->trigger();
+    EXPECT_FALSE(choice("Inches")->isChecked());
     EXPECT_EQ(store.values.value({"Drawings", "Units"}), "mm");
     EXPECT_EQ(panel->unitsText(), "mm");
+    choice("Replace the file")->trigger();
+    EXPECT_EQ(store.values.value({"PdfPrinters", "Existing"}), "replace");
+    EXPECT_TRUE(panel->replacesPdfFiles());
 }
 
 TEST_F(SettingsPanel, AFailingStoreIsReportedOnceAndTheControlsKeepTheirValues)
