@@ -93,7 +93,7 @@ std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& docum
     QByteArray pdf;
     const bool written =
         sheet.artwork && sheet.artwork->isPlaced()
-            ? sheet.artwork->writePage(*frame, &pdf, why)
+            ? sheet.artwork->writePage(*frame, &pdf, why, warnings)
             : writeCairoPage(
                   *frame, sheet.sizeMm,
                   [&](cairo_t* cr, QString* failure) {

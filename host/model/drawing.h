@@ -53,8 +53,10 @@ public:
     virtual bool draw(cairo_t* cr, QString* why, QStringList* warnings) const = 0;
     // Whether the sheet is placed, as writePage places it, rather than drawn.
     virtual bool isPlaced() const { return false; }
-    // For placed artwork: the one-page PDF that shows the sheet where the frame places it.
-    virtual bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const;
+    // For placed artwork: the one-page PDF that shows the sheet where the frame places it; a
+    // sheet that shows nothing is added to warnings.
+    virtual bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why,
+                           QStringList* warnings) const;
 };
 
 struct Sheet {

@@ -29,14 +29,18 @@ protected:
         const QString path = dir.filePath(name + QStringLiteral(".svg"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        // A frame 5 mm inside the edge, beyond a page's unprintable edge, and a disc in the
+        // middle.
         file.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1mm\" "
-                                  "height=\"%2mm\" viewBox=\"0 0 %1 %2\"><rect x=\"1\" y=\"1\" "
+                                  "height=\"%2mm\" viewBox=\"0 0 %1 %2\"><rect x=\"5\" y=\"5\" "
                                   "width=\"%3\" height=\"%4\" fill=\"none\" stroke=\"black\"/>"
-                                  "</svg>")
+                                  "<circle cx=\"%5\" cy=\"%6\" r=\"10\"/></svg>")
                        .arg(widthMm)
                        .arg(heightMm)
-                       .arg(widthMm - 2)
-                       .arg(heightMm - 2)
+                       .arg(widthMm - 10)
+                       .arg(heightMm - 10)
+                       .arg(widthMm / 2)
+                       .arg(heightMm / 2)
                        .toUtf8());
         return path.toStdString();
     }

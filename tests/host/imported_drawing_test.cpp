@@ -567,15 +567,15 @@ TEST_F(ImportedDrawingTest, AnSvgDrawsItsCssAndMarkersAndReachesNoFileOutsideIts
     ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "sheet.svg",
                               {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
                               &warnings));
-    EXPECT_EQ(warnings,
-              (QStringList{dir.filePath("private.png") +
-                               " left out: it is not in the drawing's folder",
-                           "../private.png left out: it is not in the drawing's folder",
-                           "img/pipe.png left out: it cannot be read",
-                           "img/linked.png left out: it cannot be read",
-                           "pictures/inside.png left out: it cannot be read",
-                           "http://pictures.invalid/far.png left out: nothing is fetched from the "
-                           "network"}));
+    EXPECT_EQ(
+        warnings,
+        (QStringList{dir.filePath("private.png") + " left out: it is not in the drawing's folder",
+                     "../private.png left out: it is not in the drawing's folder",
+                     "img/pipe.png left out: it cannot be read",
+                     "img/linked.png left out: it cannot be read",
+                     "pictures/inside.png left out: it cannot be read",
+                     "http://pictures.invalid/far.png left out: nothing is fetched from the "
+                     "network"}));
     // Only the picture inside the folder is on the page; the FIFO did not stall it.
     EXPECT_EQ(runTool("pdfimages", {"-list", file}).count('\n'), 3);
     const QImage page = render(file);
@@ -648,3 +648,68 @@ TEST_F(ImportedDrawingTest, AnSvgSheetPrintsItsContent)
 }
 
 }  // namespace
+
+namespace {
+
+// What the sheet's page says it leaves out or shows blank, printed on paper at scale.
+QStringList warningsOf(const Sheet& sheet, const PageSetup& setup)
+{
+    QString why;
+    QStringList warnings;
+    EXPECT_TRUE(renderPdfPage(sheet, "warned", setup, &why, &warnings)) << why.toStdString();
+    return warnings;
+}
+
+}  // namespace
+
+// A page with no ink says so, whatever the format: an SVG that draws nothing, or only white, or
+// only where the paper does not reach; a PDF page without a painting operator.
+TEST_F(ImportedDrawingTest, APageWithNoInkSaysItPrintedBlank)
+{
+    const QString blank = "printed blank: nothing of the drawing lands on the paper";
+    const auto svg = [](const QByteArray& content) {
+        return R"(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="100mm" )"
+               R"(viewBox="0 0 200 100">)" +
+               content + "</svg>";
+    };
+    const PageSetup fitted{PaperCode::A4, OrientationCode::Landscape, 0.0};
+    // At 1:1 on a sheet of its own size the 10 mm at its left lie in the unprintable edge.
+    const PageSetup own{PaperCode::SheetOwn, OrientationCode::SheetOwn, 1.0};
+    const struct {
+        const char* name;
+        QByteArray content;
+        PageSetup setup;
+        bool blank;
+    } cases[] = {
+        {"empty", "", fitted, true},
+        {"white", R"(<rect width="200" height="100" fill="white"/>)", fitted, true},
+        {"off the sheet", R"(<rect x="300" width="50" height="50"/>)", fitted, true},
+        {"in the unprintable edge", R"(<rect width="2" height="100"/>)", own, true},
+        {"a faint hairline",
+         R"(<line x1="10" y1="50" x2="190" y2="50" stroke="black" )"
+         R"(stroke-width="0.1"/>)",
+         fitted, false},
+        {"grey", R"(<rect x="50" width="10" height="10" fill="#eee"/>)", own, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawingLoad load = loadDrawing(write("blank.svg", svg(c.content)));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        EXPECT_EQ(warningsOf(load.drawing->sheets.front(), c.setup).contains(blank), c.blank);
+    }
+
+    const PageSetup letter{PaperCode::Letter, OrientationCode::Portrait, 0.0};
+    const DrawingLoad empty =
+        loadDrawing(write("empty.pdf", pageInStreams({"q 1 0 0 1 0 0 cm Q"})));
+    ASSERT_TRUE(empty.drawing) << empty.error.toStdString();
+    EXPECT_EQ(warningsOf(empty.drawing->sheets.front(), letter),
+              QStringList{"printed blank: the PDF page draws nothing"});
+    const DrawingLoad hidden = loadDrawing(
+        write("hidden.pdf", pageInStreams({"BT /F1 24 Tf 3 Tr 100 600 Td (OCR) Tj ET"})));
+    ASSERT_TRUE(hidden.drawing) << hidden.error.toStdString();
+    EXPECT_EQ(warningsOf(hidden.drawing->sheets.front(), letter).size(), 1);
+    const DrawingLoad words =
+        loadDrawing(write("words.pdf", pageInStreams({"BT /F1 24 Tf 100 600 Td (SEEN) Tj ET"})));
+    ASSERT_TRUE(words.drawing) << words.error.toStdString();
+    EXPECT_TRUE(warningsOf(words.drawing->sheets.front(), letter).isEmpty());
+}

@@ -120,7 +120,7 @@ std::optional<Sheet> parseSheet(const QJsonValue& value, QString& why)
 
 }  // namespace
 
-bool SheetArtwork::writePage(const PageFrame&, QByteArray*, QString* why) const
+bool SheetArtwork::writePage(const PageFrame&, QByteArray*, QString* why, QStringList*) const
 {
     *why = QStringLiteral("this sheet is drawn, not placed");
     return false;

@@ -284,6 +284,52 @@ struct PdfSource {
     QByteArray bytes;
 };
 
+// Reads a page's content until the first operator that puts something on paper: a path
+// stroked or filled, a shading, an image or form, or text in any but the invisible mode.
+class PaintFinder : public QPDFObjectHandle::ParserCallbacks {
+public:
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            lastOperand_ = object;
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "Tr") {
+            invisibleText_ = lastOperand_.isInteger() && lastOperand_.getIntValue() == 3;
+            return;
+        }
+        static const std::set<std::string> kPaths{"S",  "s", "f",  "F",  "f*", "B",
+                                                  "B*", "b", "b*", "sh", "Do", "EI"};
+        static const std::set<std::string> kText{"Tj", "TJ", "'", "\""};
+        if (kPaths.count(op) != 0 || (!invisibleText_ && kText.count(op) != 0)) {
+            paints_ = true;
+            terminateParsing();
+        }
+    }
+    void handleEOF() override {}
+
+    bool paints() const { return paints_; }
+
+private:
+    QPDFObjectHandle lastOperand_;
+    bool invisibleText_ = false;
+    bool paints_ = false;
+};
+
+// Whether anything on the page would show; a page that cannot be read is taken to show
+// something, its failure being said where it is printed.
+bool paintsAnything(QPDFPageObjectHelper& page)
+{
+    PaintFinder finder;
+    try {
+        page.parseContents(&finder);
+    } catch (const std::exception&) {
+        return true;
+    }
+    return finder.paints();
+}
+
 class PdfPageArtwork : public SheetArtwork {
 public:
     PdfPageArtwork(std::shared_ptr<const PdfSource> source, int index, QSizeF sizeMm)
@@ -297,7 +343,8 @@ public:
     }
     bool isPlaced() const override { return true; }
 
-    bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why) const override
+    bool writePage(const PageFrame& frame, QByteArray* pdf, QString* why,
+                   QStringList* warnings) const override
     {
         try {
             std::unique_ptr<QPDF> fresh;
@@ -312,7 +359,7 @@ public:
                 *why = QStringLiteral("the PDF file does not permit printing");
                 return false;
             }
-            return place(in, frame, pdf, why);
+            return place(in, frame, pdf, why, warnings);
         } catch (const std::exception& failure) {
             *why = QStringLiteral("page %1 of the PDF cannot be printed: %2")
                        .arg(index_ + 1)
@@ -345,7 +392,8 @@ private:
 
     // The page as a form XObject on a new page: its content, fonts, images and transparency
     // copied as they are, never drawn again.
-    bool place(QPDF& in, const PageFrame& frame, QByteArray* pdf, QString* why) const
+    bool place(QPDF& in, const PageFrame& frame, QByteArray* pdf, QString* why,
+               QStringList* warnings) const
     {
         QPDFPageDocumentHelper pages(in);
         std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
@@ -359,6 +407,9 @@ private:
             // Annotations print as their appearances, made part of the page.
             pages.flattenAnnotations(an_print);
             page = pages.getAllPages()[static_cast<std::size_t>(index_)];
+        }
+        if (warnings != nullptr && !paintsAnything(page)) {
+            *warnings << QStringLiteral("printed blank: the PDF page draws nothing");
         }
         const QPDFObjectHandle::Rectangle crop =
             page.getCropBox(false, false).getArrayAsRectangle();

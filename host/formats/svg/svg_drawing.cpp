@@ -7,6 +7,7 @@
 #undef signals
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -139,6 +140,66 @@ QString titleOf(const QByteArray& xml)
     return {};
 }
 
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+// Whether anything the drawing puts on paper lands where the page shows it, as a person would
+// see it: the part of the sheet within cr's clip drawn again small, and any pixel other than
+// the paper's white counted.
+bool showsInk(RsvgHandle* handle, const RsvgRectangle& viewport, cairo_t* cr)
+{
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const QRectF shown =
+        QRectF(QPointF(x1, y1), QPointF(x2, y2))
+            .intersected(QRectF(viewport.x, viewport.y, viewport.width, viewport.height));
+    if (shown.isEmpty()) {
+        return false;
+    }
+    constexpr double kLongerSidePixels = 256;
+    const double scale = kLongerSidePixels / std::max(shown.width(), shown.height());
+    const int width = std::max(1, static_cast<int>(std::ceil(shown.width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::ceil(shown.height() * scale)));
+    const std::unique_ptr<cairo_surface_t, SurfaceRelease> image(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    const std::unique_ptr<cairo_t, ContextRelease> small(cairo_create(image.get()));
+    cairo_scale(small.get(), scale, scale);
+    cairo_translate(small.get(), -shown.x(), -shown.y());
+    // The image's last pixels reach a little past what is shown: they count for nothing.
+    cairo_rectangle(small.get(), shown.x(), shown.y(), shown.width(), shown.height());
+    cairo_clip(small.get());
+    if (!rsvg_handle_render_document(handle, small.get(), &viewport, nullptr)) {
+        return true;  // what cannot be judged is not called blank
+    }
+    cairo_surface_flush(image.get());
+    const unsigned char* pixels = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    if (pixels == nullptr) {
+        return true;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(pixels + y * stride);
+        for (int x = 0; x < width; ++x) {
+            // Premultiplied: over white paper a channel shows as itself plus the paper that
+            // shows through.
+            const quint32 pixel = row[x];
+            const quint32 alpha = pixel >> 24;
+            const quint32 through = 255 - alpha;
+            const bool white = ((pixel >> 16) & 0xff) + through >= 255 &&
+                               ((pixel >> 8) & 0xff) + through >= 255 &&
+                               (pixel & 0xff) + through >= 255;
+            if (!white) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class SvgArtwork : public SheetArtwork {
 public:
     SvgArtwork(QByteArray xml, QString path, QSizeF sizeMm)
@@ -170,6 +231,9 @@ public:
             *why = QStringLiteral("the SVG file cannot be drawn: %1")
                        .arg(owned ? QString::fromUtf8(owned->message) : QStringLiteral("?"));
             return false;
+        }
+        if (warnings != nullptr && !showsInk(handle.get(), viewport, cr)) {
+            *warnings << QStringLiteral("printed blank: nothing of the drawing lands on the paper");
         }
         return true;
     }
