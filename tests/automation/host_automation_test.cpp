@@ -357,13 +357,8 @@ struct PrintedPage {
 // The jobs spooled after the first `before`, once there are `count` more, in job order.
 QList<PrintedPage> pagesPrintedAfter(int before, int count)
 {
-    QMap<int, fakes::CupsJob> jobs;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            jobs = fakes::cupsJobs();
-            return jobs.size() >= before + count;
-        },
-        10000));
+    const QMap<int, fakes::CupsJob> jobs = fakes::cupsJobsOnceThere(before + count);
+    EXPECT_GE(jobs.size(), before + count);
     QList<PrintedPage> pages;
     for (const int job : jobs.keys().mid(before)) {
         const QList<QSize> sizes = fakes::pdfPageSizes(jobs[job].file);

@@ -48,13 +48,8 @@ protected:
     // What the scheduler was asked for each job after the first `before`: "media scaling".
     QStringList askedAfter(int before, int count)
     {
-        QMap<int, fakes::CupsJob> jobs;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                jobs = fakes::cupsJobs();
-                return jobs.size() >= before + count;
-            },
-            10000));
+        const QMap<int, fakes::CupsJob> jobs = fakes::cupsJobsOnceThere(before + count);
+        EXPECT_GE(jobs.size(), before + count);
         QStringList asked;
         for (const int job : jobs.keys().mid(before)) {
             const QMap<QString, QString> attributes = fakes::cupsJobAttributes(job);

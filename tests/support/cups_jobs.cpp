@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/cups_jobs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cups/cups.h>
 
@@ -63,6 +66,19 @@ QMap<QString, QString> cupsJobAttributes(int job, const QString& server)
         httpClose(http);
     }
     return attributes;
+}
+
+QMap<int, CupsJob> cupsJobsOnceThere(int count)
+{
+    const QDeadlineTimer deadline(10000);
+    QMap<int, CupsJob> jobs = cupsJobs();
+    while (jobs.size() < count && !deadline.hasExpired()) {
+        // The host's replies and signals keep arriving meanwhile.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        jobs = cupsJobs();
+    }
+    return jobs;
 }
 
 }  // namespace quillset::fakes
