@@ -437,3 +437,26 @@ TEST_F(DxfDrawingTest, AnOutlineOnTheExtentsPrintsWholeAndAnArcIsAsWideAsItReach
     EXPECT_LT(arcSheet.height(), 10 + 6);
     EXPECT_LT(arcSheet.width(), 10 + 1);
 }
+
+// A file ends at its EOF whatever follows, and a section start with no name is a stray one;
+// a file cut inside a section is still damaged.
+TEST_F(DxfDrawingTest, AFileEndsAtItsEofAndAStraySectionStartIsNone)
+{
+    const QByteArray line =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n10\n0\nENDSEC\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool reads;
+    } cases[] = {
+        {"an end-of-file byte", line + "0\nEOF\n\x1a", true},
+        {"blank lines and a byte", line + "0\nEOF\n\n\n\x1a\n", true},
+        {"a stray start", line + "0\nSECTION\n0\nEOF\n", true},
+        {"cut inside a section", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawingLoad load = loadDrawing(write("ends.dxf", c.bytes));
+        EXPECT_EQ(load.drawing.has_value(), c.reads) << load.error.toStdString();
+    }
+}

@@ -349,6 +349,10 @@ std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text, qsize
         }
         pairs.push_back({value, number, codeLine});
         zeros += number == 0 ? 1 : 0;
+        // The file ends here, whatever follows: an old end-of-file byte, blank lines.
+        if (number == 0 && withoutBlanks(value) == "EOF") {
+            break;
+        }
     }
     if (starts != nullptr) {
         *starts = zeros;

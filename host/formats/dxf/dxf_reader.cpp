@@ -149,6 +149,10 @@ public:
             const Pair& pair = pairs[i];
             if (pair.code == 0) {
                 const QByteArrayView value = pair.value.trimmed();
+                // A start with no name after it is a stray one, not a section.
+                if (value == "SECTION" && i + 1 < pairs.size() && pairs[i + 1].code != 2) {
+                    continue;
+                }
                 if (value == "SECTION" && i + 1 < pairs.size()) {
                     section = pairs[i + 1].value.trimmed();
                     drawnSection = section == "BLOCKS" || section == "ENTITIES";
