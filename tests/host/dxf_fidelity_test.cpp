@@ -611,3 +611,51 @@ TEST_F(DxfFidelityTest, MTextWrapsBetweenWordsOnlyAndAWideWordStandsWhole)
 }
 
 }  // namespace
+
+// Attribute definitions print as a CAD program plots them: in a block a constant one prints its
+// value with every reference and an ordinary one nothing (its reference's attribute prints in
+// its place), in model space one prints its tag; an invisible one never prints, and none is
+// said to be left out. MTEXT is its group-3 pieces in file order, then group 1.
+TEST_F(DxfFidelityTest, AttributeDefinitionsPrintWhereTheyWouldAndMtextKeepsItsPiecesInOrder)
+{
+    const auto definition = [](const QString& tag, const QString& value, int flags, double y) {
+        return QStringList{"0",  "ATTDEF",  "8",  "0", "10", "0",
+                           "20", number(y), "40", "5", "1",  value,
+                           "3",  "Prompt",  "2",  tag, "70", QString::number(flags)};
+    };
+    QStringList pairs{"0", "SECTION", "2",  "HEADER",  "9",  "$INSUNITS", "70", "4",
+                      "0", "ENDSEC",  "0",  "SECTION", "2",  "BLOCKS",    "0",  "BLOCK",
+                      "2", "TITLE",   "70", "2",       "10", "0",         "20", "0"};
+    pairs << definition("DRAWN_BY", "nobody", 0, 0) << definition("FIRM", "ACMEWORKS", 2, 10)
+          << definition("SECRETTAG", "SECRETVALUE", 3, 20) << QStringList{"0", "ENDBLK"};
+    pairs << QStringList{"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"};
+    for (const int x : {0, 200}) {
+        pairs << QStringList{"0",  "INSERT", "8",  "0",       "2",  "TITLE",
+                             "66", "1",      "10", number(x), "20", "0"}
+              << QStringList{"0",  "ATTRIB", "8", "0",      "10", number(x),  "20", "0",
+                             "40", "5",      "1", "JSMITH", "2",  "DRAWN_BY", "70", "0"}
+              << QStringList{"0", "SEQEND", "8", "0"};
+    }
+    pairs << definition("LOOSETAG", "loosevalue", 0, 100)
+          << QStringList{"0",  "MTEXT", "8", "0",      "10", "0",       "20", "150",
+                         "40", "5",     "3", "FIRST ", "3",  "SECOND ", "1",  "THIRD"}
+          << QStringList{"0", "ENDSEC", "0", "EOF"};
+    const QByteArray bytes = pairs.join(u'\n').toUtf8() + '\n';
+
+    const QString pdf = printModel("attributes.dxf", bytes);
+    QStringList words;
+    for (const WordBox& word : wordBoxes(pdf)) {
+        words << word.word;
+    }
+    EXPECT_EQ(words.count("ACMEWORKS"), 2) << words.join(' ').toStdString();
+    EXPECT_EQ(words.count("JSMITH"), 2);
+    EXPECT_EQ(words.count("LOOSETAG"), 1);
+    for (const char* unseen :
+         {"nobody", "DRAWN_BY", "SECRETTAG", "SECRETVALUE", "loosevalue", "FIRM", "Prompt"}) {
+        EXPECT_FALSE(words.contains(unseen)) << unseen;
+    }
+    const qsizetype first = words.indexOf("FIRST");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(words.mid(first, 3), (QStringList{"FIRST", "SECOND", "THIRD"}));
+    EXPECT_EQ(warningsOf(bytes, dir.filePath("attributes-warned.dxf")), QStringList());
+}

@@ -433,8 +433,8 @@ std::optional<Quad> wipeoutOf(const QPointF& insert, const QPointF& u, const QPo
 bool drawnInItsPlane(QByteArrayView type)
 {
     return type == "CIRCLE" || type == "ARC" || type == "LWPOLYLINE" || type == "POLYLINE" ||
-           type == "TEXT" || type == "ATTRIB" || type == "INSERT" || type == "SOLID" ||
-           type == "TRACE" || type == "HATCH";
+           type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "INSERT" ||
+           type == "SOLID" || type == "TRACE" || type == "HATCH";
 }
 
 // Places an entity drawn in a plane of its own, by the arbitrary axis algorithm, and seen from
@@ -676,7 +676,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     bool has40 = false, has41 = false, has42 = false, has43 = false, has51 = false;
     int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
     bool has71 = false;
-    QString words;
+    QString words;   // group 1: the text, or MTEXT's last piece
+    QString pieces;  // group 3: MTEXT's earlier pieces, in file order
     QString dimensionStyle;
     QString name2;
     QString style = QStringLiteral("STANDARD");  // text names its style only when another
@@ -744,10 +745,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         const double value = code < 100 || code == 1040 ? Fields::number(*p, 0) : 0;
         switch (code) {
             case 1:
-                words = textOf(p->value) + words;  // MTEXT's last piece
+                words = textOf(p->value);
                 break;
             case 3:
-                words += textOf(p->value);  // MTEXT's earlier pieces, in order
+                pieces += textOf(p->value);
                 if (type == "LEADER") {
                     dimensionStyle = textOf(p->value.trimmed());
                 }
@@ -935,11 +936,17 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         quad.corners = quad.filled ? QList<QPointF>{points[0], points[1], fourth, points[2]}
                                    : QList<QPointF>{points[0], points[1], points[2], fourth};
         entity.geometry = std::move(quad);
-    } else if (type == "TEXT" || type == "ATTRIB") {
+    } else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
         // An attribute's value stands where the drawing placed it, as text; an invisible one
-        // does not print.
-        if (type == "ATTRIB" && (n70 & 1) != 0) {
+        // does not print. A definition is its value where it is constant, else its tag: where
+        // it stands decides whether either prints.
+        if (type != "TEXT" && (n70 & 1) != 0) {
             return result;
+        }
+        if (type == "ATTDEF") {
+            result.definition =
+                (n70 & 2) != 0 ? AttributeDefinition::Constant : AttributeDefinition::Ordinary;
+            result.tag = withControlCodes(name2);
         }
         Text text;
         text.height = has40 ? n40 : 2.5;
@@ -947,7 +954,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         text.widthFactor = has41 ? n41 : 0;
         text.obliqueDegrees = n51;
         text.horizontal = n72;
-        text.vertical = type == "ATTRIB" ? n74 : n73;
+        text.vertical = type == "TEXT" ? n73 : n74;
         text.at = (text.horizontal != 0 || text.vertical != 0) && hasPoint[1] ? points[1] : at;
         if (text.horizontal == 3 || text.horizontal == 5) {
             // Aligned and fitted text run from the first point to the second.
@@ -970,7 +977,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         text.rotationDegrees =
             hasPoint[1] ? std::atan2(points[1].y(), points[1].x()) * 180 / M_PI : n50;
         text.style = style;
-        text.words = std::move(words);
+        text.words = pieces + words;
         entity.mirrored = false;  // its direction is in world coordinates
         entity.geometry = std::move(text);
     } else if (type == "INSERT") {

@@ -30,8 +30,14 @@ private:
     QHash<QByteArray, QString> names_;
 };
 
+// What kind of attribute definition an entity read is: in a block a constant one prints its
+// value and an ordinary one nothing; in model or paper space either prints its tag.
+enum class AttributeDefinition { None, Constant, Ordinary };
+
 struct EntityRead {
     std::optional<Entity> entity;
+    AttributeDefinition definition = AttributeDefinition::None;
+    QString tag;  // an attribute definition's
     bool paperSpace = false;
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
@@ -46,7 +52,7 @@ struct EntityRead {
     double scaleOverride = 0;
 };
 
-// Reads one entity. Nothing comes of an attribute definition, an invisible entity, or one whose
+// Reads one entity. Nothing comes of an invisible attribute or entity, or one whose
 // coordinates are not finite numbers or lie beyond any sheet; one of a kind the host does not
 // draw is kept as LeftOut, so that the sheets it stands on say so.
 EntityRead readEntity(const EntityPairs& pairs, Names& names);

@@ -440,6 +440,14 @@ private:
         if (!read.entity) {
             return true;
         }
+        if (read.definition != AttributeDefinition::None) {
+            if (!entitiesSection && read.definition == AttributeDefinition::Ordinary) {
+                return true;  // its inserts' attributes print in its place
+            }
+            if (entitiesSection) {
+                std::get<Text>(read.entity->geometry).words = read.tag;
+            }
+        }
         if (read.plane) {
             read.entity->plane = static_cast<qint32>(model.planes.size());
             model.planes.append(*read.plane);
