@@ -49,7 +49,7 @@ void TextPainter::tellPangoTheScale()
     cairo_matrix_t page;
     cairo_get_matrix(cr_, &page);
     const double scale = std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx));
-    const PangoMatrix uniform{scale, 0, 0, scale, 0, 0};
+    const PangoMatrix uniform{std::max(scale, 1.0), 0, 0, std::max(scale, 1.0), 0, 0};
     pango_context_set_matrix(context_, &uniform);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "formats/dxf/dxf_mtext.h"
 #include "formats/format_registry.h"
 #include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
@@ -658,4 +659,66 @@ TEST_F(DxfFidelityTest, AttributeDefinitionsPrintWhereTheyWouldAndMtextKeepsItsP
     ASSERT_GE(first, 0);
     EXPECT_EQ(words.mid(first, 3), (QStringList{"FIRST", "SECOND", "THIRD"}));
     EXPECT_EQ(warningsOf(bytes, dir.filePath("attributes-warned.dxf")), QStringList());
+}
+
+// TEXT's control codes: lines toggled by %%u, %%o and %%k as thick for their text at any height,
+// the old fonts' signs by number, and caret codes as control characters.
+TEST_F(DxfFidelityTest, TextControlCodesDrawTheirLinesAndSignsAtEveryHeight)
+{
+    // The same words at two heights, framed alike: underlined, they carry a little more ink
+    // than plain, as much at 2.5 units as at 100.
+    const auto inkOf = [&](double height, const QString& words) {
+        const QString pdf = printModel(QString("lines-%1.dxf").arg(height),
+                                       dxfWith(frame(0, 0, 20 * height, 4 * height) +
+                                               text(height, 1.5 * height, height, words)));
+        const QImage page = orvanta::testing::renderFirstPage(pdf, 50);
+        qint64 dark = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return double(dark);
+    };
+    const double large = inkOf(100, "%%uMMMM%%u %%kMMMM%%k") / inkOf(100, "MMMM MMMM");
+    const double small = inkOf(2.5, "%%uMMMM%%u %%kMMMM%%k") / inkOf(2.5, "MMMM MMMM");
+    EXPECT_GT(large, 1.02);
+    EXPECT_NEAR(small / large, 1.0, 0.05);
+
+    const QString pdf =
+        printModel("signs.dxf",
+                   dxfWith(frame(0, 0, 200, 40) + text(5, 20, 5, "A%%127 B%%128 C%%129 D^JE^ F")));
+    const QString words = runTool("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(words.contains(QStringLiteral("A° B± C⌀ D"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("E^F")) || words.contains(QStringLiteral("E^ F")))
+        << words.toStdString();
+}
+
+// MTEXT's inline codes as pango markup: lines and faces turned off again, colours back to the
+// layer's and the block's, the signs and caret codes.
+TEST(MtextMarkup, CodesTurnOffAndBackAsWritten)
+{
+    const Rgb red{1, 0, 0};
+    const Rgb blue{0, 0, 1};
+    const struct {
+        const char* words;
+        const char* markup;
+    } cases[] = {
+        {"\\LON\\lOFF", "<span underline=\"single\">ON<span underline=\"none\">OFF</span></span>"},
+        {"\\OA\\oB\\KC\\kD",
+         "<span overline=\"single\">A<span overline=\"none\">B<span strikethrough=\"true\">C"
+         "<span strikethrough=\"false\">D</span></span></span></span>"},
+        {"{\\fArial|b1|i1;X\\fArial|b0|i0;Y}",
+         "<span font_family=\"Arial\" weight=\"bold\" style=\"italic\">X<span "
+         "font_family=\"Arial\" weight=\"normal\" style=\"normal\">Y</span></span>"},
+        {"\\C1;R\\C256;L\\C0;B",
+         "<span foreground=\"#ff0000\">R<span foreground=\"#ff0000\">L<span "
+         "foreground=\"#0000ff\">B</span></span></span>"},
+        {"30%%d %%p1 %%c5 100%", "30° ±1 ⌀5 100%"},
+        {"A^JB^IC^ D", "A\nB\tC^D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(mtextMarkup(QString::fromUtf8(c.words), 2.5, red, blue).toStdString(), c.markup);
+    }
 }

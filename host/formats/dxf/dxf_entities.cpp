@@ -13,15 +13,55 @@ namespace {
 // Coordinates beyond this lie outside any sheet: a kilometre-wide sheet is 1e6 mm.
 constexpr double kFarthest = 1e12;
 
+// The character %%nnn stands for: old drawings write the degree, plus-or-minus and diameter
+// signs as 127, 128 and 129, as their fonts draw them; 130 to 159 as Windows code page 1252
+// has them; every other number is the character of that number.
+QChar numberedCharacter(uint number)
+{
+    static constexpr char16_t kFrom130[] = {
+        0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+        0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    switch (number) {
+        case 127:
+            return QChar(0x00B0);
+        case 128:
+            return QChar(0x00B1);
+        case 129:
+            return QChar(0x2300);
+        default:
+            break;
+    }
+    if (number >= 130 && number <= 159) {
+        return QChar(kFrom130[number - 130]);
+    }
+    return QChar(static_cast<char16_t>(number));
+}
+
 // TEXT's control codes: %%d a degree sign, %%p plus or minus, %%c a diameter sign, %%nnn a
-// character by number; %%u, %%o and %%k toggle lines the host does not draw.
+// character by number, %%u, %%o and %%k underline, overline and strike through on and off
+// (kept as kUnderlineToggle and its kin), and the caret codes ^I a tab, ^J a line break and
+// "^ " a caret.
 QString withControlCodes(QString words)
 {
-    if (!words.contains(QStringLiteral("%%"))) {
+    if (!words.contains(QStringLiteral("%%")) && !words.contains(u'^')) {
         return words;
     }
     QString out;
     for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] == u'^' && i + 1 < words.size()) {
+            const QChar next = words[i + 1];
+            if (next == u' ') {
+                out += u'^';
+            } else if (next.unicode() >= 0x40 && next.unicode() <= 0x5F) {
+                out += QChar(static_cast<char16_t>(next.unicode() - 0x40));
+            } else {
+                out += words[i];
+                continue;
+            }
+            ++i;
+            continue;
+        }
         if (words[i] != u'%' || i + 2 >= words.size() || words[i + 1] != u'%') {
             out += words[i];
             continue;
@@ -36,12 +76,18 @@ QString withControlCodes(QString words)
             out += QChar(0x2300);
         } else if (code == u'%') {
             out += u'%';
+        } else if (code == u'u') {
+            out += kUnderlineToggle;
+        } else if (code == u'o') {
+            out += kOverlineToggle;
+        } else if (code == u'k') {
+            out += kStrikeToggle;
         } else if (code.isDigit()) {
             qsizetype end = i;
             while (end < words.size() && end < i + 3 && words[end].isDigit()) {
                 ++end;
             }
-            out += QChar(static_cast<char16_t>(words.mid(i, end - i).toUInt()));
+            out += numberedCharacter(words.mid(i, end - i).toUInt());
             i = end - 1;
         }
     }

@@ -117,6 +117,11 @@ struct Hatch {
     bool solid = false;
     QList<HatchLine> lines;
 };
+// Where TEXT's words turn underline, overline and strike through on or off.
+inline constexpr QChar kUnderlineToggle(0xE000);
+inline constexpr QChar kOverlineToggle(0xE001);
+inline constexpr QChar kStrikeToggle(0xE002);
+
 struct Text {
     QPointF at;  // baseline start, or the alignment point when aligned
     double height = 2.5;
@@ -127,7 +132,7 @@ struct Text {
     int vertical = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
     double span = 0;     // aligned and fitted text: from its first point to its second
     QString style;       // upper case
-    QString words;
+    QString words;       // with the toggles of its lines
 };
 // Multiline text: its words keep their inline codes, which the painter applies.
 struct MText {

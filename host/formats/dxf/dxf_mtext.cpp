@@ -25,7 +25,9 @@ QString hex(const Rgb& rgb)
 // The MTEXT being read, and the spans opened, so that each group closes what it opened.
 class Converter {
 public:
-    Converter(const QString& words, double height) : in_(words), base_(height > 0 ? height : 1) {}
+    Converter(const QString& words, double height, const Rgb& byLayer, const Rgb& byBlock)
+        : in_(words), base_(height > 0 ? height : 1), byLayer_(byLayer), byBlock_(byBlock)
+    {}
 
     QString run()
     {
@@ -42,6 +44,10 @@ public:
                 code(in_[at_++]);
             } else if (c == u'\n') {
                 out_ += u'\n';
+            } else if (c == u'%' && at_ + 1 < in_.size() && in_[at_] == u'%') {
+                controlCode(in_[at_ + 1]);
+            } else if (c == u'^' && at_ < in_.size()) {
+                caretCode(in_[at_++]);
             } else {
                 out_ += escaped(QStringView(&c, 1));
             }
@@ -53,6 +59,36 @@ public:
     }
 
 private:
+    // %%d, %%p and %%c: the degree, plus-or-minus and diameter signs; others stay as written.
+    void controlCode(QChar code)
+    {
+        const char16_t sign = code.toLower() == u'd'   ? 0x00B0
+                              : code.toLower() == u'p' ? 0x00B1
+                              : code.toLower() == u'c' ? 0x2300
+                                                       : 0;
+        if (sign == 0) {
+            out_ += u'%';
+            return;
+        }
+        out_ += QChar(sign);
+        at_ += 2;
+    }
+
+    // ^I a tab, ^J a line break, "^ " a caret; other caret codes are control characters that
+    // print nothing.
+    void caretCode(QChar code)
+    {
+        if (code == u' ') {
+            out_ += u'^';
+        } else if (code == u'I') {
+            out_ += u'\t';
+        } else if (code == u'J') {
+            out_ += u'\n';
+        } else if (code.unicode() < 0x40 || code.unicode() > 0x5F) {
+            out_ += u'^' + escaped(QStringView(&code, 1));
+        }
+    }
+
     // The argument of a code up to its semicolon.
     QString argument()
     {
@@ -106,10 +142,12 @@ private:
                 QString span = u"font_family=\"" +
                                escaped(shapeFont ? QStringLiteral("DejaVu Sans") : family) + u'"';
                 for (const QString& part : parts.mid(1)) {
-                    if (part == u"b1") {
-                        span += QStringLiteral(" weight=\"bold\"");
-                    } else if (part == u"i1") {
-                        span += QStringLiteral(" style=\"italic\"");
+                    if (part == u"b1" || part == u"b0") {
+                        span += part == u"b1" ? QStringLiteral(" weight=\"bold\"")
+                                              : QStringLiteral(" weight=\"normal\"");
+                    } else if (part == u"i1" || part == u"i0") {
+                        span += part == u"i1" ? QStringLiteral(" style=\"italic\"")
+                                              : QStringLiteral(" style=\"normal\"");
                     }
                 }
                 open(span);
@@ -127,9 +165,15 @@ private:
                 }
                 break;
             }
-            case 'C':
-                open(u"foreground=\"" + hex(aciColour(argument().toInt())) + u'"');
+            case 'C': {
+                // 256 is the layer's colour and 0 the block's, as the entity's own are.
+                const int index = argument().toInt();
+                const Rgb colour = index == 256 ? byLayer_
+                                   : index == 0 ? byBlock_
+                                                : aciColour(index);
+                open(u"foreground=\"" + hex(colour) + u'"');
                 break;
+            }
             case 'c':
                 open(u"foreground=\"" + hex(trueColour(argument().toUInt() & 0xFFFFFF)) + u'"');
                 break;
@@ -143,9 +187,14 @@ private:
                 open(QStringLiteral("strikethrough=\"true\""));
                 break;
             case 'l':
+                open(QStringLiteral("underline=\"none\""));
+                break;
             case 'o':
+                open(QStringLiteral("overline=\"none\""));
+                break;
             case 'k':
-                break;  // closed with its group
+                open(QStringLiteral("strikethrough=\"false\""));
+                break;
             case 'S': {
                 // num^den, num/den or num#den: the numerator raised over the denominator.
                 const QString fraction = argument();
@@ -176,6 +225,8 @@ private:
 
     const QString& in_;
     const double base_;
+    const Rgb byLayer_;
+    const Rgb byBlock_;
     qsizetype at_ = 0;
     QString out_;
     QList<int> groups_;      // spans opened in each group
@@ -184,9 +235,9 @@ private:
 
 }  // namespace
 
-QString mtextMarkup(const QString& words, double height)
+QString mtextMarkup(const QString& words, double height, const Rgb& byLayer, const Rgb& byBlock)
 {
-    return Converter(words, height).run();
+    return Converter(words, height, byLayer, byBlock).run();
 }
 
 }  // namespace orvanta

@@ -324,7 +324,7 @@ private:
             paintImage(*image);
             return;
         } else if (const auto* words = std::get_if<MText>(&geometry)) {
-            paintMText(*words);
+            paintMText(*words, look);
             return;
         } else if (const auto* polyline = std::get_if<Polyline>(&geometry)) {
             paintPolyline(*polyline);
@@ -609,11 +609,56 @@ private:
         keepUpright(cr_);
         cairo_scale(cr_, 1, -1);
         if (countCharacters(words.words.size())) {
-            text_.draw(words.words, setting);
+            text_.draw(withLines(words.words, &setting.markup), setting);
         }
     }
 
-    void paintMText(const MText& words)
+    // TEXT whose words turn lines on and off, as pango markup; other words as they are.
+    static QString withLines(const QString& words, bool* markup)
+    {
+        if (!words.contains(kUnderlineToggle) && !words.contains(kOverlineToggle) &&
+            !words.contains(kStrikeToggle)) {
+            return words;
+        }
+        *markup = true;
+        QString out;
+        bool on[3] = {};
+        const QString spans[3] = {QStringLiteral("underline=\"single\""),
+                                  QStringLiteral("overline=\"single\""),
+                                  QStringLiteral("strikethrough=\"true\"")};
+        const auto openSpans = [&] {
+            for (int k = 0; k < 3; ++k) {
+                if (on[k]) {
+                    out += QStringLiteral("<span %1>").arg(spans[k]);
+                }
+            }
+        };
+        const auto closeSpans = [&] {
+            for (int k = 0; k < 3; ++k) {
+                if (on[k]) {
+                    out += QStringLiteral("</span>");
+                }
+            }
+        };
+        for (const QChar c : words) {
+            const int toggle = c == kUnderlineToggle  ? 0
+                               : c == kOverlineToggle ? 1
+                               : c == kStrikeToggle   ? 2
+                                                      : -1;
+            if (toggle < 0) {
+                out += QString(c).toHtmlEscaped();
+                continue;
+            }
+            // Spans nest: all close, the one toggles, all open again.
+            closeSpans();
+            on[toggle] = !on[toggle];
+            openSpans();
+        }
+        closeSpans();
+        return out;
+    }
+
+    void paintMText(const MText& words, const Look& look)
     {
         TextSetting setting;
         setting.family = model_.styles.value(words.style).family;
@@ -632,7 +677,13 @@ private:
         keepUpright(cr_);
         cairo_scale(cr_, 1, -1);
         if (countCharacters(words.words.size())) {
-            text_.draw(mtextMarkup(words.words, words.height), setting);
+            // Colour codes back to by layer and by block: the layer's own, and the colour the
+            // text takes from where it stands.
+            const auto layer = model_.layers.constFind(look.layer);
+            const Rgb byLayer = layer == model_.layers.cend() ? aciColour(7)
+                                : layer->trueColour           ? trueColour(*layer->trueColour)
+                                                              : aciColour(layer->colour);
+            text_.draw(mtextMarkup(words.words, words.height, byLayer, look.colour), setting);
         }
     }
 

@@ -228,13 +228,19 @@ std::optional<Look> Walk::lookOf(const Entity& entity, const Look& outer) const
     const bool known = layer != model_.layers.cend();
     Look look;
     look.layer = layerName;
-    if (entity.trueColour) {
+    // A pure white true colour beside colour 7 is colour 7, which plots black on white paper.
+    const auto withTrue = [](const std::optional<quint32>& rgb, int aci) {
+        return rgb && !(*rgb == 0xFFFFFF && std::abs(aci) == 7) ? trueColour(*rgb)
+                                                                : aciColour(std::abs(aci));
+    };
+    if (entity.trueColour && entity.colour != kByBlock && entity.colour != kByLayer) {
+        look.colour = withTrue(entity.trueColour, entity.colour);
+    } else if (entity.trueColour) {
         look.colour = trueColour(*entity.trueColour);
     } else if (entity.colour == kByBlock) {
         look.colour = outer.colour;
     } else if (entity.colour == kByLayer) {
-        look.colour = known && layer->trueColour ? trueColour(*layer->trueColour)
-                                                 : aciColour(known ? layer->colour : 7);
+        look.colour = known ? withTrue(layer->trueColour, layer->colour) : aciColour(7);
     } else {
         look.colour = aciColour(std::abs(entity.colour));
     }
