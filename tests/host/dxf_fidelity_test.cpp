@@ -722,3 +722,26 @@ TEST(MtextMarkup, CodesTurnOffAndBackAsWritten)
         EXPECT_EQ(mtextMarkup(QString::fromUtf8(c.words), 2.5, red, blue).toStdString(), c.markup);
     }
 }
+
+// Colour 7 plots black on white paper even with a pure white true colour beside it; a white
+// true colour beside another colour stays white.
+TEST_F(DxfFidelityTest, ColourSevenBesideAWhiteTrueColourPlotsBlack)
+{
+    const auto darkPixels = [&](const QString& aci) {
+        QStringList lines;
+        for (const double y : {0.0, 10.0, 20.0}) {
+            lines << line(0, y, 100, y) << QStringList{"62", aci, "420", "16777215", "370", "100"};
+        }
+        const QImage page = orvanta::testing::renderFirstPage(
+            printModel("white-" + aci + ".dxf", dxfWith(lines)), 50);
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(darkPixels("7"), 100);
+    EXPECT_EQ(darkPixels("1"), 0);
+}
