@@ -745,3 +745,70 @@ TEST_F(DxfFidelityTest, ColourSevenBesideAWhiteTrueColourPlotsBlack)
     EXPECT_GT(darkPixels("7"), 100);
     EXPECT_EQ(darkPixels("1"), 0);
 }
+
+// Paper space as it plots: a viewport on a layer that does not plot still shows model space; a
+// viewport's target moves what it looks at; a block placed on a layer that is off hides only
+// what it holds on layer 0, one on a frozen layer all of it.
+TEST_F(DxfFidelityTest, ViewportsAndBlocksShowWhatTheirLayersAndTargetsLet)
+{
+    const QStringList layers{"0",   "SECTION", "2", "TABLES", "0",  "TABLE",  "2",  "LAYER",
+                             "0",   "LAYER",   "2", "NOPLOT", "70", "0",      "62", "7",
+                             "290", "0",       "0", "LAYER",  "2",  "OFF",    "70", "0",
+                             "62",  "-7",      "0", "LAYER",  "2",  "FROZEN", "70", "1",
+                             "62",  "7",       "0", "LAYER",  "2",  "SHOWN",  "70", "0",
+                             "62",  "7",       "0", "ENDTAB", "0",  "ENDSEC"};
+    const auto viewport = [](const QString& layer, double targetX, double targetY) {
+        return QStringList{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",
+                           "20", "100",      "40", "300", "41", "200", "69", "1"} +
+               QStringList{"0",  "VIEWPORT",
+                           "8",  layer,
+                           "67", "1",
+                           "10", "100",
+                           "20", "100",
+                           "40", "100",
+                           "41", "100",
+                           "12", "0",
+                           "22", "0",
+                           "17", number(targetX),
+                           "27", number(targetY),
+                           "45", "100",
+                           "69", "2"};
+    };
+    const auto layoutWith = [&](const QString& layer, double targetX, double targetY) {
+        QStringList pairs{"0",         "SECTION", "2", "HEADER", "9",
+                          "$INSUNITS", "70",      "4", "0",      "ENDSEC"};
+        pairs << layers << QStringList{"0", "SECTION", "2", "ENTITIES"}
+              << text(480, 500, 10, "TARGETED") << viewport(layer, targetX, targetY)
+              << QStringList{"0", "ENDSEC", "0", "EOF"};
+        return pairs.join(u'\n').toUtf8() + '\n';
+    };
+    const auto wordsOf = [&](const QByteArray& bytes) {
+        return runTool("pdftotext", {printModel("layout.dxf", bytes), "-"});
+    };
+    EXPECT_TRUE(wordsOf(layoutWith("NOPLOT", 500, 500)).contains("TARGETED"));
+    EXPECT_TRUE(wordsOf(layoutWith("0", 500, 500)).contains("TARGETED"));
+    EXPECT_FALSE(wordsOf(layoutWith("0", 0, 0)).contains("TARGETED"));
+
+    const auto onLayer = [](QStringList entity, const QString& layer) {
+        entity[entity.indexOf("8") + 1] = layer;
+        return entity;
+    };
+    const auto blockOn = [&](const QString& layer) {
+        QStringList pairs{"0",         "SECTION", "2", "HEADER", "9",
+                          "$INSUNITS", "70",      "4", "0",      "ENDSEC"};
+        pairs << layers << QStringList{"0",    "SECTION", "2", "BLOCKS", "0", "BLOCK", "2",
+                                       "MARK", "70",      "0", "10",     "0", "20",    "0"}
+              << text(0, 0, 10, "ZEROLAYER") << onLayer(text(0, 20, 10, "OWNLAYER"), "SHOWN")
+              << QStringList{"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}
+              << line(0, -10, 100, -10)
+              << QStringList{"0", "INSERT", "8", layer, "2", "MARK", "10", "0", "20", "0"}
+              << QStringList{"0", "ENDSEC", "0", "EOF"};
+        return pairs.join(u'\n').toUtf8() + '\n';
+    };
+    const QString offWords = wordsOf(blockOn("OFF"));
+    EXPECT_TRUE(offWords.contains("OWNLAYER")) << offWords.toStdString();
+    EXPECT_FALSE(offWords.contains("ZEROLAYER"));
+    const QString frozenWords = wordsOf(blockOn("FROZEN"));
+    EXPECT_FALSE(frozenWords.contains("OWNLAYER"));
+    EXPECT_FALSE(frozenWords.contains("ZEROLAYER"));
+}

@@ -737,6 +737,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     bool styleOverrides = false;    // in a DSTYLE's extended data
     int overriding = 0;             // the dimension variable whose value comes next
     Viewport viewport;
+    QPointF viewTarget;
     for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
         if (fields.common(*p, entity)) {
             continue;
@@ -752,6 +753,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             } else if (code == 24 && !clipPoints.isEmpty()) {
                 clipPoints.last().setY(value);
             }
+            continue;
+        }
+        if (type == "VIEWPORT" && (code == 17 || code == 27)) {
+            setAxis(viewTarget, code, fields.coordinate(*p));
             continue;
         }
         if (code >= 10 && code <= 23) {
@@ -1072,6 +1077,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         viewport.height = n41;
         if (hasPoint[2] || n45 != 0) {
             viewport.viewCentre = points[2];
+            viewport.target = viewTarget;
             viewport.viewHeight = n45;
             viewport.twistDegrees = n51;
         }

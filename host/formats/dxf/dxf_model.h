@@ -162,7 +162,8 @@ struct Viewport {
     QPointF centre;  // paper space
     double width = 0;
     double height = 0;
-    QPointF viewCentre;  // model space, in the view's turned frame
+    QPointF viewCentre;  // model space, in the view's turned frame, from its target
+    QPointF target;      // where the view's frame stands in model space
     double viewHeight = 0;
     double twistDegrees = 0;
     int id = 0;

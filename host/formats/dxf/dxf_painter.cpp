@@ -270,9 +270,10 @@ private:
         cairo_scale(cr_, scale, scale);
         cairo_translate(cr_, -viewport.viewCentre.x(), -viewport.viewCentre.y());
         cairo_rotate(cr_, twist);
-        // What the view can show, in model space: its rectangle turned back.
-        const Affine back{
-            std::cos(-twist), std::sin(-twist), -std::sin(-twist), std::cos(-twist), 0, 0};
+        cairo_translate(cr_, -viewport.target.x(), -viewport.target.y());
+        // What the view can show, in model space: its rectangle turned back, from the target.
+        const Affine back{std::cos(-twist), std::sin(-twist),    -std::sin(-twist),
+                          std::cos(-twist), viewport.target.x(), viewport.target.y()};
         const QRectF window(
             viewport.viewCentre - QPointF(viewport.width, viewport.height) / (2 * scale),
             QSizeF(viewport.width, viewport.height) / scale);

@@ -221,11 +221,21 @@ std::optional<Look> Walk::lookOf(const Entity& entity, const Look& outer) const
 {
     const QString& layerName =
         entity.layer == u"0" && !outer.layer.isEmpty() ? outer.layer : entity.layer;
-    if (!layerPrints(model_, layerName) || (hidden_ != nullptr && hidden_->contains(layerName))) {
-        return std::nullopt;
-    }
     const auto layer = model_.layers.constFind(layerName);
     const bool known = layer != model_.layers.cend();
+    // A viewport on a layer that does not plot (or Defpoints) still shows model space: only its
+    // frame, which is not drawn, follows the layer.
+    const bool viewShown = std::holds_alternative<Viewport>(entity.geometry) &&
+                           (!known || (!layer->off && !layer->frozen));
+    // A block placed on a layer that is off (or does not plot) hides only what it holds on
+    // layer 0, which takes that layer; what it holds on other layers is theirs. A frozen layer
+    // hides all of it.
+    const bool blockEntered =
+        std::holds_alternative<Insert>(entity.geometry) && (!known || !layer->frozen);
+    if ((!viewShown && !blockEntered && !layerPrints(model_, layerName)) ||
+        (hidden_ != nullptr && hidden_->contains(layerName))) {
+        return std::nullopt;
+    }
     Look look;
     look.layer = layerName;
     // A pure white true colour beside colour 7 is colour 7, which plots black on white paper.
