@@ -812,3 +812,46 @@ TEST_F(DxfFidelityTest, ViewportsAndBlocksShowWhatTheirLayersAndTargetsLet)
     EXPECT_FALSE(frozenWords.contains("OWNLAYER"));
     EXPECT_FALSE(frozenWords.contains("ZEROLAYER"));
 }
+
+// TEXT flagged backward (71 bit 2) runs the other way from where it stands; upside down (bit 4)
+// hangs below its baseline.
+TEST_F(DxfFidelityTest, TextFlaggedBackwardOrUpsideDownPrintsMirrored)
+{
+    // A 100 x 40 frame and 5 mm around it fill the landscape 11x17 page's printable width.
+    const double pointsPerUnit = (17 * 72 - 20) / 110.0;
+    const QPointF corner(10 + 5 * pointsPerUnit,
+                         (11 * 72 - 50 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const auto inkIn = [&](const QImage& page, const QRectF& area) {
+        int dark = 0;
+        for (double y = area.top(); y < area.bottom(); y += 1 / pointsPerUnit) {
+            for (double x = area.left(); x < area.right(); x += 1 / pointsPerUnit) {
+                const QPointF at = corner + QPointF(x, 40 - y) * pointsPerUnit;
+                dark += qGray(page.pixel(at.toPoint())) < 128 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    const QRectF right(52, 21, 40, 7), left(8, 21, 40, 7), below(52, 12, 40, 7);
+    const struct {
+        const char* flags;
+        const QRectF* inked;
+        QList<const QRectF*> blank;
+    } cases[] = {
+        {"0", &right, {&left, &below}},
+        {"2", &left, {&right, &below}},
+        {"4", &below, {&right, &left}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        QStringList words = text(50, 20, 8, "MMMM");
+        words << "71" << c.flags;
+        const QImage page =
+            orvanta::testing::renderFirstPage(printModel(QString("mirrored-%1.dxf").arg(c.flags),
+                                                         dxfWith(frame(0, 0, 100, 40) + words)),
+                                              72);
+        EXPECT_GT(inkIn(page, *c.inked), 50);
+        for (const QRectF* blank : c.blank) {
+            EXPECT_EQ(inkIn(page, *blank), 0);
+        }
+    }
+}

@@ -1015,6 +1015,10 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             text.span =
                 hasPoint[1] ? std::hypot(points[1].x() - at.x(), points[1].y() - at.y()) : 0;
         }
+        if (type == "TEXT") {
+            text.backward = (n71 & 2) != 0;
+            text.upsideDown = (n71 & 4) != 0;
+        }
         text.style = style;
         text.words = withControlCodes(words);
         entity.geometry = std::move(text);

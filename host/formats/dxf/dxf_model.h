@@ -128,11 +128,13 @@ struct Text {
     double rotationDegrees = 0;
     double widthFactor = 0;  // 0: the style's
     double obliqueDegrees = 0;
-    int horizontal = 0;  // 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
-    int vertical = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
-    double span = 0;     // aligned and fitted text: from its first point to its second
-    QString style;       // upper case
-    QString words;       // with the toggles of its lines
+    int horizontal = 0;       // 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
+    int vertical = 0;         // 0 baseline, 1 bottom, 2 middle, 3 top
+    double span = 0;          // aligned and fitted text: from its first point to its second
+    bool backward = false;    // mirrored along its baseline
+    bool upsideDown = false;  // mirrored across its baseline
+    QString style;            // upper case
+    QString words;            // with the toggles of its lines
 };
 // Multiline text: its words keep their inline codes, which the painter applies.
 struct MText {

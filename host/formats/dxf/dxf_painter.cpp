@@ -608,7 +608,8 @@ private:
         cairo_translate(cr_, words.at.x(), words.at.y());
         cairo_rotate(cr_, words.rotationDegrees * M_PI / 180);
         keepUpright(cr_);
-        cairo_scale(cr_, 1, -1);
+        // Mirrored as flagged, about where it stands.
+        cairo_scale(cr_, words.backward ? -1 : 1, words.upsideDown ? 1 : -1);
         if (countCharacters(words.words.size())) {
             text_.draw(withLines(words.words, &setting.markup), setting);
         }

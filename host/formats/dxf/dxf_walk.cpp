@@ -144,10 +144,15 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                 const double share = text.horizontal == 1 || text.horizontal == 4 ? 0.5
                                      : text.horizontal == 2                       ? 1
                                                                                   : 0;
-                return text.rotationDegrees == 0
-                           ? QRectF(text.at.x() - share * width, text.at.y() - text.height, width,
-                                    2.5 * text.height)
-                           : around(text.at, width + text.height);
+                if (text.rotationDegrees != 0) {
+                    return around(text.at, width + text.height);
+                }
+                // Mirrored text reaches the other way from where it stands.
+                const double left =
+                    text.backward ? text.at.x() - (1 - share) * width : text.at.x() - share * width;
+                const double bottom =
+                    text.upsideDown ? text.at.y() - 1.5 * text.height : text.at.y() - text.height;
+                return QRectF(left, bottom, width, 2.5 * text.height);
             },
             [](const MText& text) -> std::optional<QRectF> {
                 static const QRegularExpression breaks(QStringLiteral(R"(\\[PN])"));
