@@ -855,3 +855,41 @@ TEST_F(DxfFidelityTest, TextFlaggedBackwardOrUpsideDownPrintsMirrored)
         }
     }
 }
+
+// A space is drawn in its SORTENTSTABLE's order: listed entities by their sort handles, the
+// others by their own, so that what comes later covers what came before.
+TEST_F(DxfFidelityTest, ASpaceIsDrawnInItsSortTablesOrder)
+{
+    const auto square = [](const char* handle, const char* colour, double x, double y) {
+        return QStringList{"0",  "SOLID",        "5",  handle,         "8",  "0",
+                           "62", colour,         "10", number(x),      "20", number(y),
+                           "11", number(x + 40), "21", number(y),      "12", number(x),
+                           "22", number(y + 40), "13", number(x + 40), "23", number(y + 40)};
+    };
+    QStringList pairs{
+        "0", "SECTION",      "2", "HEADER",       "9", "$INSUNITS", "70", "4",
+        "0", "ENDSEC",       "0", "SECTION",      "2", "TABLES",    "0",  "TABLE",
+        "2", "BLOCK_RECORD", "0", "BLOCK_RECORD", "5", "1F",        "2",  "*Model_Space",
+        "0", "ENDTAB",       "0", "ENDSEC",       "0", "SECTION",   "2",  "ENTITIES"};
+    // In the file: red, green, blue; red sorts last, green (unlisted, 25) between blue (20)
+    // and red (30).
+    pairs << square("10", "1", 0, 0) << square("25", "3", 50, 0) << square("20", "5", 25, 0)
+          << QStringList{"0",   "ENDSEC",  "0",   "SECTION",
+                         "2",   "OBJECTS", "0",   "SORTENTSTABLE",
+                         "5",   "40",      "100", "AcDbSortentsTable",
+                         "330", "1F",      "331", "10",
+                         "5",   "30",      "0",   "ENDSEC",
+                         "0",   "EOF"};
+    const QImage page = orvanta::testing::renderFirstPage(
+        printModel("sorted.dxf", pairs.join(u'\n').toUtf8() + '\n'), 72);
+    // The 90 x 40 squares and 5 mm around fill the landscape page's printable width.
+    const double pointsPerUnit = (17 * 72 - 20) / 100.0;
+    const QPointF corner(10 + 5 * pointsPerUnit,
+                         (11 * 72 - 50 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    // The page renders grey: red, green and blue by their lightness (76, 150 and 29).
+    const auto greyAt = [&](double x, double y) {
+        return qGray(page.pixel((corner + QPointF(x, 40 - y) * pointsPerUnit).toPoint()));
+    };
+    EXPECT_NEAR(greyAt(32, 20), 76, 3) << "red over blue";
+    EXPECT_NEAR(greyAt(58, 20), 150, 3) << "green over blue";
+}

@@ -207,8 +207,9 @@ inline constexpr double kLineweightByBlock = -2;
 
 struct Entity {
     QString layer = QStringLiteral("0");
-    QString linetype;  // empty: by layer
-    QString handle;
+    QString linetype;       // empty: by layer
+    QString handle;         // paper space's only: a viewport's clipping boundary names one
+    quint64 sortKey = 0;    // its handle's number: where it comes in the drawing order
     int colour = kByLayer;  // ACI
     // For an entity drawn in a plane neither facing the view nor facing away from it: its entry
     // in the model's planes. -1 for nearly all.

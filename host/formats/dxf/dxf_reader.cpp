@@ -205,6 +205,8 @@ public:
                 pictureDefinition(entity);
             } else if (section == "OBJECTS" && entity.type == "LAYOUT") {
                 layouts_.append(readLayout(entity));
+            } else if (section == "OBJECTS" && entity.type == "SORTENTSTABLE") {
+                sortTable(entity);
             }
         }
         endMesh();
@@ -217,6 +219,7 @@ public:
         }
         model.limits = rectangle(limMin_, limMax_);
         model.paperLimits = rectangle(pLimMin_, pLimMax_);
+        applySortTables();
         arrangeLayouts();
         return true;
     }
@@ -448,6 +451,11 @@ private:
                 std::get<Text>(read.entity->geometry).words = read.tag;
             }
         }
+        const quint64 sortKey = handleNumber(pairs);
+        read.entity->sortKey = sortKey;
+        for (Entity& part : read.more) {
+            part.sortKey = sortKey;
+        }
         if (read.plane) {
             read.entity->plane = static_cast<qint32>(model.planes.size());
             model.planes.append(*read.plane);
@@ -519,6 +527,73 @@ private:
         }
     }
 
+    // The number of an entity's handle (its group 5), 0 where it has none.
+    static quint64 handleNumber(const EntityPairs& pairs)
+    {
+        for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+            if (p->code == 5) {
+                return p->value.trimmed().toULongLong(nullptr, 16);
+            }
+        }
+        return 0;
+    }
+
+    // A SORTENTSTABLE: the block record it orders, and each entity's sort handle by its own.
+    void sortTable(const EntityPairs& table)
+    {
+        bool ownPart = false;
+        QString owner;
+        QHash<quint64, quint64> keys;
+        quint64 entity = 0;
+        for (const Pair* p = table.begin; p != table.end; ++p) {
+            if (p->code == 100) {
+                ownPart = p->value.trimmed() == "AcDbSortentsTable";
+            } else if (ownPart && p->code == 330 && owner.isEmpty()) {
+                owner = textOf(p->value.trimmed()).toUpper();
+            } else if (ownPart && p->code == 331) {
+                entity = p->value.trimmed().toULongLong(nullptr, 16);
+            } else if (ownPart && p->code == 5 && entity != 0) {
+                keys.insert(entity, p->value.trimmed().toULongLong(nullptr, 16));
+                entity = 0;
+            }
+        }
+        if (!owner.isEmpty() && !keys.isEmpty()) {
+            sortOrders_.insert(owner, std::move(keys));
+        }
+    }
+
+    // Each space or block a sort table orders is drawn by its entities' sort handles,
+    // ascending; an entity the table does not list by its own handle, and the parts an entity
+    // was read as keep their place after it.
+    void applySortTables()
+    {
+        for (auto table = sortOrders_.cbegin(); table != sortOrders_.cend(); ++table) {
+            const QString name = blockRecords_.value(table.key());
+            QList<Entity>* entities = name == u"*MODEL_SPACE"       ? &model.modelSpace
+                                      : model.blocks.contains(name) ? &model.blocks[name].entities
+                                                                    : nullptr;
+            if (entities == nullptr || entities->size() < 2) {
+                continue;
+            }
+            std::vector<std::pair<quint64, qsizetype>> keyed;
+            keyed.reserve(static_cast<std::size_t>(entities->size()));
+            quint64 last = 0;
+            for (qsizetype i = 0; i < entities->size(); ++i) {
+                const quint64 own = (*entities)[i].sortKey;
+                last = own != 0 ? table.value().value(own, own) : last;
+                keyed.emplace_back(last, i);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QList<Entity> sorted;
+            sorted.reserve(entities->size());
+            for (const auto& [key, index] : keyed) {
+                sorted.append(std::move((*entities)[index]));
+            }
+            *entities = std::move(sorted);
+        }
+    }
+
     // The entities of a space: model space's for the empty name, else the block's of that name
     // (paper space's gathered under kActivePaperSpace).
     QList<Entity>& entitiesOf(const QString& space)
@@ -562,6 +637,9 @@ private:
     double dimensionArrow_ = 2.5, dimensionScale_ = 1;
     std::optional<QPointF> limMin_, limMax_, pLimMin_, pLimMax_;
     QHash<QString, QString> blockRecords_;  // handle to block name
+    // The sort tables' orders by the handle of the block record each orders: each entity's sort
+    // handle by its own handle's number.
+    QHash<QString, QHash<quint64, quint64>> sortOrders_;
     struct DimensionStyle {
         double arrow = 2.5;  // DIMASZ
         double scale = 1;    // DIMSCALE; 0 in a file means paper space's, taken as 1
