@@ -893,3 +893,30 @@ TEST_F(DxfFidelityTest, ASpaceIsDrawnInItsSortTablesOrder)
     EXPECT_NEAR(greyAt(32, 20), 76, 3) << "red over blue";
     EXPECT_NEAR(greyAt(58, 20), 150, 3) << "green over blue";
 }
+
+// A sheet whose drawing lies wholly where the paper does not reach says it printed blank.
+TEST_F(DxfFidelityTest, ASheetWhoseDrawingMissesThePaperSaysItPrintedBlank)
+{
+    const auto warningsAtOneToOne = [&](const QStringList& entities) {
+        const DrawingLoad load = loadDrawing(
+            orvanta::testing::writeFile(dir.filePath("corners.dxf"), dxfWith(entities)));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        QString why;
+        QStringList warnings;
+        EXPECT_TRUE(renderPdfPage(load.drawing->sheets.front(), "corners",
+                                  {PaperCode::Letter, OrientationCode::Portrait, 1.0}, &why,
+                                  &warnings))
+            << why.toStdString();
+        return warnings.join(u'|');
+    };
+    const auto circle = [](double x, double y) {
+        return QStringList{"0", "CIRCLE", "8", "0", "10", number(x), "20", number(y), "40", "5"};
+    };
+    // Letter at 1:1 shows the middle 216 x 279 mm of the 1000 mm sheet.
+    const QString corners = warningsAtOneToOne(circle(0, 0) + circle(1000, 1000));
+    EXPECT_TRUE(corners.contains("printed blank: nothing of the drawing lands on the paper"))
+        << corners.toStdString();
+    const QString middle = warningsAtOneToOne(circle(0, 0) + circle(1000, 1000) + circle(500, 500));
+    EXPECT_FALSE(middle.contains("printed blank")) << middle.toStdString();
+    EXPECT_TRUE(middle.contains("drawn only in part"));
+}

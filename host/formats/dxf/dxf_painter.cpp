@@ -83,6 +83,11 @@ public:
         double dx = 1, dy = 0;
         cairo_user_to_device_distance(cr_, &dx, &dy);
         const double pointsPerUnit = std::hypot(dx, dy);
+        // What the page (and a viewport's boundary) lets show, in these units: what lies
+        // wholly beyond it is drawn, and clipped, but does not land on the paper.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+        const QRectF shown = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
         walk.entities(
             entities, top, Affine{},
             [&](const Entity& entity, const Look& look, const Affine& placement) {
@@ -116,6 +121,9 @@ public:
                     return;
                 }
                 ++drawn_;
+                if (!bounds || placed.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(shown)) {
+                    ++landed_;
+                }
                 if (outlineOnly(entity, look)) {
                     addOutline(entity, look, region, placement);
                     return;
@@ -720,6 +728,8 @@ public:
             out << (viewports_ > 0
                         ? QStringLiteral("printed blank: its viewports show no part of the drawing")
                         : QStringLiteral("printed blank: nothing on it can be drawn"));
+        } else if (landed_ == 0) {
+            out << QStringLiteral("printed blank: nothing of the drawing lands on the paper");
         } else if (visible_ == 0) {
             out << QStringLiteral("printed blank: all it holds is too small to see at its scale");
         } else if (emptyViewports_ > 0) {
@@ -760,6 +770,7 @@ private:
     qint64 characters_ = 0;
     qint64 drawn_ = 0;    // entities drawn, or at least within the view and not left out
     qint64 visible_ = 0;  // of those, the ones large enough on paper to be seen
+    qint64 landed_ = 0;   // of those, the ones within what the page shows
     int viewports_ = 0;
     int emptyViewports_ = 0;
     QHash<QString, QSet<const Entity*>> leftOut_;  // by kind
