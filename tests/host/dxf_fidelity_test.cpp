@@ -920,3 +920,29 @@ TEST_F(DxfFidelityTest, ASheetWhoseDrawingMissesThePaperSaysItPrintedBlank)
     EXPECT_FALSE(middle.contains("printed blank")) << middle.toStdString();
     EXPECT_TRUE(middle.contains("drawn only in part"));
 }
+
+// An ELLIPSE's minor axis is the normal crossed with its major axis, in 3D, seen from above.
+TEST_F(DxfFidelityTest, AnEllipseInATiltedPlaneIsSeenFromAbove)
+{
+    const auto sheetOf = [&](const char* ny, const char* nz) {
+        const QStringList ellipse{"0",   "ELLIPSE", "8",   "0", "10",  "0", "20", "0",
+                                  "11",  "50",      "21",  "0", "31",  "0", "40", "1",
+                                  "210", "0",       "220", ny,  "230", nz};
+        const DrawingLoad load =
+            loadDrawing(orvanta::testing::writeFile(dir.filePath("ellipse.dxf"), dxfWith(ellipse)));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        return load.drawing ? load.drawing->sheets.front().sizeMm : QSizeF();
+    };
+    // Tilted 45 degrees about x: 100 by 70.7, and 5 mm around.
+    const QSizeF tilted = sheetOf("-0.70710678118654757", "0.70710678118654757");
+    EXPECT_NEAR(tilted.width(), 110, 0.5);
+    EXPECT_NEAR(tilted.height(), 80.71, 0.5);
+    // Standing upright facing y: a line 100 long, which prints as one.
+    EXPECT_LT(sheetOf("1", "0").height(), 30);
+    const QImage page = orvanta::testing::renderFirstPage(
+        printModel("upright.dxf", dxfWith({"0", "ELLIPSE", "8", "0", "10", "0", "20", "0", "11",
+                                           "50", "21", "0", "40", "1", "220", "1", "230", "0"})),
+        50);
+    EXPECT_TRUE(orvanta::testing::anyNear(page, QPoint(page.width() / 2, page.height() / 2),
+                                          [](int gray) { return gray < 200; }));
+}

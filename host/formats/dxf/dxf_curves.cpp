@@ -71,11 +71,10 @@ QList<QPointF> throughPoints(const QList<QPointF>& fit, bool closed)
 
 }  // namespace
 
-QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis, double ratio,
-                             double startParameter, double endParameter)
+QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis,
+                             const QPointF& minorAxis, double startParameter, double endParameter)
 {
     const double sweep = anticlockwiseSweep(startParameter, endParameter, true);
-    const QPointF minorAxis(-majorAxis.y() * ratio, majorAxis.x() * ratio);
     const int pieces = std::max(4, static_cast<int>(std::ceil(sweep / (2 * M_PI) * 72)));
     QList<QPointF> out;
     out.reserve(pieces + 1);
@@ -159,10 +158,9 @@ QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge)
     return bounds;
 }
 
-QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, double ratio,
+QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, const QPointF& minorAxis,
                         double startParameter, double endParameter, bool sameIsWholeTurn)
 {
-    const QPointF minorAxis(-majorAxis.y() * ratio, majorAxis.x() * ratio);
     const auto at = [&](double t) {
         return centre + majorAxis * std::cos(t) + minorAxis * std::sin(t);
     };

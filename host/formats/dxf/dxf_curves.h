@@ -14,9 +14,17 @@
 
 namespace orvanta::dxf {
 
-// Points along an ellipse's arc from one parameter to the next, anticlockwise.
-QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis, double ratio,
-                             double startParameter, double endParameter);
+// The minor axis of an ellipse in the drawing's plane: the major one turned anticlockwise and
+// shortened by the ratio.
+inline QPointF minorAxisOf(const QPointF& majorAxis, double ratio)
+{
+    return QPointF(-majorAxis.y() * ratio, majorAxis.x() * ratio);
+}
+
+// Points along an ellipse's arc from one parameter to the next, anticlockwise (the point of a
+// parameter t is centre + cos t major + sin t minor).
+QList<QPointF> ellipsePoints(const QPointF& centre, const QPointF& majorAxis,
+                             const QPointF& minorAxis, double startParameter, double endParameter);
 
 // Points along a spline: its B-spline (rational where it has weights) through its control
 // points, or a smooth curve through its fit points when it has no control points. At most
@@ -41,8 +49,8 @@ std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double 
 // its circle that it reaches.
 QRectF bulgeBounds(const QPointF& from, const QPointF& to, double bulge);
 // The bounds of an elliptical arc from one parameter anticlockwise to the other (radians; a
-// circular arc is one with a ratio of 1): its ends and the turning points it passes.
-QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, double ratio,
+// circular arc is one whose axes are its radius): its ends and the turning points it passes.
+QRectF ellipseArcBounds(const QPointF& centre, const QPointF& majorAxis, const QPointF& minorAxis,
                         double startParameter, double endParameter, bool sameIsWholeTurn);
 
 }  // namespace orvanta::dxf

@@ -324,8 +324,8 @@ private:
             }
             const QPointF major = *type == 3 ? *axis : QPointF(size, 0);
             const double ratio = *type == 3 ? size : 1;
-            QList<QPointF> points =
-                ellipsePoints(*centre, major, ratio, start * M_PI / 180, end * M_PI / 180);
+            QList<QPointF> points = ellipsePoints(*centre, major, minorAxisOf(major, ratio),
+                                                  start * M_PI / 180, end * M_PI / 180);
             if (!anticlockwise) {
                 std::reverse(points.begin(), points.end());
             }
@@ -718,6 +718,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     bool hasPoint[4] = {};
     double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n50 = 0, n51 = 0;
     double elevation = 0;  // the first point's z in its plane, or a polyline's elevation
+    double majorZ = 0;     // an ellipse's major axis's z
     bool hasElevation = false;
     bool has40 = false, has41 = false, has42 = false, has43 = false, has51 = false;
     int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
@@ -881,6 +882,9 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                     polyline.vertices.reserve(std::min(n90, 4096));
                 }
                 break;
+            case 31:
+                majorZ = value;
+                break;
             case 30:
             case 38:
                 if (!hasElevation) {
@@ -956,8 +960,19 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     } else if (type == "ARC") {
         entity.geometry = Arc{at, std::abs(n40), n50, has51 ? n51 : 360};
     } else if (type == "ELLIPSE") {
+        // Its axes are the drawing's, in 3D: the minor one is the normal crossed with the major
+        // one, shortened by the ratio, and both are seen from above.
+        const double ratio = has40 ? n40 : 1;
+        const double* n = fields.extrusion;
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double major[3] = {points[1].x(), points[1].y(), majorZ};
+        QPointF minor = minorAxisOf(points[1], ratio);
+        if (length > 1e-12 && std::isfinite(length)) {
+            minor = QPointF((n[1] * major[2] - n[2] * major[1]) / length * ratio,
+                            (n[2] * major[0] - n[0] * major[2]) / length * ratio);
+        }
         entity.geometry =
-            Ellipse{at, points[1], has40 ? n40 : 1, has41 ? n41 : 0, has42 ? n42 : 2 * M_PI};
+            Ellipse{at, points[1], ratio, has41 ? n41 : 0, has42 ? n42 : 2 * M_PI, minor};
     } else if (type == "LWPOLYLINE") {
         polyline.closed = (n70 & 1) != 0;
         if (has43) {

@@ -72,6 +72,10 @@ struct Ellipse {
     double ratio = 1;   // minor to major
     double startParameter = 0;
     double endParameter = 2 * 3.14159265358979323846;
+    // Seen from above: where the parameter's quarter turn points. In the drawing's plane the
+    // major axis turned anticlockwise and shortened by the ratio; in a tilted plane the
+    // projection of the plane's own minor axis.
+    QPointF minorAxis;
 };
 struct Polyline {
     struct Vertex {

@@ -108,17 +108,32 @@ void pointsPath(cairo_t* cr, const QList<QPointF>& points, bool closed)
 
 void ellipsePath(cairo_t* cr, const Ellipse& ellipse)
 {
-    const double major = std::hypot(ellipse.majorAxis.x(), ellipse.majorAxis.y());
-    if (major == 0 || ellipse.ratio == 0) {
+    const QPointF& major = ellipse.majorAxis;
+    const QPointF& minor = ellipse.minorAxis;
+    const double widest =
+        std::max(std::hypot(major.x(), major.y()), std::hypot(minor.x(), minor.y()));
+    if (!(widest > 0)) {
         return;
     }
     const double end = ellipse.startParameter +
                        anticlockwiseSweep(ellipse.startParameter, ellipse.endParameter, true);
-    // The unit circle stretched and turned; the stroke's width is set outside the stretch.
+    // Seen edge-on, the ellipse is the line its points run along, which cairo cannot stretch a
+    // circle into.
+    if (std::abs(major.x() * minor.y() - major.y() * minor.x()) < 1e-9 * widest * widest) {
+        const QList<QPointF> points =
+            ellipsePoints(ellipse.centre, major, minor, ellipse.startParameter, end);
+        cairo_move_to(cr, points.front().x(), points.front().y());
+        for (const QPointF& point : points) {
+            cairo_line_to(cr, point.x(), point.y());
+        }
+        return;
+    }
+    // The unit circle mapped onto the axes; the stroke's width is set outside the map.
     cairo_save(cr);
-    cairo_translate(cr, ellipse.centre.x(), ellipse.centre.y());
-    cairo_rotate(cr, std::atan2(ellipse.majorAxis.y(), ellipse.majorAxis.x()));
-    cairo_scale(cr, major, major * ellipse.ratio);
+    cairo_matrix_t axes;
+    cairo_matrix_init(&axes, major.x(), major.y(), minor.x(), minor.y(), ellipse.centre.x(),
+                      ellipse.centre.y());
+    cairo_transform(cr, &axes);
     cairo_new_sub_path(cr);
     arcPath(cr, 0, 0, 1, ellipse.startParameter, end);
     cairo_restore(cr);

@@ -98,12 +98,12 @@ std::optional<QRectF> boundsOf(const Entity& entity)
                 return around(circle.centre, circle.radius);
             },
             [](const Arc& arc) -> std::optional<QRectF> {
-                return ellipseArcBounds(arc.centre, QPointF(arc.radius, 0), 1,
+                return ellipseArcBounds(arc.centre, QPointF(arc.radius, 0), QPointF(0, arc.radius),
                                         arc.startDegrees * M_PI / 180, arc.endDegrees * M_PI / 180,
                                         false);
             },
             [](const Ellipse& ellipse) -> std::optional<QRectF> {
-                return ellipseArcBounds(ellipse.centre, ellipse.majorAxis, ellipse.ratio,
+                return ellipseArcBounds(ellipse.centre, ellipse.majorAxis, ellipse.minorAxis,
                                         ellipse.startParameter, ellipse.endParameter, true);
             },
             [](const Polyline& polyline) -> std::optional<QRectF> {
