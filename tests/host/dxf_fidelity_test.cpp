@@ -946,3 +946,25 @@ TEST_F(DxfFidelityTest, AnEllipseInATiltedPlaneIsSeenFromAbove)
     EXPECT_TRUE(orvanta::testing::anyNear(page, QPoint(page.width() / 2, page.height() / 2),
                                           [](int gray) { return gray < 200; }));
 }
+
+// MTEXT lies in the plane of its extrusion, along its direction, seen from above.
+TEST_F(DxfFidelityTest, MtextInATiltedPlaneIsSeenFromAbove)
+{
+    const auto sheetOf = [&](const QStringList& plane) {
+        QStringList words{"0",  "MTEXT", "8",      "0",  "10", "0",  "20", "0",  "40",
+                          "10", "1",     "TILTED", "11", "1",  "21", "0",  "31", "0"};
+        const QByteArray bytes = dxfWith(words + plane);
+        const DrawingLoad load =
+            loadDrawing(orvanta::testing::writeFile(dir.filePath("mtext.dxf"), bytes));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        EXPECT_TRUE(
+            runTool("pdftotext", {printModel("mtext-print.dxf", bytes), "-"}).contains("TILTED"));
+        return load.drawing ? load.drawing->sheets.front().sizeMm : QSizeF();
+    };
+    const QSizeF flat = sheetOf({});
+    const QSizeF tilted =
+        sheetOf({"210", "0", "220", "-0.70710678118654757", "230", "0.70710678118654757"});
+    // Its 17 units of lines come out 12 tall; its width stays.
+    EXPECT_NEAR(flat.height() - tilted.height(), 17 * (1 - std::sqrt(0.5)), 0.5);
+    EXPECT_NEAR(tilted.width(), flat.width(), 0.5);
+}

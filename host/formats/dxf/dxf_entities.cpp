@@ -3,7 +3,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "formats/dxf/dxf_curves.h"
 
@@ -483,6 +485,8 @@ bool drawnInItsPlane(QByteArrayView type)
            type == "SOLID" || type == "TRACE" || type == "HATCH";
 }
 
+Affine invertible(Affine plane);
+
 // Places an entity drawn in a plane of its own, by the arbitrary axis algorithm, and seen from
 // above: a plane facing up needs nothing, one facing down mirrors x, and any other is an affine
 // map that flattens its circles into ellipses and, edge-on, into lines. elevation is the plane's
@@ -520,9 +524,13 @@ std::optional<Affine> placeInItsPlane(Entity& entity, const double (&extrusion)[
     // Its y axis: the normal crossed with its x axis.
     const double ay[3] = {n[1] * ax[2] - n[2] * ax[1], n[2] * ax[0] - n[0] * ax[2],
                           n[0] * ax[1] - n[1] * ax[0]};
-    Affine plane{ax[0], ax[1], ay[0], ay[1], elevation * n[0], elevation * n[1]};
-    // Edge-on, the map has no inverse, which cairo cannot take: the thinnest of ellipses stands
-    // in for the line it is.
+    return invertible(Affine{ax[0], ax[1], ay[0], ay[1], elevation * n[0], elevation * n[1]});
+}
+
+// A plane's map as cairo can take it: edge-on, the map has no inverse, and the thinnest of
+// ellipses stands in for the line it is.
+Affine invertible(Affine plane)
+{
     const double determinant = plane.a * plane.d - plane.b * plane.c;
     const double widest = std::max(std::hypot(plane.a, plane.b), std::hypot(plane.c, plane.d));
     if (std::abs(determinant) < 1e-6 * widest * widest) {
@@ -538,6 +546,46 @@ std::optional<Affine> placeInItsPlane(Entity& entity, const double (&extrusion)[
         }
     }
     return plane;
+}
+
+// The plane MTEXT stands in, seen from above: its x axis its direction where it gives one, else
+// the plane's arbitrary x axis turned by its rotation, its y axis the normal crossed with x;
+// from where it stands. None where the plane faces straight up or down, or cannot be made out.
+std::optional<Affine> textPlane(const double (&extrusion)[3],
+                                const std::optional<std::array<double, 3>>& direction,
+                                double rotationDegrees, const QPointF& at)
+{
+    const auto normalised = [](std::array<double, 3> v) -> std::optional<std::array<double, 3>> {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (!(length > 1e-12) || !std::isfinite(length)) {
+            return std::nullopt;
+        }
+        return std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length};
+    };
+    const auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto n = normalised({extrusion[0], extrusion[1], extrusion[2]});
+    if (!n || (std::abs((*n)[0]) < 1e-9 && std::abs((*n)[1]) < 1e-9)) {
+        return std::nullopt;
+    }
+    std::optional<std::array<double, 3>> x = direction ? normalised(*direction) : std::nullopt;
+    if (!x) {
+        const bool nearZ = std::abs((*n)[0]) < 1.0 / 64 && std::abs((*n)[1]) < 1.0 / 64;
+        const auto axis = normalised(
+            cross(nearZ ? std::array<double, 3>{0, 1, 0} : std::array<double, 3>{0, 0, 1}, *n));
+        if (!axis) {
+            return std::nullopt;
+        }
+        const double turn = rotationDegrees * M_PI / 180;
+        const std::array<double, 3> across = cross(*n, *axis);
+        x = std::array<double, 3>{(*axis)[0] * std::cos(turn) + across[0] * std::sin(turn),
+                                  (*axis)[1] * std::cos(turn) + across[1] * std::sin(turn),
+                                  (*axis)[2] * std::cos(turn) + across[2] * std::sin(turn)};
+    }
+    const std::array<double, 3> y = cross(*n, *x);
+    return invertible(Affine{(*x)[0], (*x)[1], y[0], y[1], at.x(), at.y()});
 }
 
 // A multileader as what it draws: each leader line from its arrowhead to the landing, the
@@ -718,7 +766,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     bool hasPoint[4] = {};
     double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n50 = 0, n51 = 0;
     double elevation = 0;  // the first point's z in its plane, or a polyline's elevation
-    double majorZ = 0;     // an ellipse's major axis's z
+    double secondZ = 0;    // the second point's z: an ellipse's major axis, MTEXT's direction
     bool hasElevation = false;
     bool has40 = false, has41 = false, has42 = false, has43 = false, has51 = false;
     int n70 = 0, n71 = 0, n72 = 0, n73 = 0, n74 = 0, n68 = 1, n69 = 0, n90 = 0;
@@ -883,7 +931,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 }
                 break;
             case 31:
-                majorZ = value;
+                secondZ = value;
                 break;
             case 30:
             case 38:
@@ -965,7 +1013,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         const double ratio = has40 ? n40 : 1;
         const double* n = fields.extrusion;
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const double major[3] = {points[1].x(), points[1].y(), majorZ};
+        const double major[3] = {points[1].x(), points[1].y(), secondZ};
         QPointF minor = minorAxisOf(points[1], ratio);
         if (length > 1e-12 && std::isfinite(length)) {
             minor = QPointF((n[1] * major[2] - n[2] * major[1]) / length * ratio,
@@ -1049,6 +1097,19 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         text.style = style;
         text.words = pieces + words;
         entity.mirrored = false;  // its direction is in world coordinates
+        if (!fields.facesUp()) {
+            const std::optional<std::array<double, 3>> direction =
+                hasPoint[1]
+                    ? std::optional(std::array<double, 3>{points[1].x(), points[1].y(), secondZ})
+                    : std::nullopt;
+            if (const std::optional<Affine> plane =
+                    textPlane(fields.extrusion, direction, n50, at)) {
+                // Laid out from its own origin, along its own x axis, in that plane.
+                text.at = QPointF();
+                text.rotationDegrees = 0;
+                result.plane = *plane;
+            }
+        }
         entity.geometry = std::move(text);
     } else if (type == "INSERT") {
         Insert insert;
