@@ -968,3 +968,37 @@ TEST_F(DxfFidelityTest, MtextInATiltedPlaneIsSeenFromAbove)
     EXPECT_NEAR(flat.height() - tilted.height(), 17 * (1 - std::sqrt(0.5)), 0.5);
     EXPECT_NEAR(tilted.width(), flat.width(), 0.5);
 }
+
+// An MLINE prints as its elements, each where its offsets along the miters put it, in the
+// colour its style gives it.
+TEST_F(DxfFidelityTest, AMultilinePrintsItsElementsInTheirStylesColours)
+{
+    QStringList pairs{"0",  "SECTION", "2",   "HEADER",  "9",  "$INSUNITS", "70", "4",
+                      "0",  "ENDSEC",  "0",   "SECTION", "2",  "ENTITIES",  "0",  "MLINE",
+                      "8",  "0",       "370", "100",     "2",  "TWO",       "40", "1",
+                      "70", "0",       "71",  "0",       "72", "3",         "73", "2",
+                      "10", "0",       "20",  "0",       "30", "0"};
+    for (const int x : {0, 50, 100}) {
+        pairs << QStringList{"11", number(x), "21", "0",  "31", "0",  "12", "1",  "22",
+                             "0",  "32",      "0",  "13", "0",  "23", "1",  "33", "0"}
+              << QStringList{"74", "2", "41", "5", "41", "0", "75", "0"}
+              << QStringList{"74", "2", "41", "-5", "41", "0", "75", "0"};
+    }
+    pairs << QStringList{"0",          "ENDSEC",  "0",       "SECTION", "2",   "OBJECTS", "0",
+                         "MLINESTYLE", "5",       "30",      "2",       "TWO", "70",      "0",
+                         "62",         "256",     "71",      "2",       "49",  "5",       "62",
+                         "1",          "6",       "BYLAYER", "49",      "-5",  "62",      "5",
+                         "6",          "BYLAYER", "0",       "ENDSEC",  "0",   "EOF"};
+    const QImage page = orvanta::testing::renderFirstPage(
+        printModel("multiline.dxf", pairs.join(u'\n').toUtf8() + '\n'), 72);
+    // 100 x 10 and 5 mm around fill the landscape page's printable width.
+    const double pointsPerUnit = (17 * 72 - 20) / 110.0;
+    const QPointF corner(10 + 5 * pointsPerUnit,
+                         (11 * 72 - 20 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const auto greyAt = [&](double x, double y) {
+        return qGray(page.pixel((corner + QPointF(x, 5 - y) * pointsPerUnit).toPoint()));
+    };
+    EXPECT_NEAR(greyAt(50, 5), 76, 4) << "red along the top";
+    EXPECT_NEAR(greyAt(50, -5), 29, 4) << "blue along the bottom";
+    EXPECT_GT(greyAt(50, 0), 250) << "nothing between";
+}

@@ -454,6 +454,8 @@ namespace {
 
 // Vertices a wipeout's boundary may have.
 constexpr qsizetype kMaxClipPoints = 10000;
+// What a multiline may hold.
+constexpr qsizetype kMaxMultilineVertices = 100000;
 
 // A wipeout's boundary in the drawing: its vertices are the image's pixels counted from its top
 // left corner, two of them a rectangle; the image stands at the insertion point, a pixel along
@@ -586,6 +588,86 @@ std::optional<Affine> textPlane(const double (&extrusion)[3],
     }
     const std::array<double, 3> y = cross(*n, *x);
     return invertible(Affine{(*x)[0], (*x)[1], y[0], y[1], at.x(), at.y()});
+}
+
+// A multiline as its elements: each a polyline through the points its parameters give, the
+// first of which is how far along each vertex's miter the element runs.
+QList<Entity> readMultiline(const EntityPairs& pairs, Fields& fields, Entity& entity,
+                            EntityRead& result)
+{
+    struct Vertex {
+        QPointF at;
+        QPointF miter;
+        QList<double> offsets;  // by element
+    };
+    QList<Vertex> vertices;
+    bool closed = false;
+    qsizetype elements = 0;
+    bool takesOffset = false;  // the next 41 is the current element's first parameter
+    int parametersLeft = 0;
+    for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
+        if (fields.common(*p, entity)) {
+            continue;
+        }
+        switch (p->code) {
+            case 2:
+                result.multilineStyle = textOf(p->value.trimmed()).toUpper();
+                break;
+            case 71:
+                closed = (integerOf(p->value) & 2) != 0;
+                break;
+            case 73:
+                elements = std::clamp(integerOf(p->value), 0, 16);
+                break;
+            case 11:
+                if (vertices.size() < kMaxMultilineVertices) {
+                    vertices.append({QPointF(fields.coordinate(*p), 0), QPointF(), {}});
+                }
+                break;
+            case 21:
+                if (!vertices.isEmpty()) {
+                    vertices.last().at.setY(fields.coordinate(*p));
+                }
+                break;
+            case 13:
+            case 23:
+                if (!vertices.isEmpty()) {
+                    setAxis(vertices.last().miter, p->code - 3, Fields::number(*p, 0));
+                }
+                break;
+            case 74:
+                parametersLeft = integerOf(p->value);
+                takesOffset = parametersLeft > 0;
+                if (!vertices.isEmpty() && !takesOffset) {
+                    vertices.last().offsets.append(0);
+                }
+                break;
+            case 41:
+                if (takesOffset && !vertices.isEmpty()) {
+                    vertices.last().offsets.append(Fields::number(*p, 0));
+                    takesOffset = false;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    result.paperSpace = fields.paperSpace;
+    QList<Entity> parts;
+    if (fields.broken || fields.invisible || vertices.size() < 2) {
+        return parts;
+    }
+    for (qsizetype element = 0; element < elements; ++element) {
+        Polyline line;
+        line.closed = closed;
+        for (const Vertex& vertex : vertices) {
+            line.vertices.append({vertex.at + vertex.miter * vertex.offsets.value(element, 0)});
+        }
+        Entity part = entity;
+        part.geometry = std::move(line);
+        parts.append(std::move(part));
+    }
+    return parts;
 }
 
 // A multileader as what it draws: each leader line from its arrowhead to the landing, the
@@ -731,6 +813,14 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     Fields fields(names);
     EntityRead result;
     const QByteArrayView type = pairs.type;
+    if (type == "MLINE") {
+        QList<Entity> parts = readMultiline(pairs, fields, entity, result);
+        if (!parts.isEmpty()) {
+            result.entity = parts.takeFirst();
+            result.more = std::move(parts);
+        }
+        return result;
+    }
     if (type == "MULTILEADER" || type == "MLEADER") {
         QList<Entity> parts = MultileaderReader(pairs.begin, pairs.end).read(fields, entity);
         result.paperSpace = fields.paperSpace;

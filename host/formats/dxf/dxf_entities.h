@@ -37,6 +37,9 @@ enum class AttributeDefinition { None, Constant, Ordinary };
 struct EntityRead {
     std::optional<Entity> entity;
     AttributeDefinition definition = AttributeDefinition::None;
+    // A multiline's style by name, upper case: its elements, the entity and those in more, take
+    // their colours and linetypes from it in order.
+    QString multilineStyle;
     QString tag;  // an attribute definition's
     bool paperSpace = false;
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it

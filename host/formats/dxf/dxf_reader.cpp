@@ -207,6 +207,8 @@ public:
                 layouts_.append(readLayout(entity));
             } else if (section == "OBJECTS" && entity.type == "SORTENTSTABLE") {
                 sortTable(entity);
+            } else if (section == "OBJECTS" && entity.type == "MLINESTYLE") {
+                multilineStyle(entity);
             }
         }
         endMesh();
@@ -219,6 +221,7 @@ public:
         }
         model.limits = rectangle(limMin_, limMax_);
         model.paperLimits = rectangle(pLimMin_, pLimMax_);
+        styleMultilines();
         applySortTables();
         arrangeLayouts();
         return true;
@@ -464,6 +467,9 @@ private:
                               : read.paperSpace ? kActivePaperSpace
                                                 : QString();
         QList<Entity>& target = entitiesOf(space);
+        if (!read.multilineStyle.isEmpty()) {
+            multilines_.append({space, target.size(), 1 + read.more.size(), read.multilineStyle});
+        }
         target.append(std::move(*read.entity));
         for (Entity& part : read.more) {
             if (target.size() < kMaxEntities) {
@@ -524,6 +530,48 @@ private:
             Entity line = look;
             line.geometry = edge;
             target.append(std::move(line));
+        }
+    }
+
+    // A multiline style: its elements' colours and linetypes, in order.
+    void multilineStyle(const EntityPairs& style)
+    {
+        QString name;
+        QList<MultilineElement> elements;
+        for (const Pair* p = style.begin; p != style.end; ++p) {
+            if (p->code == 2) {
+                name = textOf(p->value.trimmed()).toUpper();
+            } else if (p->code == 49 && elements.size() < 16) {
+                elements.append(MultilineElement{});
+            } else if (p->code == 62 && !elements.isEmpty()) {
+                elements.last().colour = integerOf(p->value, kByLayer);
+            } else if (p->code == 6 && !elements.isEmpty()) {
+                elements.last().linetype = textOf(p->value.trimmed()).toUpper();
+            }
+        }
+        multilineStyles_.insert(name, elements);
+    }
+
+    // Each multiline's elements in the colours and linetypes of its style; where an element
+    // is by layer, the multiline's own.
+    void styleMultilines()
+    {
+        for (const PendingMultiline& line : multilines_) {
+            const auto style = multilineStyles_.constFind(line.style);
+            if (style == multilineStyles_.cend()) {
+                continue;
+            }
+            QList<Entity>& entities = entitiesOf(line.space);
+            for (qsizetype k = 0; k < line.count && line.first + k < entities.size(); ++k) {
+                const MultilineElement element = style->value(k);
+                Entity& part = entities[line.first + k];
+                if (element.colour != kByLayer) {
+                    part.colour = element.colour;
+                }
+                if (!element.linetype.isEmpty() && element.linetype != u"BYLAYER") {
+                    part.linetype = element.linetype;
+                }
+            }
         }
     }
 
@@ -640,6 +688,19 @@ private:
     // The sort tables' orders by the handle of the block record each orders: each entity's sort
     // handle by its own handle's number.
     QHash<QString, QHash<quint64, quint64>> sortOrders_;
+    struct MultilineElement {
+        int colour = kByLayer;
+        QString linetype;
+    };
+    QHash<QString, QList<MultilineElement>> multilineStyles_;  // by upper-case name
+    // Multilines read, to be styled once their styles are known: where their elements stand.
+    struct PendingMultiline {
+        QString space;
+        qsizetype first = 0;
+        qsizetype count = 0;
+        QString style;
+    };
+    QList<PendingMultiline> multilines_;
     struct DimensionStyle {
         double arrow = 2.5;  // DIMASZ
         double scale = 1;    // DIMSCALE; 0 in a file means paper space's, taken as 1
