@@ -143,7 +143,10 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     const double width = wrapWidth > 0 ? wrapWidth : logical.width / double(PANGO_SCALE);
-    const double height = logical.height / double(PANGO_SCALE);
+    const double columnHeight = setting.columnHeight / unit;
+    const bool inColumns =
+        wrapWidth > 0 && columnHeight > 0 && logical.height / double(PANGO_SCALE) > columnHeight;
+    const double height = inColumns ? columnHeight : logical.height / double(PANGO_SCALE);
     const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
     double top = -baseline;
     switch (setting.vertical) {
@@ -166,10 +169,42 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
             cairo_scale(cr_, stretch, setting.fitKeepsShape ? stretch : 1);
         }
     }
-    cairo_move_to(cr_, -setting.horizontal * width, top);
-    pango_cairo_show_layout(cr_, layout);
+    if (inColumns) {
+        showInColumns(layout, -setting.horizontal * width, top,
+                      width + setting.columnGutter /
+                                  (setting.widthFactor > 0 ? setting.widthFactor : 1) / unit,
+                      columnHeight);
+    } else {
+        cairo_move_to(cr_, -setting.horizontal * width, top);
+        pango_cairo_show_layout(cr_, layout);
+    }
     cairo_new_path(cr_);
     cairo_restore(cr_);
+}
+
+void TextPainter::showInColumns(PangoLayout* layout, double left, double top, double pitch,
+                                double columnHeight)
+{
+    // Column 1 fills first: a line that would reach below a column starts the next one, at
+    // its top.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int column = 0;
+    double columnTop = 0;  // where the column's first line starts, in the layout
+    do {
+        PangoRectangle line;
+        pango_layout_iter_get_line_extents(iter, nullptr, &line);
+        const double lineTop = line.y / double(PANGO_SCALE);
+        const double lineBottom = (line.y + line.height) / double(PANGO_SCALE);
+        if (lineBottom - columnTop > columnHeight && lineTop > columnTop) {
+            ++column;
+            columnTop = lineTop;
+        }
+        const double baseline = pango_layout_iter_get_baseline(iter) / double(PANGO_SCALE);
+        cairo_move_to(cr_, left + column * pitch + line.x / double(PANGO_SCALE),
+                      top + baseline - columnTop);
+        pango_cairo_show_layout_line(cr_, pango_layout_iter_get_line_readonly(iter));
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
 }
 
 }  // namespace orvanta

@@ -35,6 +35,10 @@ struct TextSetting {
     double fitWidth = 0;
     bool fitKeepsShape = false;
     bool markup = false;  // words are pango markup
+    // > 0, with a wrap width: lines fill a column this high before the next, which stands the
+    // wrap width and the gutter to the right.
+    double columnHeight = 0;
+    double columnGutter = 0;
 };
 
 class TextPainter {
@@ -53,6 +57,10 @@ public:
     void draw(const QString& words, const TextSetting& setting);
 
 private:
+    // Shows the layout's lines in columns pitch apart, each at most columnHeight high, the
+    // first with its top left at (left, top); layout units.
+    void showInColumns(PangoLayout* layout, double left, double top, double pitch,
+                       double columnHeight);
     void tellPangoTheScale();
 
     cairo_t* cr_;

@@ -1002,3 +1002,50 @@ TEST_F(DxfFidelityTest, AMultilinePrintsItsElementsInTheirStylesColours)
     EXPECT_NEAR(greyAt(50, -5), 29, 4) << "blue along the bottom";
     EXPECT_GT(greyAt(50, 0), 250) << "nothing between";
 }
+
+// MTEXT in columns wraps at the column's width and fills the first column to its height before
+// the next, a gutter to the right: from its embedded object, or from older files' extended data.
+TEST_F(DxfFidelityTest, MtextInColumnsFillsTheFirstColumnFirst)
+{
+    const QStringList words{
+        "0",  "MTEXT", "8",  "0",   "10", "0", "20", "0",
+        "40", "5",     "41", "100", "71", "1", "1",  "ALPHA BRAVO CHARLIE DELTA"};
+    const QStringList embedded{"101", "Embedded Object",
+                               "70",  "1",
+                               "10",  "1",
+                               "20",  "0",
+                               "11",  "0",
+                               "21",  "0",
+                               "40",  "100",
+                               "41",  "0",
+                               "71",  "2",
+                               "72",  "2",
+                               "44",  "30",
+                               "45",  "5",
+                               "73",  "0",
+                               "46",  "20"};
+    const QStringList extended{"1001", "ACAD", "1000", "ACAD_MTEXT_COLUMN_INFO_BEGIN",
+                               "1070", "75",   "1070", "2",
+                               "1070", "76",   "1070", "2",
+                               "1070", "48",   "1040", "30",
+                               "1070", "49",   "1040", "5",
+                               "1070", "50",   "1070", "1",
+                               "1040", "20",   "1000", "ACAD_MTEXT_COLUMN_INFO_END"};
+    for (const QStringList* columns : {&embedded, &extended}) {
+        SCOPED_TRACE(columns == &embedded ? "embedded object" : "extended data");
+        const QString pdf =
+            printModel("columns.dxf", dxfWith(frame(-10, -50, 140, 10) + words + *columns));
+        QHash<QString, QRectF> boxes;
+        for (const WordBox& word : wordBoxes(pdf)) {
+            boxes.insert(word.word, word.box);
+        }
+        ASSERT_EQ(boxes.size(), 4) << boxes.keys().join(' ').toStdString();
+        // 150 x 60 and 5 mm around fill the landscape page's printable width.
+        const double pointsPerUnit = (17 * 72 - 20) / 160.0;
+        EXPECT_NEAR(boxes["BRAVO"].left(), boxes["ALPHA"].left(), 1);
+        EXPECT_GT(boxes["BRAVO"].top(), boxes["ALPHA"].bottom() - 1);
+        EXPECT_NEAR(boxes["CHARLIE"].left() - boxes["ALPHA"].left(), 35 * pointsPerUnit,
+                    2 * pointsPerUnit);
+        EXPECT_NEAR(boxes["CHARLIE"].top(), boxes["ALPHA"].top(), 1);
+    }
+}

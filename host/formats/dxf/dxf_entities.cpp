@@ -590,6 +590,71 @@ std::optional<Affine> textPlane(const double (&extrusion)[3],
     return invertible(Affine{(*x)[0], (*x)[1], y[0], y[1], at.x(), at.y()});
 }
 
+// MTEXT's columns, from its embedded object (groups 71 type, 44 width, 45 gutter, 46 height)
+// or, in older files, its ACAD_MTEXT_COLUMN_INFO extended data; height is its own group 46.
+void readColumns(const EntityPairs& pairs, MText& text, double ownHeight)
+{
+    int type = 0;
+    double width = 0, gutter = 0, height = 0;
+    if (pairs.embeddedEnd != nullptr) {
+        for (const Pair* p = pairs.end; p != pairs.embeddedEnd && p->code != 1001; ++p) {
+            const double n = numberOf(p->value).value_or(0);
+            if (p->code == 71) {
+                type = static_cast<int>(n);
+            } else if (p->code == 44) {
+                width = n;
+            } else if (p->code == 45) {
+                gutter = n;
+            } else if (p->code == 46 && height == 0) {
+                height = n;
+            }
+        }
+    }
+    bool inInfo = false;
+    int key = -1;
+    const bool embeddedColumns = type != 0;
+    for (const Pair* p = pairs.begin; p != pairs.end && !embeddedColumns; ++p) {
+        if (p->code == 1000) {
+            const QByteArrayView value = p->value.trimmed();
+            if (value == "ACAD_MTEXT_COLUMN_INFO_BEGIN") {
+                inInfo = true;
+            } else if (value == "ACAD_MTEXT_COLUMN_INFO_END") {
+                break;
+            }
+        } else if (inInfo && (p->code == 1070 || p->code == 1040)) {
+            const double n = numberOf(p->value).value_or(0);
+            if (key < 0) {
+                key = static_cast<int>(n);
+                continue;
+            }
+            if (key == 75) {
+                type = static_cast<int>(n);
+            } else if (key == 48) {
+                width = n;
+            } else if (key == 49) {
+                gutter = n;
+            } else if (key == 50 && p->code == 1070) {
+                // The count of the heights that follow: the first is the columns' height.
+                for (int left = std::clamp(static_cast<int>(n), 0, 1000);
+                     left > 0 && p + 1 != pairs.end && p[1].code == 1040; --left) {
+                    ++p;
+                    if (height == 0) {
+                        height = numberOf(p->value).value_or(0);
+                    }
+                }
+            }
+            key = -1;
+        }
+    }
+    if (type == 0 || !(width > 0) || !std::isfinite(width)) {
+        return;
+    }
+    text.columnWidth = width;
+    text.columnGutter = std::isfinite(gutter) && gutter > 0 ? gutter : 0;
+    const double columnHeight = height > 0 ? height : ownHeight;
+    text.columnHeight = std::isfinite(columnHeight) && columnHeight > 0 ? columnHeight : 0;
+}
+
 // A multiline as its elements: each a polyline through the points its parameters give, the
 // first of which is how far along each vertex's miter the element runs.
 QList<Entity> readMultiline(const EntityPairs& pairs, Fields& fields, Entity& entity,
@@ -854,7 +919,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     // Every other kind keeps its few fields in order of appearance.
     QPointF points[4];
     bool hasPoint[4] = {};
-    double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n50 = 0, n51 = 0;
+    double n40 = 0, n41 = 0, n42 = 0, n43 = 0, n44 = 0, n45 = 0, n46 = 0, n50 = 0, n51 = 0;
     double elevation = 0;  // the first point's z in its plane, or a polyline's elevation
     double secondZ = 0;    // the second point's z: an ellipse's major axis, MTEXT's direction
     bool hasElevation = false;
@@ -983,6 +1048,9 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 break;
             case 45:
                 n45 = value;
+                break;
+            case 46:
+                n46 = value;
                 break;
             case 50:
                 n50 = value;
@@ -1186,6 +1254,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
             hasPoint[1] ? std::atan2(points[1].y(), points[1].x()) * 180 / M_PI : n50;
         text.style = style;
         text.words = pieces + words;
+        readColumns(pairs, text, n46);
         entity.mirrored = false;  // its direction is in world coordinates
         if (!fields.facesUp()) {
             const std::optional<std::array<double, 3>> direction =

@@ -19,6 +19,9 @@ struct EntityPairs {
     QByteArrayView type;
     const Pair* begin;
     const Pair* end;
+    // An embedded object's pairs (from its group 101) run from end to here; null where there is
+    // none.
+    const Pair* embeddedEnd = nullptr;
 };
 
 // Names that thousands of entities repeat (layers, linetypes) kept once.

@@ -148,6 +148,11 @@ struct MText {
     double boxWidth = 0;  // 0: no wrapping
     int attachment = 1;   // 1 top left ... 9 bottom right
     double lineSpacing = 1;
+    // Columns: lines wrap at the column's width and fill each column to its height before the
+    // next, a gutter to the right; 0 for text in one column.
+    double columnWidth = 0;
+    double columnGutter = 0;
+    double columnHeight = 0;
     QString style;  // upper case
     QString words;
 };

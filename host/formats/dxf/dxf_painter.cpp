@@ -673,7 +673,9 @@ private:
         TextSetting setting;
         setting.family = model_.styles.value(words.style).family;
         setting.capHeight = words.height;
-        setting.wrapWidth = words.boxWidth;
+        setting.wrapWidth = words.columnWidth > 0 ? words.columnWidth : words.boxWidth;
+        setting.columnHeight = words.columnWidth > 0 ? words.columnHeight : 0;
+        setting.columnGutter = words.columnGutter;
         setting.lineSpacing = words.lineSpacing;
         setting.horizontal = ((words.attachment - 1) % 3) * 0.5;
         const int row = (words.attachment - 1) / 3;

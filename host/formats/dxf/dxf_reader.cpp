@@ -193,7 +193,8 @@ public:
                 ++end;
             }
             const EntityPairs entity{pair.value.trimmed(), pairs.data() + i + 1,
-                                     pairs.data() + (ownEnd != 0 ? ownEnd : end)};
+                                     pairs.data() + (ownEnd != 0 ? ownEnd : end),
+                                     ownEnd != 0 ? pairs.data() + end : nullptr};
             i = end - 1;
             if (drawnSection) {
                 if (!this->entity(entity, section == "ENTITIES")) {
