@@ -1049,3 +1049,22 @@ TEST_F(DxfFidelityTest, MtextInColumnsFillsTheFirstColumnFirst)
         EXPECT_NEAR(boxes["CHARLIE"].top(), boxes["ALPHA"].top(), 1);
     }
 }
+
+// An empty MTEXT paragraph is one line of its height.
+TEST_F(DxfFidelityTest, AnEmptyMtextParagraphIsOneLine)
+{
+    const auto gapOf = [&](const QString& words) {
+        const QString pdf = printModel(
+            "paragraphs.dxf",
+            dxfWith(frame(-10, -60, 100, 10) + QStringList{"0", "MTEXT", "8", "0", "10", "0", "20",
+                                                           "0", "40", "5", "71", "1", "1", words}));
+        QHash<QString, QRectF> boxes;
+        for (const WordBox& word : wordBoxes(pdf)) {
+            boxes.insert(word.word, word.box);
+        }
+        return boxes.value("LAST").top() - boxes.value("FIRST").top();
+    };
+    const double oneLine = gapOf("FIRST\\PLAST");
+    EXPECT_GT(oneLine, 0);
+    EXPECT_NEAR(gapOf("FIRST\\P\\PLAST"), 2 * oneLine, 0.05 * oneLine);
+}
