@@ -9,6 +9,13 @@ matches when at least MATCH of each picture's ink lies within a few pixels of th
 their shapes agree. Files that ezdxf draws nothing of are left out of the figures; a page of
 ours that is blank without a warning is counted on its own.
 
+The add-on draws all of model space into every viewport and draws no IMAGE, so it is not
+trusted for either: a paper layout's reference is composed here, its own entities drawn with
+the add-on and, in each viewport's rectangle, only the part of model space that viewport's
+window shows (from its view centre and target, at its view height, without the layers frozen
+in it); a sheet that holds an
+IMAGE is listed as one the reference is blind to and left out of the figures.
+
     /usr/bin/python3 scripts/compare_dxf.py --quillset build/test/bin/quillset \\
         --out /tmp/compare tests/corpus/dxf /usr/share/librecad/library
 
@@ -38,28 +45,139 @@ def dxf_files(folders):
     return sorted(found)
 
 
-def draw_reference(path, png):
-    """Draws the layout Quillset prints first with ezdxf, black on white, into png."""
-    import ezdxf
-    from ezdxf import recover
+def render_region(doc, layout, png, region, pixels_per_unit, filter_func=None, hidden=()):
+    """Draws what layout holds within region (x0, y0, x1, y1, in its units) into png, black on
+    white, at pixels_per_unit, without the layers named in hidden."""
     from ezdxf.addons.drawing import Frontend, RenderContext
     from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+    from ezdxf.addons.drawing.properties import LayoutProperties
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    doc, _ = recover.readfile(path)
-    layout = doc.modelspace()
-    # Quillset prints the paper-space layouts that hold more than their own viewport, in tab
-    # order, and model space only where there are none.
+    x0, y0, x1, y1 = region
+    width = max(1, round((x1 - x0) * pixels_per_unit))
+    height = max(1, round((y1 - y0) * pixels_per_unit))
+    fig = plt.figure(figsize=(width / 100, height / 100), dpi=100)
+    ax = fig.add_axes([0, 0, 1, 1])
+    ax.set_axis_off()
+    properties = LayoutProperties.from_layout(layout)
+    properties.set_colors("#ffffff")
+    context = RenderContext(doc)
+    for name in hidden:
+        if name.lower() in context.layers:
+            context.layers[name.lower()].is_visible = False
+    Frontend(context, MatplotlibBackend(ax, adjust_figure=False)).draw_layout(
+        layout, finalize=False, filter_func=filter_func, layout_properties=properties)
+    ax.set_xlim(x0, x1)
+    ax.set_ylim(y0, y1)
+    fig.savefig(png, dpi=100, facecolor="#ffffff")
+    plt.close(fig)
+
+
+def viewport_window(viewport):
+    """The part of model space a viewport shows: its view centre from its target, as high as
+    its view and as wide as its shape makes that."""
+    dxf = viewport.dxf
+    centre_x = dxf.view_center_point[0] + dxf.view_target_point[0]
+    centre_y = dxf.view_center_point[1] + dxf.view_target_point[1]
+    height = dxf.view_height
+    width = height * dxf.width / dxf.height
+    return (centre_x - width / 2, centre_y - height / 2, centre_x + width / 2,
+            centre_y + height / 2)
+
+
+def draw_paper_reference(doc, layout, png):
+    """A paper layout as it plots, which ezdxf's add-on alone does not draw: its own entities,
+    and in each viewport's rectangle the part of model space that viewport's window shows,
+    without the layers frozen in it (its twist is not applied)."""
+    import numpy
+    from ezdxf import bbox
+    from PIL import Image
+
+    viewports = [e for e in layout if e.dxftype() == "VIEWPORT" and e.dxf.get("id", 0) != 1
+                 and e.dxf.get("status", 1) != 0 and e.dxf.get("height", 0) > 0
+                 and e.dxf.get("view_height", 0) > 0]
+    extents = bbox.extents(e for e in layout if e.dxftype() != "VIEWPORT")
+    corners = []
+    if extents.has_data:
+        corners += [(extents.extmin.x, extents.extmin.y), (extents.extmax.x, extents.extmax.y)]
+    for viewport in viewports:
+        cx, cy = viewport.dxf.center[0], viewport.dxf.center[1]
+        corners += [(cx - viewport.dxf.width / 2, cy - viewport.dxf.height / 2),
+                    (cx + viewport.dxf.width / 2, cy + viewport.dxf.height / 2)]
+    if not corners:
+        Image.new("L", (10, 10), 255).save(png)
+        return
+    x0, y0 = min(c[0] for c in corners), min(c[1] for c in corners)
+    x1, y1 = max(c[0] for c in corners), max(c[1] for c in corners)
+    scale = 1200 / max(x1 - x0, y1 - y0, 1e-9)
+    render_region(doc, layout, png, (x0, y0, x1, y1), scale,
+                  filter_func=lambda e: e.dxftype() != "VIEWPORT")
+    canvas = Image.open(png).convert("L")
+    for index, viewport in enumerate(viewports):
+        cx, cy = viewport.dxf.center[0], viewport.dxf.center[1]
+        left = cx - viewport.dxf.width / 2
+        top = cy + viewport.dxf.height / 2
+        shown = png + ".viewport-%d.png" % index
+        render_region(doc, doc.modelspace(), shown, viewport_window(viewport),
+                      scale * viewport.dxf.height / viewport.dxf.view_height,
+                      hidden=viewport.frozen_layers)
+        piece = Image.open(shown).convert("L")
+        at = (round((left - x0) * scale), round((y1 - top) * scale))
+        # Model space shows through the viewport's rectangle, over what paper space drew there.
+        under = canvas.crop((at[0], at[1], at[0] + piece.width, at[1] + piece.height))
+        canvas.paste(Image.fromarray(numpy.minimum(numpy.asarray(under), numpy.asarray(piece))),
+                     at)
+        os.remove(shown)
+    canvas.save(png)
+
+
+def reference_blind_spot(doc, layout):
+    """What the reference cannot draw on this sheet, or None: it draws no IMAGE."""
+    spaces = [layout]
+    if layout.name != "Model":
+        spaces.append(doc.modelspace())
+    for space in spaces:
+        if any(e.dxftype() == "IMAGE" for e in space):
+            return "reference draws no IMAGE"
+    return None
+
+
+def chosen_layout(doc):
+    """The layout Quillset prints first: the first paper-space layout, in tab order, that holds
+    more than its own viewport; model space where there is none."""
     for candidate in doc.layouts.names_in_taborder():
         if candidate == "Model":
             continue
         paper = doc.layouts.get(candidate)
         if sum(1 for e in paper if not (e.dxftype() == "VIEWPORT" and e.dxf.get("id", 0) == 1)):
-            layout = paper
-            break
+            return paper
+    return doc.modelspace()
+
+
+def draw_reference(path, png):
+    """Draws the layout Quillset prints first, black on white, into png; a paper layout is
+    composed with each viewport's own window. Writes png + ".blind" naming what the reference
+    cannot draw there, when it cannot."""
+    from ezdxf import recover
+
+    doc, _ = recover.readfile(path)
+    layout = chosen_layout(doc)
+    blind = reference_blind_spot(doc, layout)
+    if blind:
+        with open(png + ".blind", "w") as note:
+            note.write(blind)
+    if layout.name != "Model":
+        draw_paper_reference(doc, layout, png)
+        return
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
     from ezdxf.addons.drawing.properties import LayoutProperties
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
     fig = plt.figure()
     ax = fig.add_axes([0, 0, 1, 1])
     context = RenderContext(doc)
@@ -143,7 +261,7 @@ def main():
             if entry.get("path"):
                 printed[entry["path"]] = entry
 
-    drawn = matched = blank_unsaid = 0
+    drawn = matched = blank_unsaid = blind = 0
     rows = []
     for index, path in enumerate(files):
         reference = os.path.join(args.out, "ref-%04d.png" % index)
@@ -154,6 +272,11 @@ def main():
             theirs = ink_mask(reference, INK)
         except (subprocess.SubprocessError, OSError):
             theirs = None
+        if os.path.exists(reference + ".blind"):
+            with open(reference + ".blind") as note:
+                rows.append((path, note.read(), None))
+            blind += 1
+            continue
         if theirs is None:
             rows.append((path, "reference draws nothing", None))
             continue
@@ -177,8 +300,9 @@ def main():
 
     for path, outcome, score in rows:
         print("%-6s %-22s %s" % ("-" if score is None else "%.2f" % score, outcome, path))
-    print("\n%d files, %d drawn by the reference, %d matched (%.0f%%), %d blank without a warning"
-          % (len(files), drawn, matched, 100.0 * matched / max(1, drawn), blank_unsaid))
+    print("\n%d files, %d drawn by the reference, %d matched (%.0f%%), %d blank without a warning,"
+          " %d left out where the reference is blind"
+          % (len(files), drawn, matched, 100.0 * matched / max(1, drawn), blank_unsaid, blind))
     return 0
 
 
