@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -278,6 +279,41 @@ TEST_F(DxfFixtureTest, AMultileaderPrintsItsLeaderArrowheadAndWords)
         }
     }
     EXPECT_GT(inked, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Files other programs wrote: each loads, and every sheet prints, saying only what it leaves
+// out of kinds the host does not draw.
+TEST(DxfCorpus, FilesOtherProgramsWrotePrintEverySheet)
+{
+    QTemporaryDir dir;
+    QDirIterator files(QStringLiteral(QUILLSET_DXF_CORPUS), {QStringLiteral("*.dxf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        SCOPED_TRACE(path.toStdString());
+        ++count;
+        const DrawingLoad load = loadDrawing(path);
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        for (const Sheet& sheet : load.drawing->sheets) {
+            QString why;
+            QStringList warnings;
+            EXPECT_TRUE(renderPdfPage(sheet, QStringLiteral("corpus"),
+                                      {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
+                                      &warnings))
+                << sheet.name.toStdString() << ": " << why.toStdString();
+            for (const QString& warning : warnings) {
+                EXPECT_FALSE(warning.contains(QStringLiteral("ATTDEF")) ||
+                             warning.contains(QStringLiteral("MLINE")))
+                    << warning.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(count, 4);
 }
 
 }  // namespace
