@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include "formats/format_registry.h"
 #include "formats/sheet_page.h"
 #include "host/pdf_rendering.h"
@@ -458,5 +460,25 @@ TEST_F(DxfDrawingTest, AFileEndsAtItsEofAndAStraySectionStartIsNone)
         SCOPED_TRACE(c.name);
         const DrawingLoad load = loadDrawing(write("ends.dxf", c.bytes));
         EXPECT_EQ(load.drawing.has_value(), c.reads) << load.error.toStdString();
+    }
+}
+
+// A bulge too small or too large to make an arc of leaves its segment straight or its file
+// readable: the sheet is the polyline's, never a number past any sheet.
+TEST_F(DxfDrawingTest, BulgesPastAnyArcLeaveTheSheetReadable)
+{
+    for (const char* bulge : {"7.756830639707571E-322", "1e-300", "1e300", "-1e308"}) {
+        SCOPED_TRACE(bulge);
+        const QByteArray bytes = QByteArray(
+                                     "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+                                     "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n"
+                                     "10\n0\n20\n0\n42\n") +
+                                 bulge + "\n10\n10\n20\n0\n10\n10\n20\n10\n0\nENDSEC\n0\nEOF\n";
+        const DrawingLoad load = loadDrawing(write("bulge.dxf", bytes));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        const QSizeF size = load.drawing->sheets.front().sizeMm;
+        EXPECT_TRUE(std::isfinite(size.width()) && std::isfinite(size.height()));
+        EXPECT_LT(size.width(), 1e6);
+        EXPECT_LT(size.height(), 1e6);
     }
 }

@@ -121,7 +121,10 @@ QList<QPointF> splinePoints(const Spline& spline)
 std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double bulge)
 {
     const double chord = std::hypot(to.x() - from.x(), to.y() - from.y());
-    if (chord == 0 || bulge == 0 || !std::isfinite(bulge)) {
+    // A bulge so small that its arc strays from the chord by less than a billionth of it is
+    // the chord: its radius would pass any number (some writers put 1e-322 for none).
+    constexpr double kStraight = 1e-9;
+    if (chord == 0 || !(std::abs(bulge) >= kStraight) || !std::isfinite(bulge)) {
         return std::nullopt;
     }
     // The arc runs anticlockwise for a positive bulge, so its centre lies left of the chord,
@@ -130,6 +133,9 @@ std::optional<BulgeArc> bulgeArc(const QPointF& from, const QPointF& to, double 
     const double radius = (chord * chord / 4 + sagitta * sagitta) / (2 * sagitta);
     const QPointF left(-(to.y() - from.y()) / chord, (to.x() - from.x()) / chord);
     const QPointF centre = (from + to) / 2 + left * (bulge > 0 ? 1 : -1) * (radius - sagitta);
+    if (!std::isfinite(radius) || !std::isfinite(centre.x()) || !std::isfinite(centre.y())) {
+        return std::nullopt;
+    }
     return BulgeArc{centre, radius, std::atan2(from.y() - centre.y(), from.x() - centre.x()),
                     std::atan2(to.y() - centre.y(), to.x() - centre.x()), bulge < 0};
 }
