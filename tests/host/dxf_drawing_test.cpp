@@ -482,3 +482,35 @@ TEST_F(DxfDrawingTest, BulgesPastAnyArcLeaveTheSheetReadable)
         EXPECT_LT(size.height(), 1e6);
     }
 }
+
+// Text that does not decode in a section that draws nothing (the classes a program wrote) is
+// passed over and said; in one that draws it is still damage.
+TEST_F(DxfDrawingTest, UndecodableTextWhereNothingDrawsIsPassedOver)
+{
+    const auto file = [](const char* version, const QByteArray& classText,
+                         const QByteArray& words) {
+        return QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n") + version +
+               "\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n0\nCLASS\n"
+               "1\n" +
+               classText +
+               "\n2\nAcDbThing\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n"
+               "0\n10\n0\n20\n0\n40\n5\n1\n" +
+               words + "\n0\nENDSEC\n0\nEOF\n";
+    };
+    const QString passedOver =
+        "text the file's classes or preview hold is not in its code page; "
+        "those draw nothing and were passed over";
+    for (const char* version : {"AC1018", "AC1024"}) {
+        SCOPED_TRACE(version);
+        const DrawingLoad load =
+            loadDrawing(write("classes.dxf", file(version, "BAD\x81\xff", "WORDS")));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        QString why;
+        QStringList warnings;
+        ASSERT_TRUE(renderPdfPage(load.drawing->sheets.front(), "classes",
+                                  {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why,
+                                  &warnings));
+        EXPECT_TRUE(warnings.contains(passedOver)) << warnings.join('|').toStdString();
+        EXPECT_FALSE(loadDrawing(write("words.dxf", file(version, "GOOD", "BAD\x81\xff"))).drawing);
+    }
+}

@@ -275,6 +275,8 @@ struct Model {
     QHash<QString, QByteArray> pictures;
     // How the tilted planes entities are drawn in land on the drawing's, seen from above.
     QList<Affine> planes;
+    // What reading the file passed over, said with every sheet.
+    QStringList notes;
 };
 
 // The block name paper-space entities of the active layout are kept under: the layout active

@@ -756,6 +756,7 @@ public:
             out << QStringLiteral("picture %1 is no PNG or JPEG picture that can be read")
                        .arg(name);
         }
+        out << model_.notes;
         QStringList kinds = leftOut_.keys();
         kinds.sort();
         for (const QString& kind : kinds) {

@@ -190,6 +190,29 @@ QByteArrayView headerValue(QByteArrayView text, QByteArrayView name)
     return head.sliced(start, (end < 0 ? head.size() : end) - start).trimmed();
 }
 
+// Whether offset lies in a section that draws nothing and names nothing that prints (the
+// classes of the program that wrote the file, its preview, its data store), where text that
+// does not decode may be passed over.
+bool inSectionThatDrawsNothing(QByteArrayView text, qsizetype offset)
+{
+    for (qsizetype at = text.lastIndexOf(QByteArrayView("SECTION"), offset); at > 0;
+         at = text.lastIndexOf(QByteArrayView("SECTION"), at - 1)) {
+        const qsizetype lineStart = text.lastIndexOf('\n', at) + 1;
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        if (lineEnd < 0 || text.sliced(lineStart, lineEnd - lineStart).trimmed() != "SECTION") {
+            continue;
+        }
+        const qsizetype codeEnd = text.indexOf('\n', lineEnd + 1);
+        const qsizetype nameEnd = codeEnd < 0 ? -1 : text.indexOf('\n', codeEnd + 1);
+        if (nameEnd < 0) {
+            return false;
+        }
+        const QByteArrayView name = text.sliced(codeEnd + 1, nameEnd - codeEnd - 1).trimmed();
+        return name == "CLASSES" || name == "THUMBNAILIMAGE" || name == "ACDSDATA";
+    }
+    return false;
+}
+
 // iconv's name for a DXF code page: ANSI_1252 is CP1252, DOS850 is CP850, and so on.
 QByteArray iconvName(QByteArrayView codePage)
 {
@@ -203,7 +226,8 @@ QByteArray iconvName(QByteArrayView codePage)
     return page;
 }
 
-std::variant<QByteArray, Damage> fromCodePage(const QByteArray& text, QByteArrayView codePage)
+std::variant<QByteArray, Damage> fromCodePage(const QByteArray& text, QByteArrayView codePage,
+                                              int* passedOver)
 {
     const QByteArray from = iconvName(codePage);
     const iconv_t converter = iconv_open("UTF-8", from.constData());
@@ -223,6 +247,16 @@ std::variant<QByteArray, Damage> fromCodePage(const QByteArray& text, QByteArray
         written = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1)) {
             break;
+        }
+        if (errno != E2BIG && inSectionThatDrawsNothing(text, in - text.constData()) &&
+            outLeft > 0) {
+            // A byte of a section that draws nothing: a question mark in its place.
+            *to = '?';
+            written += 1;
+            ++in;
+            --inLeft;
+            ++*passedOver;
+            continue;
         }
         if (errno != E2BIG) {
             iconv_close(converter);
@@ -270,8 +304,12 @@ bool isBinaryDxf(QByteArrayView bytes)
     return bytes.startsWith(kBinarySentinel);
 }
 
-std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes)
+std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes, int* passedOver)
 {
+    int passed = 0;
+    if (passedOver == nullptr) {
+        passedOver = &passed;
+    }
     QByteArray text;
     if (!isBinaryDxf(bytes)) {
         text = withPlainLineEnds(bytes);
@@ -290,18 +328,29 @@ std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes)
         if (utf8) {
             return text;
         }
-        const QList<QByteArray> lines = text.split('\n');
+        QList<QByteArray> lines = text.split('\n');
+        qsizetype offset = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qsizetype length = lines[i].size();
             if (!QUtf8StringView(lines[i]).isValidUtf8()) {
-                return Damage{QStringLiteral("its text is not UTF-8"), static_cast<int>(i) + 1};
+                if (!inSectionThatDrawsNothing(text, offset)) {
+                    return Damage{QStringLiteral("its text is not UTF-8"), static_cast<int>(i) + 1};
+                }
+                lines[i] = QString::fromUtf8(lines[i]).toUtf8();
+                ++*passedOver;
             }
+            offset += length + 1;
+        }
+        if (*passedOver > 0) {
+            return lines.join('\n');
         }
     }
     if (isAscii(text)) {
         return text;
     }
     const QByteArrayView codePage = headerValue(text, "$DWGCODEPAGE");
-    return fromCodePage(text, codePage.isEmpty() ? QByteArrayView("ANSI_1252") : codePage);
+    return fromCodePage(text, codePage.isEmpty() ? QByteArrayView("ANSI_1252") : codePage,
+                        passedOver);
 }
 
 std::variant<std::vector<Pair>, Damage> splitPairs(const QByteArray& text, qsizetype* starts)

@@ -34,8 +34,10 @@ QByteArray withPlainLineEnds(const QByteArray& text);
 
 // The file as DXF text in UTF-8: a binary file written out as text, and a file before AC1021
 // turned from the code page its header names ($DWGCODEPAGE, ANSI_1252 when it names none), its
-// line ends made plain. Text that does not decode is damage.
-std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes);
+// line ends made plain. Text that does not decode is damage, except in a section that draws
+// nothing (CLASSES, THUMBNAILIMAGE, ACDSDATA), where it is passed over and counted in
+// passedOver.
+std::variant<QByteArray, Damage> asUtf8Text(const QByteArray& bytes, int* passedOver = nullptr);
 
 // Splits DXF text into its pairs: a code line, then a value line. Line ends may be CR LF. The
 // pairs point into text, which must outlive them. starts, when given, receives how many pairs

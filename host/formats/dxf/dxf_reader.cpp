@@ -748,7 +748,8 @@ bool looksLikeDxf(QByteArrayView start)
 
 Reading read(const QByteArray& bytes)
 {
-    auto text = asUtf8Text(bytes);
+    int passedOver = 0;
+    auto text = asUtf8Text(bytes, &passedOver);
     if (const auto* damage = std::get_if<Damage>(&text)) {
         return {std::nullopt, damaged(*damage)};
     }
@@ -761,6 +762,11 @@ Reading read(const QByteArray& bytes)
     FileReader reader;
     if (!reader.read(std::get<std::vector<Pair>>(split), starts)) {
         return {std::nullopt, reader.error};
+    }
+    if (passedOver > 0) {
+        reader.model.notes << QStringLiteral(
+            "text the file's classes or preview hold is not in its code page; those draw "
+            "nothing and were passed over");
     }
     return {std::move(reader.model), {}};
 }
