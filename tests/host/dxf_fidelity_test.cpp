@@ -1068,3 +1068,81 @@ TEST_F(DxfFidelityTest, AnEmptyMtextParagraphIsOneLine)
     EXPECT_GT(oneLine, 0);
     EXPECT_NEAR(gapOf("FIRST\\P\\PLAST"), 2 * oneLine, 0.05 * oneLine);
 }
+
+// A layout's sheet is placed by its page setup's margins, taken from the paper's edges the
+// sheet stands on once its plot is turned: a quarter turn puts its left on the paper's bottom
+// margin and its bottom on the paper's right.
+TEST_F(DxfFidelityTest, ALayoutIsPlacedByTheMarginsOfItsTurnedPaper)
+{
+    // A4 fed portrait, turned a quarter: a 297 x 210 sheet. Margins left 5, bottom 10, right
+    // 20, top 30; paper space's origin stands 10 from the sheet's left and 20 from its bottom.
+    const QStringList pairs{"0",   "SECTION",
+                            "2",   "HEADER",
+                            "9",   "$INSUNITS",
+                            "70",  "4",
+                            "0",   "ENDSEC",
+                            "0",   "SECTION",
+                            "2",   "TABLES",
+                            "0",   "TABLE",
+                            "2",   "BLOCK_RECORD",
+                            "0",   "BLOCK_RECORD",
+                            "5",   "1E",
+                            "2",   "*Paper_Space",
+                            "0",   "ENDTAB",
+                            "0",   "ENDSEC",
+                            "0",   "SECTION",
+                            "2",   "ENTITIES",
+                            "0",   "LINE",
+                            "8",   "0",
+                            "67",  "1",
+                            "10",  "0",
+                            "20",  "0",
+                            "11",  "50",
+                            "21",  "0",
+                            "0",   "LINE",
+                            "8",   "0",
+                            "67",  "1",
+                            "10",  "0",
+                            "20",  "0",
+                            "11",  "0",
+                            "21",  "50",
+                            "0",   "ENDSEC",
+                            "0",   "SECTION",
+                            "2",   "OBJECTS",
+                            "0",   "LAYOUT",
+                            "100", "AcDbPlotSettings",
+                            "40",  "5",
+                            "41",  "10",
+                            "42",  "20",
+                            "43",  "30",
+                            "44",  "210",
+                            "45",  "297",
+                            "72",  "1",
+                            "73",  "1",
+                            "100", "AcDbLayout",
+                            "1",   "Turned",
+                            "71",  "1",
+                            "330", "1E",
+                            "0",   "ENDSEC",
+                            "0",   "EOF"};
+    const DrawingLoad load = loadDrawing(
+        orvanta::testing::writeFile(dir.filePath("turned.dxf"), pairs.join(u'\n').toUtf8() + '\n'));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const Sheet& sheet = load.drawing->sheets.front();
+    EXPECT_NEAR(sheet.sizeMm.width(), 297, 0.5);
+    EXPECT_NEAR(sheet.sizeMm.height(), 210, 0.5);
+    // Printed at 1:1 on its own paper: the corner of the two lines, in millimetres.
+    constexpr int dpi = 100;
+    const QImage page = orvanta::testing::renderFirstPage(
+        orvanta::testing::printSheet(sheet, dir.filePath("turned.pdf"), "turned",
+                                     {PaperCode::SheetOwn, OrientationCode::SheetOwn, 1.0}),
+        dpi);
+    const auto dark = [&](double x, double yFromBottom) {
+        return orvanta::testing::anyNear(
+            page, QPoint(qRound(x / 25.4 * dpi), qRound((210 - yFromBottom) / 25.4 * dpi)),
+            [](int gray) { return gray < 160; });
+    };
+    EXPECT_TRUE(dark(10 + 25, 20)) << "the line along paper space's x axis";
+    EXPECT_TRUE(dark(10, 20 + 25)) << "the line along its y axis";
+    EXPECT_FALSE(dark(5 + 25, 10)) << "not by the margins as the paper is fed";
+}

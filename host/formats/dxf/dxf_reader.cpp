@@ -46,7 +46,8 @@ LayoutObject readLayout(const EntityPairs& pairs)
 {
     LayoutObject object;
     bool layoutPart = false;
-    double marginLeft = 0, marginBottom = 0;
+    // The paper's unprintable margins as it is fed: left, bottom, right, top.
+    double margins[4] = {};
     for (const Pair* p = pairs.begin; p != pairs.end; ++p) {
         if (p->code == 100) {
             layoutPart = p->value.trimmed() == "AcDbLayout";
@@ -83,10 +84,10 @@ LayoutObject readLayout(const EntityPairs& pairs)
                 object.layout.plotStyle = textOf(p->value.trimmed()).toLower();
                 break;
             case 40:
-                marginLeft = n;
-                break;
             case 41:
-                marginBottom = n;
+            case 42:
+            case 43:
+                margins[p->code - 40] = n;
                 break;
             case 44:
                 object.layout.paperMm.setWidth(n);
@@ -116,8 +117,12 @@ LayoutObject readLayout(const EntityPairs& pairs)
                 break;
         }
     }
-    object.layout.marginLeftMm = marginLeft;
-    object.layout.marginBottomMm = marginBottom;
+    // The sheet's left and bottom margins are those of the paper's edges they stand on once the
+    // plot is turned: a quarter turn anticlockwise puts the sheet's left on the paper's bottom
+    // and its bottom on the paper's right.
+    const int turn = object.layout.rotation & 3;
+    object.layout.marginLeftMm = margins[turn];
+    object.layout.marginBottomMm = margins[(turn + 1) % 4];
     // A paper unit prints as numerator paper units for denominator drawing units.
     const double scale = object.scaleNumerator > 0 && object.scaleDenominator > 0
                              ? object.scaleNumerator / object.scaleDenominator
