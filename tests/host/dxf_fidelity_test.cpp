@@ -1146,3 +1146,35 @@ TEST_F(DxfFidelityTest, ALayoutIsPlacedByTheMarginsOfItsTurnedPaper)
     EXPECT_TRUE(dark(10, 20 + 25)) << "the line along its y axis";
     EXPECT_FALSE(dark(5 + 25, 10)) << "not by the margins as the paper is fed";
 }
+
+// A block placed in a tilted plane is mapped in 3D before it is seen from above: its base
+// point's height, its z scale and the heights of what it holds count.
+TEST_F(DxfFidelityTest, ABlockPlacedInATiltedPlaneIsMappedInThreeDimensions)
+{
+    // Facing x: the block's x runs along the drawing's y, its z along the drawing's x. Its
+    // circle stands edge-on at the base height; its line, 20 above the base point at 10 and
+    // scaled 2 in z, stands at x = 20.
+    QStringList pairs{
+        "0",  "SECTION",  "2",  "HEADER", "9",   "$INSUNITS", "70",  "4",      "0",   "ENDSEC",
+        "0",  "SECTION",  "2",  "BLOCKS", "0",   "BLOCK",     "2",   "TALL",   "70",  "0",
+        "10", "0",        "20", "0",      "30",  "10",        "0",   "CIRCLE", "8",   "0",
+        "10", "0",        "20", "0",      "30",  "10",        "40",  "10",     "0",   "LINE",
+        "8",  "0",        "10", "0",      "20",  "0",         "30",  "20",     "11",  "5",
+        "21", "0",        "31", "20",     "0",   "ENDBLK",    "0",   "ENDSEC", "0",   "SECTION",
+        "2",  "ENTITIES", "0",  "CIRCLE", "8",   "0",         "10",  "-30",    "20",  "0",
+        "40", "1",        "0",  "INSERT", "8",   "0",         "2",   "TALL",   "10",  "0",
+        "20", "0",        "43", "2",      "210", "1",         "220", "0",      "230", "0",
+        "0",  "ENDSEC",   "0",  "EOF"};
+    const DrawingLoad load = loadDrawing(
+        orvanta::testing::writeFile(dir.filePath("tall.dxf"), pairs.join(u'\n').toUtf8() + '\n'));
+    ASSERT_TRUE(load.drawing) << load.error.toStdString();
+    const QSizeF size = load.drawing->sheets.front().sizeMm;
+    // From the model's circle at -31 to the line at 20, and the edge-on circle 20 tall; 5 mm
+    // around.
+    EXPECT_NEAR(size.width(), 51 + 10, 1);
+    EXPECT_NEAR(size.height(), 20 + 10, 1);
+    // And it prints, the edge-on circle a line.
+    const QImage page = orvanta::testing::renderFirstPage(
+        printModel("tall-print.dxf", pairs.join(u'\n').toUtf8() + '\n'), 50);
+    EXPECT_FALSE(page.isNull());
+}

@@ -487,13 +487,11 @@ bool drawnInItsPlane(QByteArrayView type)
            type == "SOLID" || type == "TRACE" || type == "HATCH";
 }
 
-Affine invertible(Affine plane);
-
 // Places an entity drawn in a plane of its own, by the arbitrary axis algorithm, and seen from
 // above: a plane facing up needs nothing, one facing down mirrors x, and any other is an affine
 // map that flattens its circles into ellipses and, edge-on, into lines. elevation is the plane's
 // distance from the origin.
-std::optional<Affine> placeInItsPlane(Entity& entity, const double (&extrusion)[3],
+std::optional<Space3> placeInItsPlane(Entity& entity, const double (&extrusion)[3],
                                       double elevation)
 {
     const double length = std::sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
@@ -526,36 +524,17 @@ std::optional<Affine> placeInItsPlane(Entity& entity, const double (&extrusion)[
     // Its y axis: the normal crossed with its x axis.
     const double ay[3] = {n[1] * ax[2] - n[2] * ax[1], n[2] * ax[0] - n[0] * ax[2],
                           n[0] * ax[1] - n[1] * ax[0]};
-    return invertible(Affine{ax[0], ax[1], ay[0], ay[1], elevation * n[0], elevation * n[1]});
-}
-
-// A plane's map as cairo can take it: edge-on, the map has no inverse, and the thinnest of
-// ellipses stands in for the line it is.
-Affine invertible(Affine plane)
-{
-    const double determinant = plane.a * plane.d - plane.b * plane.c;
-    const double widest = std::max(std::hypot(plane.a, plane.b), std::hypot(plane.c, plane.d));
-    if (std::abs(determinant) < 1e-6 * widest * widest) {
-        const bool xWider = std::hypot(plane.a, plane.b) >= std::hypot(plane.c, plane.d);
-        const double across[2] = {-(xWider ? plane.b : plane.d) / widest,
-                                  (xWider ? plane.a : plane.c) / widest};
-        if (xWider) {
-            plane.c += 1e-6 * widest * across[0];
-            plane.d += 1e-6 * widest * across[1];
-        } else {
-            plane.a += 1e-6 * widest * across[0];
-            plane.b += 1e-6 * widest * across[1];
-        }
-    }
-    return plane;
+    const double z[3] = {n[0], n[1], n[2]};
+    const double origin[3] = {elevation * n[0], elevation * n[1], elevation * n[2]};
+    return Space3::frame(ax, ay, z, origin);
 }
 
 // The plane MTEXT stands in, seen from above: its x axis its direction where it gives one, else
 // the plane's arbitrary x axis turned by its rotation, its y axis the normal crossed with x;
 // from where it stands. None where the plane faces straight up or down, or cannot be made out.
-std::optional<Affine> textPlane(const double (&extrusion)[3],
+std::optional<Space3> textPlane(const double (&extrusion)[3],
                                 const std::optional<std::array<double, 3>>& direction,
-                                double rotationDegrees, const QPointF& at)
+                                double rotationDegrees, const QPointF& at, double elevation)
 {
     const auto normalised = [](std::array<double, 3> v) -> std::optional<std::array<double, 3>> {
         const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -587,7 +566,11 @@ std::optional<Affine> textPlane(const double (&extrusion)[3],
                                   (*axis)[2] * std::cos(turn) + across[2] * std::sin(turn)};
     }
     const std::array<double, 3> y = cross(*n, *x);
-    return invertible(Affine{(*x)[0], (*x)[1], y[0], y[1], at.x(), at.y()});
+    const double xAxis[3] = {(*x)[0], (*x)[1], (*x)[2]};
+    const double yAxis[3] = {y[0], y[1], y[2]};
+    const double zAxis[3] = {(*n)[0], (*n)[1], (*n)[2]};
+    const double origin[3] = {at.x(), at.y(), elevation};
+    return Space3::frame(xAxis, yAxis, zAxis, origin);
 }
 
 // MTEXT's columns, from its embedded object (groups 71 type, 44 width, 45 gutter, 46 height)
@@ -1261,8 +1244,8 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
                 hasPoint[1]
                     ? std::optional(std::array<double, 3>{points[1].x(), points[1].y(), secondZ})
                     : std::nullopt;
-            if (const std::optional<Affine> plane =
-                    textPlane(fields.extrusion, direction, n50, at)) {
+            if (const std::optional<Space3> plane =
+                    textPlane(fields.extrusion, direction, n50, at, elevation)) {
                 // Laid out from its own origin, along its own x axis, in that plane.
                 text.at = QPointF();
                 text.rotationDegrees = 0;
@@ -1276,6 +1259,7 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
         insert.at = at;
         insert.scaleX = has41 ? n41 : 1;
         insert.scaleY = has42 ? n42 : 1;
+        insert.scaleZ = has43 && n43 != 0 ? n43 : 1;
         insert.rotationDegrees = n50;
         insert.columns = std::max(1, n70);
         insert.rows = std::max(1, n71);
@@ -1335,6 +1319,9 @@ EntityRead readEntity(const EntityPairs& pairs, Names& names)
     if (!fields.facesUp() && drawnInItsPlane(type) && !(type == "POLYLINE" && (n70 & 8) != 0)) {
         result.plane = placeInItsPlane(entity, fields.extrusion, elevation);
     }
+    // Where the plane does not say (it faces up or down), the entity's height, for a block
+    // placed in a tilted plane to see.
+    entity.elevation = static_cast<float>(elevation);
     result.entity = std::move(entity);
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "formats/dxf/dxf_model.h"
 #include "formats/dxf/dxf_pairs.h"
+#include "formats/dxf/dxf_space.h"
 
 // One entity of a DXF file read from its group-code pairs into the drawing's model.
 
@@ -47,8 +48,8 @@ struct EntityRead {
     bool paperSpace = false;
     double startWidth = 0;  // a POLYLINE's widths, for the vertices that follow it
     double endWidth = 0;
-    // How the tilted plane the entity is drawn in lands on the drawing's, where it is tilted.
-    std::optional<Affine> plane;
+    // The tilted plane the entity is drawn in, in the drawing's space, where it is tilted.
+    std::optional<Space3> plane;
     // Further entities the one read stands for (a multileader's leaders and text), with its
     // look.
     QList<Entity> more;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <variant>
 
+#include "formats/dxf/dxf_space.h"
 #include "render/affine.h"
 
 // A DXF drawing as its reader finds it: a plain model in drawing units, y up, apart from any
@@ -162,6 +163,7 @@ struct Insert {
     QPointF at;
     double scaleX = 1;
     double scaleY = 1;
+    double scaleZ = 1;
     double rotationDegrees = 0;
     int columns = 1;
     int rows = 1;
@@ -227,12 +229,14 @@ struct Entity {
     double lineweightMm = kLineweightByLayer;
     double linetypeScale = 1;
     bool mirrored = false;  // drawn in a plane seen from below: x runs the other way
+    float elevation = 0;    // its plane's height along the plane's normal, or its z
     Geometry geometry;
 };
 
 struct Block {
     QString name;
     QPointF base;
+    double baseZ = 0;
     QList<Entity> entities;
 };
 
@@ -273,8 +277,10 @@ struct Model {
     // where they could be read from the drawing's folder.
     QHash<QString, QString> pictureNames;
     QHash<QString, QByteArray> pictures;
-    // How the tilted planes entities are drawn in land on the drawing's, seen from above.
+    // How the tilted planes entities are drawn in land on the drawing's, seen from above, and
+    // the same planes in the drawing's space, for blocks placed in a tilted plane.
     QList<Affine> planes;
+    QList<Space3> frames;
     // What reading the file passed over, said with every sheet.
     QStringList notes;
 };

@@ -404,6 +404,8 @@ private:
                     const double n = numberOf(p->value).value_or(0);
                     block.base =
                         p->code == 10 ? QPointF(n, block.base.y()) : QPointF(block.base.x(), n);
+                } else if (p->code == 30) {
+                    block.baseZ = numberOf(p->value).value_or(0);
                 }
             }
             endMesh();
@@ -413,6 +415,7 @@ private:
                 model.blocks.insert(block.name, block);
             } else {
                 kept->base = block.base;  // paper space may have gathered entities already
+                kept->baseZ = block.baseZ;
             }
             polyline_ = nullptr;
             return true;
@@ -467,7 +470,8 @@ private:
         }
         if (read.plane) {
             read.entity->plane = static_cast<qint32>(model.planes.size());
-            model.planes.append(*read.plane);
+            model.planes.append(read.plane->seenFromAbove());
+            model.frames.append(*read.plane);
         }
         const QString space = !entitiesSection  ? block_
                               : read.paperSpace ? kActivePaperSpace

@@ -193,6 +193,44 @@ std::optional<QRectF> boundsOf(const Entity& entity)
     return bounds;
 }
 
+Space3 copySpace(const Insert& insert, const Block& block, int column, int row)
+{
+    const double turn = insert.rotationDegrees * M_PI / 180;
+    const double cs = std::cos(turn);
+    const double sn = std::sin(turn);
+    Space3 scale;
+    scale.m[0][0] = insert.scaleX;
+    scale.m[1][1] = insert.scaleY;
+    scale.m[2][2] = insert.scaleZ;
+    Space3 rotate;
+    rotate.m[0][0] = cs;
+    rotate.m[0][1] = -sn;
+    rotate.m[1][0] = sn;
+    rotate.m[1][1] = cs;
+    return Space3::moved(-block.base.x(), -block.base.y(), -block.baseZ)
+        .then(scale)
+        .then(Space3::moved(column * insert.columnSpacing, row * insert.rowSpacing, 0))
+        .then(rotate)
+        .then(Space3::moved(insert.at.x(), insert.at.y(), 0));
+}
+
+Space3 Walk::spaceOf(const Entity& entity) const
+{
+    if (entity.plane >= 0 && entity.plane < model_.frames.size()) {
+        return model_.frames[entity.plane];
+    }
+    if (entity.mirrored) {
+        // Seen from below: x runs the other way, which the painter does itself for what it
+        // draws, and its height is below.
+        const double x[3] = {std::holds_alternative<Insert>(entity.geometry) ? -1.0 : 1.0, 0, 0};
+        const double y[3] = {0, 1, 0};
+        const double z[3] = {0, 0, -1};
+        const double origin[3] = {0, 0, -double(entity.elevation)};
+        return Space3::frame(x, y, z, origin);
+    }
+    return Space3::moved(0, 0, entity.elevation);
+}
+
 Affine copyPlacement(const Insert& insert, const Block& block, int column, int row)
 {
     const double turn = insert.rotationDegrees * M_PI / 180;

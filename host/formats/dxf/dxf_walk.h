@@ -45,6 +45,8 @@ std::optional<QRectF> boundsOf(const dxf::Entity& entity);
 // The placement of one copy of an insert's block: moved to the insertion point, turned, moved to
 // its column and row, scaled, its base point first.
 Affine copyPlacement(const dxf::Insert& insert, const dxf::Block& block, int column, int row);
+// The same in the drawing's space: the block's base point and its heights scaled too.
+dxf::Space3 copySpace(const dxf::Insert& insert, const dxf::Block& block, int column, int row);
 
 // What drawing an entity costs against a sheet's budget: one, and one more for every eight
 // points of its path, so that a block of long splines repeated in arrays ends where a block of
@@ -74,6 +76,17 @@ public:
     void entities(const QList<dxf::Entity>& list, const Look& outer, const Affine& placement,
                   Visit&& visit)
     {
+        entitiesIn(list, outer, placement, nullptr, visit);
+    }
+
+private:
+    // A block placed in a tilted plane is followed in the drawing's space (space, from the
+    // block's own to the drawing's), so that what it holds above or below its plane, and in
+    // planes of its own, lands where it would be seen from above.
+    template <typename Visit>
+    void entitiesIn(const QList<dxf::Entity>& list, const Look& outer, const Affine& placement,
+                    const dxf::Space3* space, Visit&& visit)
+    {
         for (const dxf::Entity& entity : list) {
             budget_ -= costOf(entity);
             if (budget_ < 0) {
@@ -84,8 +97,9 @@ public:
                 continue;
             }
             // An entity drawn in a tilted plane lands on the drawing's as that plane is seen.
-            const Affine placed =
-                entity.plane >= 0 ? model_.planes[entity.plane].then(placement) : placement;
+            const Affine placed = space != nullptr    ? spaceOf(entity).then(*space).seenFromAbove()
+                                  : entity.plane >= 0 ? model_.planes[entity.plane].then(placement)
+                                                      : placement;
             const auto* insert = std::get_if<dxf::Insert>(&entity.geometry);
             if (insert == nullptr) {
                 visit(entity, *look, placed);
@@ -101,16 +115,28 @@ public:
             for (int row = 0; row < std::min(insert->rows, 10000) && budget_ > 0; ++row) {
                 for (int column = 0; column < std::min(insert->columns, 10000) && budget_ > 0;
                      ++column) {
-                    entities(block->entities, *look,
-                             copyPlacement(*insert, *block, column, row).then(mirror).then(placed),
-                             visit);
+                    if (space != nullptr || entity.plane >= 0) {
+                        const dxf::Space3 inner =
+                            copySpace(*insert, *block, column, row)
+                                .then(spaceOf(entity))
+                                .then(space != nullptr ? *space : dxf::Space3{});
+                        entitiesIn(block->entities, *look, inner.seenFromAbove(), &inner, visit);
+                        continue;
+                    }
+                    entitiesIn(
+                        block->entities, *look,
+                        copyPlacement(*insert, *block, column, row).then(mirror).then(placed),
+                        nullptr, visit);
                 }
             }
             blocks_.removeLast();
         }
     }
 
-private:
+    // Where an entity's own coordinates stand in its block's space: its tilted plane, or the
+    // plane facing up (or down, mirrored) at its height.
+    dxf::Space3 spaceOf(const dxf::Entity& entity) const;
+
     // How the entity prints inside what it inherits; nothing when it does not print.
     std::optional<Look> lookOf(const dxf::Entity& entity, const Look& outer) const;
 
