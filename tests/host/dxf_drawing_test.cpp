@@ -411,13 +411,7 @@ TEST_F(DxfDrawingTest, AnOutlineOnTheExtentsPrintsWholeAndAnArcIsAsWideAsItReach
         ASSERT_FALSE(page.isNull());
         // Ink along each edge of the page: a band a quarter of its width or height.
         const auto inkIn = [&page](const QRect& band) {
-            int dark = 0;
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                for (int x = band.left(); x <= band.right(); ++x) {
-                    dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-                }
-            }
-            return dark;
+            return orvanta::testing::darkPixels(page, 160, band);
         };
         const int w = page.width();
         const int h = page.height();

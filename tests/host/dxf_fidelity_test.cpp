@@ -51,6 +51,21 @@ QStringList frame(double x1, double y1, double x2, double y2)
            line(x1, y2, x1, y1);
 }
 
+// Where a model drawing's points land on the page printModel prints: the drawing, x0 to x1 by
+// y0 to y1 millimetres, and 5 mm around it fitted to the landscape 11x17 page's printable
+// width, in points; rendered at 72 dpi, a pixel is a point.
+struct FittedModel {
+    double x0, y0, x1, y1;
+
+    double pointsPerUnit() const { return (17 * 72 - 20) / (x1 - x0 + 10); }
+    QPointF at(double x, double y) const
+    {
+        const double scale = pointsPerUnit();
+        const QPointF corner(10 + 5 * scale, (11 * 72 - (y1 - y0 + 10) * scale) / 2 + 5 * scale);
+        return corner + QPointF(x - x0, y1 - y) * scale;
+    }
+};
+
 QStringList text(double x, double y, double height, const QString& words)
 {
     return {"0",  "TEXT",         "8", "0",  "10", number(x), "20", number(y),
@@ -501,12 +516,9 @@ TEST_F(DxfFidelityTest, MeshesPrintAsTheirEdges)
     EXPECT_NEAR(load.drawing->sheets.front().sizeMm.height(), 110, 0.5);
     // 300 x 100 and 5 mm around fill the landscape page's printable width.
     const QImage page = orvanta::testing::renderFirstPage(pdf, 72);
-    const double pointsPerUnit = (17 * 72 - 20) / 310.0;
-    // The drawing's top left, inside the sheet's 5 mm.
-    const QPointF corner(10 + 5 * pointsPerUnit,
-                         (11 * 72 - 110 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const FittedModel fitted{0, 0, 300, 100};
     const auto inked = [&](double x, double y) {
-        const QPointF at = corner + QPointF(x, 100 - y) * pointsPerUnit;
+        const QPointF at = fitted.at(x, y);
         return orvanta::testing::anyNear(page, at.toPoint(), [](int gray) { return gray < 160; });
     };
     EXPECT_TRUE(inked(50, 0)) << "the face's bottom edge";
@@ -671,14 +683,7 @@ TEST_F(DxfFidelityTest, TextControlCodesDrawTheirLinesAndSignsAtEveryHeight)
         const QString pdf = printModel(QString("lines-%1.dxf").arg(height),
                                        dxfWith(frame(0, 0, 20 * height, 4 * height) +
                                                text(height, 1.5 * height, height, words)));
-        const QImage page = orvanta::testing::renderFirstPage(pdf, 50);
-        qint64 dark = 0;
-        for (int y = 0; y < page.height(); ++y) {
-            for (int x = 0; x < page.width(); ++x) {
-                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
-            }
-        }
-        return double(dark);
+        return double(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(pdf, 50)));
     };
     const double large = inkOf(100, "%%uMMMM%%u %%kMMMM%%k") / inkOf(100, "MMMM MMMM");
     const double small = inkOf(2.5, "%%uMMMM%%u %%kMMMM%%k") / inkOf(2.5, "MMMM MMMM");
@@ -732,15 +737,8 @@ TEST_F(DxfFidelityTest, ColourSevenBesideAWhiteTrueColourPlotsBlack)
         for (const double y : {0.0, 10.0, 20.0}) {
             lines << line(0, y, 100, y) << QStringList{"62", aci, "420", "16777215", "370", "100"};
         }
-        const QImage page = orvanta::testing::renderFirstPage(
-            printModel("white-" + aci + ".dxf", dxfWith(lines)), 50);
-        int dark = 0;
-        for (int y = 0; y < page.height(); ++y) {
-            for (int x = 0; x < page.width(); ++x) {
-                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
-            }
-        }
-        return dark;
+        return orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(
+            printModel("white-" + aci + ".dxf", dxfWith(lines)), 50));
     };
     EXPECT_GT(darkPixels("7"), 100);
     EXPECT_EQ(darkPixels("1"), 0);
@@ -818,18 +816,13 @@ TEST_F(DxfFidelityTest, ViewportsAndBlocksShowWhatTheirLayersAndTargetsLet)
 TEST_F(DxfFidelityTest, TextFlaggedBackwardOrUpsideDownPrintsMirrored)
 {
     // A 100 x 40 frame and 5 mm around it fill the landscape 11x17 page's printable width.
-    const double pointsPerUnit = (17 * 72 - 20) / 110.0;
-    const QPointF corner(10 + 5 * pointsPerUnit,
-                         (11 * 72 - 50 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const FittedModel fitted{0, 0, 100, 40};
     const auto inkIn = [&](const QImage& page, const QRectF& area) {
-        int dark = 0;
-        for (double y = area.top(); y < area.bottom(); y += 1 / pointsPerUnit) {
-            for (double x = area.left(); x < area.right(); x += 1 / pointsPerUnit) {
-                const QPointF at = corner + QPointF(x, 40 - y) * pointsPerUnit;
-                dark += qGray(page.pixel(at.toPoint())) < 128 ? 1 : 0;
-            }
-        }
-        return dark;
+        return orvanta::testing::darkPixels(
+            page, 128,
+            QRectF(fitted.at(area.left(), area.bottom()), fitted.at(area.right(), area.top()))
+                .normalized()
+                .toRect());
     };
     const QRectF right(52, 21, 40, 7), left(8, 21, 40, 7), below(52, 12, 40, 7);
     const struct {
@@ -883,12 +876,10 @@ TEST_F(DxfFidelityTest, ASpaceIsDrawnInItsSortTablesOrder)
     const QImage page = orvanta::testing::renderFirstPage(
         printModel("sorted.dxf", pairs.join(u'\n').toUtf8() + '\n'), 72);
     // The 90 x 40 squares and 5 mm around fill the landscape page's printable width.
-    const double pointsPerUnit = (17 * 72 - 20) / 100.0;
-    const QPointF corner(10 + 5 * pointsPerUnit,
-                         (11 * 72 - 50 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const FittedModel fitted{0, 0, 90, 40};
     // The page renders grey: red, green and blue by their lightness (76, 150 and 29).
     const auto greyAt = [&](double x, double y) {
-        return qGray(page.pixel((corner + QPointF(x, 40 - y) * pointsPerUnit).toPoint()));
+        return qGray(page.pixel(fitted.at(x, y).toPoint()));
     };
     EXPECT_NEAR(greyAt(32, 20), 76, 3) << "red over blue";
     EXPECT_NEAR(greyAt(58, 20), 150, 3) << "green over blue";
@@ -992,11 +983,9 @@ TEST_F(DxfFidelityTest, AMultilinePrintsItsElementsInTheirStylesColours)
     const QImage page = orvanta::testing::renderFirstPage(
         printModel("multiline.dxf", pairs.join(u'\n').toUtf8() + '\n'), 72);
     // 100 x 10 and 5 mm around fill the landscape page's printable width.
-    const double pointsPerUnit = (17 * 72 - 20) / 110.0;
-    const QPointF corner(10 + 5 * pointsPerUnit,
-                         (11 * 72 - 20 * pointsPerUnit) / 2 + 5 * pointsPerUnit);
+    const FittedModel fitted{0, -5, 100, 5};
     const auto greyAt = [&](double x, double y) {
-        return qGray(page.pixel((corner + QPointF(x, 5 - y) * pointsPerUnit).toPoint()));
+        return qGray(page.pixel(fitted.at(x, y).toPoint()));
     };
     EXPECT_NEAR(greyAt(50, 5), 76, 4) << "red along the top";
     EXPECT_NEAR(greyAt(50, -5), 29, 4) << "blue along the bottom";

@@ -40,6 +40,7 @@ QT_END_NAMESPACE
 namespace {
 
 using namespace orvanta;
+using orvanta::testing::darkPixels;
 using orvanta::testing::runTool;
 using quillset::fakes::FixturePage;
 
@@ -267,17 +268,6 @@ TEST_F(ImportedDrawingTest, SheetsAreTurnedWhenFittingOnlyWhereThatPrintsThemLar
 QImage render(const QString& pdf)
 {
     return orvanta::testing::renderFirstPage(pdf, 20);
-}
-
-int darkPixels(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            dark += qGray(image.pixel(x, y)) < 128;
-        }
-    }
-    return dark;
 }
 
 // Dark pixels of a with no dark pixel near them in b: what b lost of a.

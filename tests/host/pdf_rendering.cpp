@@ -23,6 +23,18 @@ QImage renderFirstPage(const QString& pdf, int dotsPerInch)
     return QImage(stem + QStringLiteral(".pgm"));
 }
 
+int darkPixels(const QImage& image, int below, const QRect& area)
+{
+    const QRect counted = area.isNull() ? image.rect() : area.intersected(image.rect());
+    int dark = 0;
+    for (int y = counted.top(); y <= counted.bottom(); ++y) {
+        for (int x = counted.left(); x <= counted.right(); ++x) {
+            dark += qGray(image.pixel(x, y)) < below ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
 bool anyNear(const QImage& image, const QPoint& at, const std::function<bool(int gray)>& matches)
 {
     for (int dy = -1; dy <= 1; ++dy) {

@@ -19,6 +19,10 @@ QString runTool(const QString& program, const QStringList& arguments);
 // The first page rendered in grey at dotsPerInch.
 QImage renderFirstPage(const QString& pdf, int dotsPerInch);
 
+// How many pixels of the image are darker than the grey level below, over the whole of it or
+// within area.
+int darkPixels(const QImage& image, int below = 128, const QRect& area = {});
+
 // Whether a pixel at or next to at (its 3 x 3 neighbourhood) satisfies matches: a line that two
 // renderers round to neighbouring pixels is the same line.
 bool anyNear(const QImage& image, const QPoint& at, const std::function<bool(int gray)>& matches);
