@@ -45,11 +45,14 @@ TextPainter::TextPainter(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
 void TextPainter::tellPangoTheScale()
 {
     // Pango is told how large the text comes out, not how the page turns or stretches it: it
-    // would place the glyphs of text that a block stretches for a page that does not.
+    // would place the glyphs of text that a block stretches for a page that does not. Never
+    // smaller than a point a unit: the font's lines (underline, strike through) are measured
+    // at that size, and at a few points an em they round to a thickness of their own.
     cairo_matrix_t page;
     cairo_get_matrix(cr_, &page);
-    const double scale = std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx));
-    const PangoMatrix uniform{std::max(scale, 1.0), 0, 0, std::max(scale, 1.0), 0, 0};
+    const double scale =
+        std::max(std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx)), 1.0);
+    const PangoMatrix uniform{scale, 0, 0, scale, 0, 0};
     pango_context_set_matrix(context_, &uniform);
 }
 
