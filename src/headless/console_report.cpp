@@ -159,10 +159,12 @@ void ConsoleReport::fileFinished(const FileResult& result)
     for (const std::string& warning : result.warnings) {
         warnings << QString::fromStdString(warning);
     }
-    // A drawing whose set failed as the run closed wrote nothing: the sets other drawings wrote
-    // meanwhile stay for the closing line.
+    // A drawing whose set failed as the run closed wrote nothing, nor did one the run did not
+    // reach: the sets other drawings wrote meanwhile stay for the closing line.
     const QStringList written =
-        takeWrittenFiles_ && !result.revised ? takeWrittenFiles_() : QStringList();
+        takeWrittenFiles_ && !result.revised && result.outcome != FileOutcome::Interrupted
+            ? takeWrittenFiles_()
+            : QStringList();
     writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
                     QString::fromStdString(result.reason), written, warnings);
 }

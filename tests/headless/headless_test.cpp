@@ -437,17 +437,27 @@ TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
     for (int i = 0; i < 40; ++i) {
         files << kExamples + "/harbour-offices.orvdrw";
     }
-    start(QStringList{"--print", "--report", reportPath()} + files, environment());
+    start(QStringList{"--print", "--printer", "all=PDF Set", "--report", reportPath()} + files,
+          environment());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !report().isEmpty(); }, 30000));
     ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
     EXPECT_EQ(finish(), 130) << errors.toStdString();
 
+    // A line a file, and last the PDF sets the printed drawings wrote as they were closed;
+    // the files not reached wrote nothing.
     const QList<QJsonObject> lines = report();
-    ASSERT_EQ(lines.size(), 40);
+    ASSERT_EQ(lines.size(), 41);
     const qsizetype printed = reportedAs("printed");
     EXPECT_GE(printed, 1);
     EXPECT_LT(printed, 40);
-    EXPECT_EQ(lines.back().value("outcome"), "interrupted");
+    EXPECT_EQ(lines[39].value("outcome"), "interrupted");
+    for (const QJsonObject& line : lines.mid(0, 40)) {
+        if (line.value("outcome") == "interrupted") {
+            EXPECT_TRUE(line.value("files").toArray().isEmpty());
+        }
+    }
+    EXPECT_EQ(lines.back().value("outcome"), "pdf-sets");
+    EXPECT_EQ(lines.back().value("files").toArray().size(), printed);
     // Every document the run opened was closed again.
     EXPECT_EQ(traced("QuitDoc").size(), printed);
     EXPECT_TRUE(errors.contains(QString("40 files: %1 printed").arg(printed)));
