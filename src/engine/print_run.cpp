@@ -101,6 +101,9 @@ RunEnd PrintRun::execute()
     }
     host_.reset();
     reportInterrupted(i, n);
+    if (s_.observer) {
+        s_.observer->runEnded();
+    }
     if (stopped_ && s_.stopBetweenSheets) {
         // The user asked to end: what was done is closed, and nothing more is said.
         return RunEnd::Stopped;

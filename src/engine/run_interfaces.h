@@ -71,6 +71,9 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
     virtual void fileFinished(const FileResult& result) = 0;
+    // Every file is done and every document closed (its PDF set written): said before any
+    // summary, which waits for the user.
+    virtual void runEnded() {}
 };
 
 // A message box with an OK button titled with the application title.

@@ -52,9 +52,16 @@ public:
         sheetsPrinted += result.revised ? 0 : result.sheetsPrinted;
         filesFailed += isFailure(result.outcome) ? 1 : 0;
     }
+    void runEnded() override
+    {
+        if (ended) {
+            ended();
+        }
+    }
 
     int sheetsPrinted = 0;
     int filesFailed = 0;
+    std::function<void()> ended;  // before any summary
 };
 
 const QString kListFull =
@@ -536,13 +543,14 @@ void DirectorySearchForm::SubmitPrintJob_Click()
             return stopAsked;
         }};
     run.stopBetweenSheets = true;
-    const RunEnd end = RunPrintJob(run);
-    if (end == RunEnd::Finished) {
+    // Told the moment the last document is closed, before any summary waits for the user.
+    tally.ended = [this, &tally, &pdfFolder, &stopAsked] {
         if (notification_ == nullptr) {
             notification_ = new RunNotification(this);
         }
-        notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder);
-    }
+        notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
+    };
+    RunPrintJob(run);
     if (stopAsked) {
         // After this handler has tidied up the progress window it uses.
         QTimer::singleShot(0, this, [this] { Form_Terminate(); });

@@ -36,14 +36,17 @@ RunNotification::RunNotification(QObject* parent) : QObject(parent)
                                           SLOT(actionInvoked(uint, QString)));
 }
 
-void RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder)
+void RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder,
+                           bool stopped)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kService).value()) {
         return;
     }
-    QString body = QStringLiteral("%1 printed, %2 failed.")
-                       .arg(counted(sheetsPrinted, "sheet"), counted(filesFailed, "file"));
+    QString body = stopped
+                       ? QStringLiteral("Stopped after %1.").arg(counted(sheetsPrinted, "sheet"))
+                       : QStringLiteral("%1 printed, %2 failed.")
+                             .arg(counted(sheetsPrinted, "sheet"), counted(filesFailed, "file"));
     QStringList actions;
     if (!pdfFolder.isEmpty()) {
         body += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
@@ -52,7 +55,8 @@ void RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pd
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     notify << QStringLiteral("Quillset") << shown_ << QString::fromUtf16(kApplicationId)
-           << tr("The print run is over") << body << actions << QVariantMap() << -1;
+           << (stopped ? tr("The print run was stopped") : tr("The print run is over")) << body
+           << actions << QVariantMap() << -1;
     // Answered when the service answers: the window never waits for the desktop.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -15,7 +15,8 @@ class RunNotification : public QObject {
 public:
     explicit RunNotification(QObject* parent = nullptr);
 
-    void tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder);
+    // stopped: the user stopped the run after the sheets printed.
+    void tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped = false);
 
 private slots:
     void actionInvoked(uint id, const QString& action);

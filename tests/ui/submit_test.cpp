@@ -324,7 +324,13 @@ TEST_F(Submit, TheDesktopIsToldWhenARunIsOverAndWhereItsPdfFilesAre)
     control<ui::PrintListBox>("PrintList")
         ->append({drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"),
                   dir.filePath("drawings/missing.drw")});
+    // The summary of the failed file waits for the user: the desktop is told before it shows.
+    bool toldBeforeTheSummary = false;
+    messages.onShow = [&](const QString&) {
+        toldBeforeTheSummary = QTest::qWaitFor([&] { return !desktop.bodies.isEmpty(); }, 5000);
+    };
     submit();
+    EXPECT_TRUE(toldBeforeTheSummary);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.bodies.isEmpty(); }));
     EXPECT_EQ(desktop.summaries, QStringList{"The print run is over"});
