@@ -502,10 +502,16 @@ void DirectorySearchForm::SubmitPrintJob_Click()
 
     // "Cancel" and this window's close box stop the run once the page in progress is done; then
     // what it recorded is closed and the program ends, as it would have at once without a run.
-    // The progress window's close box stays of no effect during a run.
+    // Esc and the progress window's close box stop it the same way and keep the program open,
+    // as a long job is stopped in any desktop program.
     bool stopAsked = false;
-    const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_, this,
-                               [&stopAsked] { stopAsked = true; });
+    bool endAfterStop = false;
+    const InputBlocker blocker(QApplication::topLevelWidgets(), cancel_, this, progress_.get(),
+                               [&stopAsked, &endAfterStop](InputBlocker::Stop stop) {
+                                   stopAsked = true;
+                                   endAfterStop =
+                                       endAfterStop || stop == InputBlocker::Stop::AndEnd;
+                               });
     const PrintListEntries entries(*printList_);
     // What the desktop is told when the run is over: the sheets printed, the files failed, and
     // the folder where the host wrote the PDF files.
@@ -551,7 +557,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
     };
     RunPrintJob(run);
-    if (stopAsked) {
+    if (endAfterStop) {
         // After this handler has tidied up the progress window it uses.
         QTimer::singleShot(0, this, [this] { Form_Terminate(); });
     }

@@ -252,10 +252,19 @@ TEST_F(Submit, InputDuringTheRunIsDiscarded)
 
 TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsTheProgram)
 {
+    // How the user asks to stop: "Cancel" clicked (sent to the button, or handed by the window
+    // system to its window as a person's click is), the window's close box, which end the
+    // program; Esc and the progress window's close box, which keep it open.
+    enum class Ask { CancelButton, CancelInWindow, CloseBox, Escape, ProgressCloseBox };
     const struct {
         const char* name;
-        bool closeBox;
-    } cases[] = {{"Cancel", false}, {"close box", true}};
+        Ask ask;
+        bool ends;
+    } cases[] = {{"Cancel", Ask::CancelButton, true},
+                 {"Cancel through the window system", Ask::CancelInWindow, true},
+                 {"close box", Ask::CloseBox, true},
+                 {"Esc", Ask::Escape, false},
+                 {"progress window's close box", Ask::ProgressCloseBox, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.kill();
@@ -268,20 +277,37 @@ TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsThePro
             ->append({drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW")});
         // As the first drawing has loaded, and before its first sheet prints, the user asks to
         // stop, as a person does: with the mouse on "Cancel", or the window's close box.
-        duringRun = [this, closeBox = c.closeBox] {
+        duringRun = [this, ask = c.ask] {
             ui::ProgressBarForm* progress = window->progressWindow();
             QObject::connect(progress->bar(), &QProgressBar::valueChanged, progress,
-                             [this, closeBox](int value) {
+                             [this, ask, progress](int value) {
                                  if (value != 1) {
                                      return;
                                  }
-                                 if (closeBox) {
+                                 QPushButton* cancel = control<QPushButton>("Cancel");
+                                 const auto closeSpontaneously = [](QWidget* target) {
                                      QCloseEvent close;
                                      QSpontaneKeyEvent::setSpontaneous(&close);
-                                     qApp->notify(window.get(), &close);
-                                 } else {
-                                     QTest::mouseClick(control<QPushButton>("Cancel"),
-                                                       Qt::LeftButton);
+                                     qApp->notify(target, &close);
+                                 };
+                                 switch (ask) {
+                                     case Ask::CancelButton:
+                                         QTest::mouseClick(cancel, Qt::LeftButton);
+                                         break;
+                                     case Ask::CancelInWindow:
+                                         QTest::mouseClick(
+                                             window->windowHandle(), Qt::LeftButton, {},
+                                             cancel->mapTo(window.get(), cancel->rect().center()));
+                                         break;
+                                     case Ask::CloseBox:
+                                         closeSpontaneously(window.get());
+                                         break;
+                                     case Ask::Escape:
+                                         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+                                         break;
+                                     case Ask::ProgressCloseBox:
+                                         closeSpontaneously(progress);
+                                         break;
                                  }
                              });
         };
@@ -297,7 +323,7 @@ TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsThePro
         const QByteArray calls = trace.readAll();
         EXPECT_TRUE(calls.contains("\"member\":\"QuitDoc\"")) << calls.toStdString();
         EXPECT_FALSE(calls.contains("mounting-bracket")) << calls.toStdString();
-        EXPECT_EQ(programEnded, 1);
+        EXPECT_EQ(programEnded, c.ends ? 1 : 0);
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
     }
 }
