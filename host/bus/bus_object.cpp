@@ -25,6 +25,8 @@ const QString kErrorRefused = QStringLiteral("Orvanta.Error.Refused");
 // The document closed, but what it printed could not be written.
 const QString kErrorNotWritten = QStringLiteral("Orvanta.Error.NotWritten");
 // PrintSetup's selectors. A user paper (code 256) takes its size from the width and length.
+// The copies of a page one call may ask for.
+constexpr int kMaxCopies = 999;
 constexpr int kSelectPaper = 0;
 constexpr int kSelectOrientation = 1;
 constexpr int kSelectPaperWidth = 2;
@@ -79,10 +81,12 @@ void tellCaller(CallerLine& line, const QString& caller, const QString& signal,
 }
 
 // The PDF file a call had written, if any.
-void tellWritten(CallerLine& line, const QString& caller, const QString& file)
+void tellWritten(CallerLine& line, const QString& caller, const QStringList& files)
 {
-    if (!file.isEmpty()) {
-        tellCaller(line, caller, QStringLiteral("FileWritten"), {file});
+    for (const QString& file : files) {
+        if (!file.isEmpty()) {
+            tellCaller(line, caller, QStringLiteral("FileWritten"), {file});
+        }
     }
 }
 
@@ -555,7 +559,7 @@ void HostBusObject::quitDoc(const Call& call, Done done)
         [title, done, caller = call.caller, line = call.request.line](const QString& why,
                                                                       const QString& file) {
             if (why.isEmpty()) {
-                tellWritten(*line, caller, file);
+                tellWritten(*line, caller, {file});
                 done({});
                 return;
             }
@@ -807,6 +811,12 @@ void HostBusObject::printOut2(const Call& call, Done done)
         done({{}, QStringLiteral("the scale must be 0 (fit) or a positive number")});
         return;
     }
+    // 0 asks for the one copy a caller that says nothing gets.
+    const int copies = std::max(1, call.args[2].toInt());
+    if (call.args[2].toInt() < 0 || copies > kMaxCopies) {
+        done({{}, QStringLiteral("the number of copies must be from 1 to %1").arg(kMaxCopies)});
+        return;
+    }
     if (document->currentSheet < 0 || document->currentSheet >= document->drawing.sheets.size()) {
         done({{}, QStringLiteral("document %1 has no sheet to print").arg(call.document)});
         return;
@@ -836,6 +846,7 @@ void HostBusObject::printOut2(const Call& call, Done done)
     page.scale = scale;
     page.folder = caller.pdfFolderKey;
     page.replaceExisting = caller.replacesPdfFiles;
+    page.copies = copies;
     struct Delivered {
         QString failure;
         Delivery delivery;

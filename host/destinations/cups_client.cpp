@@ -435,6 +435,9 @@ bool printPdf(const QString& printer, const QString& title, const QByteArray& pd
     // scale; one on its own paper or a larger one prints as drawn.
     const bool fitted = paper.match == MediaMatch::Fitted;
     options.set("print-scaling", page.scale > 0 && !fitted ? "none" : "fit");
+    if (page.copies > 1) {
+        options.set("copies", QByteArray::number(page.copies).constData());
+    }
     if (fitted && warnings != nullptr) {
         warnings->append(QStringLiteral("larger than any paper of \"%1\": fitted onto %2")
                              .arg(printer, QString::fromUtf8(paper.media.c_str())));

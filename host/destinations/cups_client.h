@@ -30,6 +30,7 @@ std::optional<bool> hasPrinter(const QString& name, QString* why);
 struct JobPage {
     QSizeF sizePt;       // as the page stands: wider than high asks for landscape
     double scale = 0.0;  // 0: the page fits the sheet, and the printer may fit it to its paper
+    int copies = 1;
 };
 
 // Sends one PDF document as a job to the printer (printer or printer/instance), with the
@@ -50,9 +51,9 @@ public:
     bool deliver(const QString& printer, const PrintedPage& page, QString* why,
                  Delivery* delivery) override
     {
-        return cups::printPdf(printer,
-                              QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName),
-                              page.pdf, {page.pageSizePt, page.scale}, why, &delivery->warnings);
+        return cups::printPdf(
+            printer, QStringLiteral("%1 - %2").arg(page.documentTitle, page.sheetName), page.pdf,
+            {page.pageSizePt, page.scale, page.copies}, why, &delivery->warnings);
     }
 };
 

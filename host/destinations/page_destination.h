@@ -20,11 +20,14 @@ struct PrintedPage {
     QString folder;  // the key of the folder the host's own printers write it in; empty for theirs
     // A file the host's own printers name as one that exists is replaced, not kept beside it.
     bool replaceExisting = false;
+    // How many of the page: a print job asks for as many; the host's own printers write the
+    // page as many times (PDF a file each, PDF Set a page each, one after another).
+    int copies = 1;
 };
 
 // What became of a page a printer took.
 struct Delivery {
-    QString written;       // the file it went into, where it went into one of the host's own
+    QStringList written;   // the files it went into, where it went into the host's own
     QStringList warnings;  // what the printer did to it that the page itself does not show
 };
 

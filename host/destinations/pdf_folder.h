@@ -31,7 +31,14 @@ public:
     }
     bool deliver(const QString&, const PrintedPage& page, QString* why, Delivery* delivery) override
     {
-        return writePage(page.documentTitle, page.sheetName, page.pdf, why, &delivery->written);
+        for (int copy = 0; copy < page.copies; ++copy) {
+            QString written;
+            if (!writePage(page.documentTitle, page.sheetName, page.pdf, why, &written)) {
+                return false;
+            }
+            delivery->written << written;
+        }
+        return true;
     }
 
     // Writes the PDF as the next page, NNNN-TITLE-SHEET.pdf. False with the reason when it

@@ -36,8 +36,13 @@ public:
     }
     bool deliver(const QString&, const PrintedPage& page, QString* why, Delivery*) override
     {
-        return addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why,
-                       page.replaceExisting);
+        for (int copy = 0; copy < page.copies; ++copy) {
+            if (!addPage(page.document, page.documentTitle, page.sheetName, page.pdf, why,
+                         page.replaceExisting)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Keeps a page's one-page PDF as the document's next page. Where the last page says so, the

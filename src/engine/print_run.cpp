@@ -234,7 +234,7 @@ void PrintRun::printAllSheets(FileResult& result)
         // One sheet's failure is that sheet's: it is said, and the drawing's next sheet prints.
         try {
             SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
-            doc_->PrintOut2(ordinal, ordinal, 1, false, "", scale_, false, "");
+            doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
             ++result.sheetsPrinted;
             for (const std::string& warning : doc_->TakePrintWarnings()) {
                 result.warnings.push_back("sheet " + currentName + ": " + warning);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -37,7 +38,11 @@ struct PrintRunServices {
     // Whether stopRequested is asked before each sheet too, so that a stop waits for the page in
     // progress only (the window's), not for the rest of the drawing (the console's).
     bool stopBetweenSheets = false;
+    // How many copies of every page the host prints: 1 to kMaxCopies.
+    std::int16_t copies = 1;
 };
+
+inline constexpr std::int16_t kMaxCopies = 999;
 
 enum class RunEnd {
     Finished,        // every file was handled (or the run was stopped between files)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/paper_choice.h"
+#include "engine/print_run.h"
 #include "engine/scale_text.h"
 
 namespace quillset::headless {
@@ -139,6 +140,17 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                                       .arg(units.value_or(QString()))};
             }
             options.units = *units == QStringLiteral("drawing") ? QString() : *units;
+        } else if (name == QStringLiteral("--copies")) {
+            const std::optional<QString> text = value();
+            bool whole = false;
+            const int copies = text ? text->trimmed().toInt(&whole) : 0;
+            if (!whole || copies < 1 || copies > kMaxCopies) {
+                return UsageError{QStringLiteral("--copies %1: the number of copies must be a "
+                                                 "whole number from 1 to %2")
+                                      .arg(text.value_or(QString()))
+                                      .arg(kMaxCopies)};
+            }
+            options.copies = copies;
         } else if (name == QStringLiteral("--existing-pdf")) {
             const std::optional<QString> choice = value();
             if (!choice ||
@@ -222,6 +234,7 @@ QString headlessUsage()
         "    --report FILE           write one JSON line per file to FILE as the run goes\n"
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
+        "    --copies N              print N copies of every page (1 to 999)\n"
         "    --existing-pdf CHOICE   a PDF set whose name is taken in the folder: keep (named\n"
         "                            NAME (2).pdf beside the file) or replace the file\n"
         "    --                      every argument after it is a path, even one starting with -\n"

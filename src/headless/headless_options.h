@@ -28,6 +28,8 @@ struct HeadlessOptions {
     std::optional<QString> units;
     // Whether this run's PDF sets replace files of their names; unset keeps the stored setting.
     std::optional<bool> replacePdfs;
+    // How many copies of every page for this run; unset keeps the stored setting.
+    std::optional<int> copies;
 };
 
 struct UsageError {

@@ -76,6 +76,7 @@ public:
     std::array<std::string, kSizeCategoryCount> papers;
     QString units;  // of drawings that name none: "mm", "inch", or empty
     bool replacePdfs = false;
+    std::int16_t copies = 1;
 
     std::string printerText(SizeCategory category) const override
     {
@@ -109,6 +110,11 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     }
     settings.replacePdfs =
         options.replacePdfs.value_or(values.existingPdf == QStringLiteral("replace"));
+    // A stored count that is not one prints one copy.
+    bool whole = false;
+    const int storedCopies = values.copies.trimmed().toInt(&whole);
+    settings.copies = static_cast<std::int16_t>(options.copies.value_or(
+        whole && storedCopies >= 1 && storedCopies <= kMaxCopies ? storedCopies : 1));
     return settings;
 }
 
@@ -210,9 +216,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         return app;
     };
     installInterruptHandlers();
-    const RunEnd end = RunPrintJob({list, console, settings, console, obtain, &console, [&console] {
-                                        return interruptions > 0 || console.outputLost();
-                                    }});
+    PrintRunServices run{list, console, settings, console, obtain, &console, [&console] {
+                             return interruptions > 0 || console.outputLost();
+                         }};
+    run.copies = settings.copies;
+    const RunEnd end = RunPrintJob(run);
     console.closingFilesWritten();
     console.setWrittenFiles({});
     if (!folderRefused.isEmpty()) {

@@ -12,6 +12,8 @@ constexpr QLatin1StringView kDrawingsSection("Drawings");
 constexpr QLatin1StringView kUnitsKey("Units");
 constexpr QLatin1StringView kPdfSection("PdfPrinters");
 constexpr QLatin1StringView kExistingKey("Existing");
+constexpr QLatin1StringView kPrintingSection("Printing");
+constexpr QLatin1StringView kCopiesKey("Copies");
 
 QString sectionOf(SizeCategory category)
 {
@@ -42,6 +44,7 @@ StoredSizeSettings SizeSettings::read()
     }
     stored.units = store_.read(kDrawingsSection, kUnitsKey, {});
     stored.existingPdf = store_.read(kPdfSection, kExistingKey, {});
+    stored.copies = store_.read(kPrintingSection, kCopiesKey, QStringLiteral("1"));
     return stored;
 }
 
@@ -68,6 +71,11 @@ void SizeSettings::SaveUnitsSetting(const QString& text)
 void SizeSettings::SaveExistingPdfSetting(const QString& text)
 {
     write(kPdfSection, kExistingKey, text);
+}
+
+void SizeSettings::SaveCopiesSetting(const QString& text)
+{
+    write(kPrintingSection, kCopiesKey, text);
 }
 
 void SizeSettings::save(int index, const QString& key, const QString& text)

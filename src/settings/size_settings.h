@@ -21,6 +21,8 @@ struct StoredSizeSettings {
     // What a PDF set does where a file of its name exists: "replace" it, or anything else to
     // keep both.
     QString existingPdf;
+    // How many copies of every page: a whole number from 1, as text.
+    QString copies;
 };
 
 // The saved values of the size categories over a settings store. A write that fails is
@@ -39,6 +41,7 @@ public:
     void SavePaperSetting(int index, const QString& text);
     void SaveUnitsSetting(const QString& text);
     void SaveExistingPdfSetting(const QString& text);
+    void SaveCopiesSetting(const QString& text);
 
 private:
     void save(int index, const QString& key, const QString& text);

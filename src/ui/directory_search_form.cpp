@@ -549,6 +549,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
             return stopAsked;
         }};
     run.stopBetweenSheets = true;
+    run.copies = static_cast<std::int16_t>(settingsPanel()->copies());
     // Told the moment the last document is closed, before any summary waits for the user.
     tally.ended = [this, &tally, &pdfFolder, &stopAsked] {
         if (notification_ == nullptr) {

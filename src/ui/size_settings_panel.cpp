@@ -4,15 +4,19 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <limits>
 
 #include "engine/paper_choice.h"
+#include "engine/print_run.h"
 #include "engine/scale_text.h"
 #include "platform/printers.h"
 #include "ui/printer_combo_box.h"
@@ -158,6 +162,13 @@ void SizeSettingsPanel::LoadSizeSettings()
             setScaleEnabled(i, false);
         }
     }
+    // A stored count that is not one comes up as one copy; showing it writes nothing.
+    {
+        bool whole = false;
+        const int copies = stored.copies.trimmed().toInt(&whole);
+        const QSignalBlocker blocker(copies_);
+        copies_->setValue(whole && copies >= 1 && copies <= kMaxCopies ? copies : 1);
+    }
     // A stored text no choice has comes up as the first choice.
     for (QActionGroup* group : {units_, existingPdf_}) {
         const QString text = group == units_ ? stored.units : stored.existingPdf;
@@ -205,6 +216,22 @@ void SizeSettingsPanel::buildOptions(QWidget* window)
     existingPdf_ = addChoices(QStringLiteral("A PDF set whose file name is taken"),
                               {{QStringLiteral("Keep both: name (2).pdf"), QStringLiteral("keep")},
                                {QStringLiteral("Replace the file"), QStringLiteral("replace")}});
+    menu->addSection(QStringLiteral("Every page"));
+    auto* copiesRow = new QWidget(menu);
+    auto* copiesLayout = new QHBoxLayout(copiesRow);
+    copiesLayout->setContentsMargins(8, 2, 8, 2);
+    auto* copiesLabel = new QLabel(QStringLiteral("Copies:"), copiesRow);
+    copies_ = new QSpinBox(copiesRow);
+    copies_->setObjectName(QStringLiteral("Copies"));
+    copies_->setAccessibleName(QStringLiteral("Copies of every page"));
+    copies_->setRange(1, kMaxCopies);
+    copiesLabel->setBuddy(copies_);
+    copiesLayout->addWidget(copiesLabel);
+    copiesLayout->addWidget(copies_);
+    auto* copiesAction = new QWidgetAction(menu);
+    copiesAction->setDefaultWidget(copiesRow);
+    menu->addAction(copiesAction);
+    connect(copies_, &QSpinBox::valueChanged, this, [this] { Copies_Change(); });
     connect(units_, &QActionGroup::triggered, this, [this] { Units_Click(); });
     connect(existingPdf_, &QActionGroup::triggered, this, [this] { ExistingPdf_Click(); });
 }
@@ -217,6 +244,16 @@ QString SizeSettingsPanel::unitsText() const
 bool SizeSettingsPanel::replacesPdfFiles() const
 {
     return existingPdf_->checkedAction()->data().toString() == QStringLiteral("replace");
+}
+
+int SizeSettingsPanel::copies() const
+{
+    return copies_->value();
+}
+
+void SizeSettingsPanel::Copies_Change()
+{
+    settings_.SaveCopiesSetting(QString::number(copies_->value()));
 }
 
 void SizeSettingsPanel::Units_Click()

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QActionGroup;
 class QComboBox;
+class QSpinBox;
 class QToolButton;
 class QLabel;
 class QLineEdit;
@@ -64,6 +65,8 @@ public:
     // "mm", "inch", or empty to let each drawing decide.
     QString unitsText() const;
     bool replacesPdfFiles() const;
+    // How many copies of every page: 1 to 999.
+    int copies() const;
 
     // Reads the stored texts and fills every row with them.
     void LoadSizeSettings();
@@ -86,6 +89,7 @@ private:
     void PaperList_Click(int index);
     void Units_Click();
     void ExistingPdf_Click();
+    void Copies_Change();
     void buildOptions(QWidget* window);
 
     // Shows the paper setting as chosen, adding it where the list does not hold it.
@@ -101,6 +105,7 @@ private:
     QToolButton* options_ = nullptr;
     QActionGroup* units_ = nullptr;        // each action's data: its setting text
     QActionGroup* existingPdf_ = nullptr;  // "keep" or "replace"
+    QSpinBox* copies_ = nullptr;           // in the options' menu
 };
 
 }  // namespace quillset::ui

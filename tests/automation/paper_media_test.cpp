@@ -3,10 +3,12 @@
 // says when the paper cuts a sheet off or cannot hold it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "support/cups_jobs.h"
+#include "support/pdf_pages.h"
 #include "support/real_host_run.h"
 
 namespace quillset {
@@ -130,6 +132,29 @@ TEST_F(PaperMediaTest, ASheetThePaperCutsOffPrintsAsAskedAndSaysHowMuchIsLost)
               std::vector<std::string>{
                   "sheet d-size: drawn only in part: 87% of the sheet lies outside the paper"});
     EXPECT_EQ(askedAfter(before, 1), QStringList{"na_letter_8.5x11in none"});
+}
+
+// Copies: a print job asks for as many; the PDF printer writes a file a copy and a PDF set a
+// page a copy.
+TEST_F(PaperMediaTest, CopiesAreAJobsCopiesOrAsManyPagesOfTheHostsOwnPrinters)
+{
+    list.entries = {sheet("letter", 215.9, 279.4)};
+    const auto runWith = [&](const std::string& printer, std::int16_t copies) {
+        settings.printers.fill(printer);
+        PrintRunServices run{list, progress, settings, messages, automation::obtainHost};
+        run.copies = copies;
+        RunPrintJob(run);
+    };
+    const int before = fakes::cupsJobs().size();
+    runWith("quillset-ppd-laser", 3);
+    const QMap<int, fakes::CupsJob> jobs = fakes::cupsJobsOnceThere(before + 1);
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(fakes::cupsJobAttributes(jobs.lastKey()).value("copies"), "3");
+
+    runWith("PDF", 2);
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files).size(), 2);
+    runWith("PDF Set", 2);
+    EXPECT_EQ(fakes::pdfPageSizes(QDir(pdfDir()).filePath("letter.pdf")).size(), 2);
 }
 
 }  // namespace

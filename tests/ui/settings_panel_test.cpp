@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include "engine/print_run.h"
@@ -282,6 +283,7 @@ TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
 {
     store.values[{kSections[3], "Paper"}] = "own";
     store.values[{"Drawings", "Units"}] = "inch";
+    store.values[{"Printing", "Copies"}] = "3";
     createWindow();
     ui::SizeSettingsPanel* panel = window->settingsPanel();
     auto* dPaper = control<QComboBox>("PaperList_3");
@@ -322,6 +324,14 @@ TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
     choice("Replace the file")->trigger();
     EXPECT_EQ(store.values.value({"PdfPrinters", "Existing"}), "replace");
     EXPECT_TRUE(panel->replacesPdfFiles());
+
+    // Copies of every page, in the same menu.
+    EXPECT_EQ(panel->copies(), 3);
+    auto* copies = window->findChild<QSpinBox*>("Copies");
+    ASSERT_NE(copies, nullptr);
+    copies->setValue(5);
+    EXPECT_EQ(store.values.value({"Printing", "Copies"}), "5");
+    EXPECT_EQ(panel->copies(), 5);
 }
 
 TEST_F(SettingsPanel, AFailingStoreIsReportedOnceAndTheControlsKeepTheirValues)
