@@ -233,9 +233,15 @@ void PrintRun::printAllSheets(FileResult& result)
         ++ordinal;
         // One sheet's failure is that sheet's: it is said, and the drawing's next sheet prints.
         try {
-            SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
-            doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
-            ++result.sheetsPrinted;
+            SheetPlan plan =
+                SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
+            if (s_.dryRun) {
+                plan.sheet = currentName;
+                result.plans.push_back(std::move(plan));
+            } else {
+                doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
+                ++result.sheetsPrinted;
+            }
             for (const std::string& warning : doc_->TakePrintWarnings()) {
                 result.warnings.push_back("sheet " + currentName + ": " + warning);
             }

@@ -40,6 +40,9 @@ struct PrintRunServices {
     bool stopBetweenSheets = false;
     // How many copies of every page the host prints: 1 to kMaxCopies.
     std::int16_t copies = 1;
+    // Sets every sheet up and says what it would print with (FileResult::plans), printing
+    // nothing.
+    bool dryRun = false;
 };
 
 inline constexpr std::int16_t kMaxCopies = 999;

@@ -54,6 +54,16 @@ constexpr bool isFailure(FileOutcome outcome)
            outcome == FileOutcome::PrintFailed;
 }
 
+// What one sheet prints with, in words a person reads in a dry run's list.
+struct SheetPlan {
+    std::string sheet;        // its name
+    std::string sizeCaption;  // its size category's: "D-Size Sheets"
+    std::string printer;      // as the settings name it; empty: the host's active printer
+    std::string paper;        // "Letter", "11 x 17", "its own size", a paper's name, "as drawn"
+    std::string orientation;  // "portrait", "landscape", or "as the sheet stands"
+    double scale = 0.0;       // 0: fitted to the page
+};
+
 struct FileResult {
     std::string path;
     FileOutcome outcome = FileOutcome::Interrupted;
@@ -64,6 +74,8 @@ struct FileResult {
     bool revised = false;
     // What its printed sheets left out or showed blank, each "sheet NAME: what".
     std::vector<std::string> warnings;
+    // In a dry run: what each sheet would print with, in order.
+    std::vector<SheetPlan> plans;
 };
 
 // Hears of every file as the run finishes it, for callers that report more than the summary.

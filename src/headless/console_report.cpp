@@ -142,6 +142,10 @@ void ConsoleReport::fileFinished(const FileResult& result)
     }
     const QString path = QString::fromStdString(result.path);
     const bool failure = isFailure(result.outcome);
+    if (dryRun_ && result.outcome == FileOutcome::Printed) {
+        planned(path, result);
+        return;
+    }
     if (result.outcome != FileOutcome::Interrupted && (failure || !quiet_)) {
         const QString what =
             failure ? QString::fromStdString(failureText(result))
@@ -167,6 +171,46 @@ void ConsoleReport::fileFinished(const FileResult& result)
             : QStringList();
     writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
                     QString::fromStdString(result.reason), written, warnings);
+}
+
+void ConsoleReport::planned(const QString& path, const FileResult& result)
+{
+    const auto sheets = static_cast<int>(result.plans.size());
+    sheetsPlanned_ += sheets;
+    QStringList lines{
+        QStringLiteral("%1 %2: would print %3").arg(counter(), path, counted(sheets, "sheet"))};
+    QJsonArray plans;
+    for (const SheetPlan& plan : result.plans) {
+        const QString printer = plan.printer.empty() ? QStringLiteral("the active printer")
+                                                     : QString::fromStdString(plan.printer);
+        const QString scale =
+            plan.scale > 0 ? QString::number(plan.scale, 'g', 6) : QStringLiteral("fit");
+        lines << QStringLiteral("    %1: %2, %3, paper %4, %5, scale %6")
+                     .arg(QString::fromStdString(plan.sheet),
+                          QString::fromStdString(plan.sizeCaption), printer,
+                          QString::fromStdString(plan.paper),
+                          QString::fromStdString(plan.orientation), scale);
+        plans.append(
+            QJsonObject{{QStringLiteral("sheet"), QString::fromStdString(plan.sheet)},
+                        {QStringLiteral("size"), QString::fromStdString(plan.sizeCaption)},
+                        {QStringLiteral("printer"), QString::fromStdString(plan.printer)},
+                        {QStringLiteral("paper"), QString::fromStdString(plan.paper)},
+                        {QStringLiteral("orientation"), QString::fromStdString(plan.orientation)},
+                        {QStringLiteral("scale"), plan.scale}});
+    }
+    if (!quiet_) {
+        for (const QString& line : lines) {
+            showLine(line, true);
+        }
+    }
+    if (report_.isOpen()) {
+        const QJsonObject line{{QStringLiteral("path"), path},
+                               {QStringLiteral("outcome"), QStringLiteral("planned")},
+                               {QStringLiteral("sheets"), sheets},
+                               {QStringLiteral("plan"), plans}};
+        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
+    }
 }
 
 void ConsoleReport::closingFilesWritten()
@@ -218,13 +262,18 @@ void ConsoleReport::showMessage(const std::string& text)
 
 QString ConsoleReport::whereLine(const QString& pdfFolder) const
 {
+    if (dryRun_) {
+        return QStringLiteral("%1 would print; nothing was printed")
+            .arg(counted(sheetsPlanned_, "sheet"));
+    }
     return QStringLiteral("%1 printed; the PDF printers write to %2")
         .arg(counted(sheetsPrinted_, "sheet"), pdfFolder);
 }
 
 QString ConsoleReport::summaryLine(RunEnd end) const
 {
-    QString line = QStringLiteral("%1: %2 printed, %3, %4 failed")
+    QString line = (dryRun_ ? QStringLiteral("%1: %2 would print, %3, %4 failed")
+                            : QStringLiteral("%1: %2 printed, %3, %4 failed"))
                        .arg(counted(fileCount_, "file"))
                        .arg(printed_)
                        .arg(notDrawings_ == 1 ? QStringLiteral("1 not a drawing")

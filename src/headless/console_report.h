@@ -20,6 +20,8 @@ namespace quillset::headless {
 // up to where it got.
 class ConsoleReport : public ProgressSink, public RunObserver, public MessageSink {
 public:
+    // A dry run's report: each printed file is one that would print, with its sheets' plans.
+    void setDryRun(bool dryRun) { dryRun_ = dryRun; }
     ConsoleReport(int fileCount, bool quiet, std::FILE* out);
 
     // False with the reason when the report file cannot be created.
@@ -53,6 +55,8 @@ public:
     bool outputLost() const { return outputLost_; }
 
 private:
+    // A file that would print: its sheets' plans, on the console and in the report.
+    void planned(const QString& path, const FileResult& result);
     void showLine(const QString& line, bool final);
     void flush();
     void writeReportLine(const QString& path, const char* outcome, int sheets,
@@ -65,6 +69,8 @@ private:
     int sheetsPrinted_ = 0;
     bool quiet_;
     std::FILE* out_;
+    bool dryRun_ = false;
+    int sheetsPlanned_ = 0;
     bool terminal_;
     bool lineOpen_ = false;  // a progress line waits to be updated in place
     int current_ = 0;        // 1-based position of the file being handled

@@ -125,6 +125,8 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             options.recursive = true;
         } else if (name == QStringLiteral("-q") || name == QStringLiteral("--quiet")) {
             options.quiet = true;
+        } else if (name == QStringLiteral("--dry-run")) {
+            options.dryRun = true;
         } else if (name == QStringLiteral("--pdf-dir")) {
             const std::optional<QString> folder = value();
             if (!folder || folder->isEmpty()) {
@@ -235,6 +237,8 @@ QString headlessUsage()
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
         "    --copies N              print N copies of every page (1 to 999)\n"
+        "    --dry-run               open every drawing and list each sheet with its size,\n"
+        "                            printer, paper, orientation and scale; print nothing\n"
         "    --existing-pdf CHOICE   a PDF set whose name is taken in the folder: keep (named\n"
         "                            NAME (2).pdf beside the file) or replace the file\n"
         "    --                      every argument after it is a path, even one starting with -\n"

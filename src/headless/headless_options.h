@@ -17,8 +17,9 @@ struct HeadlessOptions {
     QStringList paths;
     bool recursive = false;
     bool quiet = false;
-    QString reportPath;  // empty: no report
-    QString pdfDir;      // where this run's PDF printers write; empty: the host's folder
+    bool dryRun = false;  // open every drawing and say what each sheet would print with
+    QString reportPath;   // empty: no report
+    QString pdfDir;       // where this run's PDF printers write; empty: the host's folder
     // Per size category, a printer or scale text that replaces the stored one for this run.
     std::array<std::optional<QString>, kSizeCategoryCount> printers;
     std::array<std::optional<QString>, kSizeCategoryCount> scales;

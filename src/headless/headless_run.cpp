@@ -220,6 +220,8 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                              return interruptions > 0 || console.outputLost();
                          }};
     run.copies = settings.copies;
+    run.dryRun = options.dryRun;
+    console.setDryRun(options.dryRun);
     const RunEnd end = RunPrintJob(run);
     console.closingFilesWritten();
     console.setWrittenFiles({});

@@ -767,6 +767,31 @@ TEST_F(HeadlessPrint, UnitsForDrawingsThatNameNoneAreChosenForTheRun)
     }
 }
 
+// A dry run opens every drawing and says what each sheet would print with, printing nothing.
+TEST_F(HeadlessPrint, ADryRunListsEverySheetsSetupAndPrintsNothing)
+{
+    startHost();
+    EXPECT_EQ(print({"--dry-run", "--printer", "all=PDF", "--paper", "D=own", "--scale", "B=1:50",
+                     "--report", reportPath(), "--", kExamples + "/harbour-offices.orvdrw"}),
+              0)
+        << errors.toStdString();
+    EXPECT_TRUE(printedPages().isEmpty());
+    EXPECT_TRUE(traced("PrintOut2").isEmpty());
+    EXPECT_TRUE(errors.contains(
+        "    Floor Plan: B-Size Sheets, PDF, paper 11 x 17, landscape, scale 0.02\n"))
+        << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains("    Elevations: D-Size Sheets, PDF, paper its own size, as the sheet "
+                        "stands, scale fit\n"));
+    EXPECT_TRUE(errors.endsWith("6 sheets would print; nothing was printed\n"));
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report().front().value("outcome"), "planned");
+    const QJsonArray plan = report().front().value("plan").toArray();
+    ASSERT_EQ(plan.size(), 6);
+    EXPECT_EQ(plan[0].toObject().value("sheet"), "Cover");
+    EXPECT_EQ(plan[0].toObject().value("paper"), "Letter");
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.
