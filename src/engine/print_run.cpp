@@ -232,23 +232,28 @@ void PrintRun::printAllSheets(FileResult& result)
         }
         ++ordinal;
         // One sheet's failure is that sheet's: it is said, and the drawing's next sheet prints.
-        try {
-            SheetPlan plan =
-                SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
-            if (s_.dryRun) {
-                plan.sheet = currentName;
-                result.plans.push_back(std::move(plan));
-            } else {
-                doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
-                ++result.sheetsPrinted;
+        // A sheet the run was told to leave out is stepped over, and said.
+        if (!s_.sheets.takes(currentName)) {
+            result.sheetsLeftOut.push_back(currentName);
+        } else {
+            try {
+                SheetPlan plan =
+                    SetupSheetPrint(doc_.get(), sheet_.get(), host_.get(), scale_, s_.settings);
+                if (s_.dryRun) {
+                    plan.sheet = currentName;
+                    result.plans.push_back(std::move(plan));
+                } else {
+                    doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
+                    ++result.sheetsPrinted;
+                }
+                for (const std::string& warning : doc_->TakePrintWarnings()) {
+                    result.warnings.push_back("sheet " + currentName + ": " + warning);
+                }
+            } catch (const HostNotWritten&) {
+                throw;
+            } catch (const HostRefused& e) {
+                failures.add(currentName, e.what());
             }
-            for (const std::string& warning : doc_->TakePrintWarnings()) {
-                result.warnings.push_back("sheet " + currentName + ": " + warning);
-            }
-        } catch (const HostNotWritten&) {
-            throw;
-        } catch (const HostRefused& e) {
-            failures.add(currentName, e.what());
         }
         previousName = std::move(currentName);
         currentName.clear();

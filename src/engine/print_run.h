@@ -7,6 +7,7 @@
 
 #include "engine/host.h"
 #include "engine/run_interfaces.h"
+#include "engine/sheet_filter.h"
 
 namespace quillset {
 
@@ -43,6 +44,8 @@ struct PrintRunServices {
     // Sets every sheet up and says what it would print with (FileResult::plans), printing
     // nothing.
     bool dryRun = false;
+    // The sheets to print; every sheet by default.
+    SheetFilter sheets;
 };
 
 inline constexpr std::int16_t kMaxCopies = 999;

@@ -76,6 +76,8 @@ struct FileResult {
     std::vector<std::string> warnings;
     // In a dry run: what each sheet would print with, in order.
     std::vector<SheetPlan> plans;
+    // The sheets the run was told not to print, by name, in order.
+    std::vector<std::string> sheetsLeftOut;
 };
 
 // Hears of every file as the run finishes it, for callers that report more than the summary.

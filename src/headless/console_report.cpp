@@ -150,7 +150,12 @@ void ConsoleReport::fileFinished(const FileResult& result)
         const QString what =
             failure ? QString::fromStdString(failureText(result))
             : result.outcome == FileOutcome::Printed
-                ? QStringLiteral("printed (%1)").arg(counted(result.sheetsPrinted, "sheet")) +
+                ? QStringLiteral("printed (%1%2)")
+                          .arg(counted(result.sheetsPrinted, "sheet"),
+                               result.sheetsLeftOut.empty()
+                                   ? QString()
+                                   : QStringLiteral("; %1 left out")
+                                         .arg(static_cast<int>(result.sheetsLeftOut.size()))) +
                       (result.warnings.empty()
                            ? QString()
                            : QStringLiteral(" with warnings: %1")
@@ -169,8 +174,12 @@ void ConsoleReport::fileFinished(const FileResult& result)
         takeWrittenFiles_ && !result.revised && result.outcome != FileOutcome::Interrupted
             ? takeWrittenFiles_()
             : QStringList();
+    QStringList leftOut;
+    for (const std::string& sheet : result.sheetsLeftOut) {
+        leftOut << QString::fromStdString(sheet);
+    }
     writeReportLine(path, outcomeName(result.outcome), result.sheetsPrinted,
-                    QString::fromStdString(result.reason), written, warnings);
+                    QString::fromStdString(result.reason), written, warnings, leftOut);
 }
 
 void ConsoleReport::planned(const QString& path, const FileResult& result)
@@ -223,17 +232,20 @@ void ConsoleReport::closingFilesWritten()
 
 void ConsoleReport::writeReportLine(const QString& path, const char* outcome, int sheets,
                                     const QString& reason, const QStringList& files,
-                                    const QStringList& warnings)
+                                    const QStringList& warnings, const QStringList& leftOutSheets)
 {
     if (!report_.isOpen()) {
         return;
     }
-    const QJsonObject line{{QStringLiteral("path"), path},
-                           {QStringLiteral("outcome"), QLatin1StringView(outcome)},
-                           {QStringLiteral("sheets"), sheets},
-                           {QStringLiteral("reason"), reason},
-                           {QStringLiteral("files"), QJsonArray::fromStringList(files)},
-                           {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)}};
+    QJsonObject line{{QStringLiteral("path"), path},
+                     {QStringLiteral("outcome"), QLatin1StringView(outcome)},
+                     {QStringLiteral("sheets"), sheets},
+                     {QStringLiteral("reason"), reason},
+                     {QStringLiteral("files"), QJsonArray::fromStringList(files)},
+                     {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)}};
+    if (!leftOutSheets.isEmpty()) {
+        line.insert(QStringLiteral("sheets-left-out"), QJsonArray::fromStringList(leftOutSheets));
+    }
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
 }

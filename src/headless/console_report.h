@@ -61,7 +61,7 @@ private:
     void flush();
     void writeReportLine(const QString& path, const char* outcome, int sheets,
                          const QString& reason, const QStringList& files = {},
-                         const QStringList& warnings = {});
+                         const QStringList& warnings = {}, const QStringList& leftOutSheets = {});
     QString counter() const;
 
     int fileCount_;

@@ -127,6 +127,12 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             options.quiet = true;
         } else if (name == QStringLiteral("--dry-run")) {
             options.dryRun = true;
+        } else if (name == QStringLiteral("--sheets")) {
+            const std::optional<QString> pattern = value();
+            if (!pattern || pattern->isEmpty()) {
+                return UsageError{QStringLiteral("--sheets needs a sheet name or pattern")};
+            }
+            options.sheets << *pattern;
         } else if (name == QStringLiteral("--pdf-dir")) {
             const std::optional<QString> folder = value();
             if (!folder || folder->isEmpty()) {
@@ -237,6 +243,8 @@ QString headlessUsage()
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
         "    --copies N              print N copies of every page (1 to 999)\n"
+        "    --sheets PATTERN        print only the sheets PATTERN names, a name or a glob such\n"
+        "                            as 'plan*' (any case); repeat it for more\n"
         "    --dry-run               open every drawing and list each sheet with its size,\n"
         "                            printer, paper, orientation and scale; print nothing\n"
         "    --existing-pdf CHOICE   a PDF set whose name is taken in the folder: keep (named\n"

@@ -18,6 +18,7 @@ struct HeadlessOptions {
     bool recursive = false;
     bool quiet = false;
     bool dryRun = false;  // open every drawing and say what each sheet would print with
+    QStringList sheets;   // names or globs of the sheets to print; empty: every sheet
     QString reportPath;   // empty: no report
     QString pdfDir;       // where this run's PDF printers write; empty: the host's folder
     // Per size category, a printer or scale text that replaces the stored one for this run.

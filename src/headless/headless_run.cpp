@@ -221,6 +221,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                          }};
     run.copies = settings.copies;
     run.dryRun = options.dryRun;
+    std::vector<std::string> sheetPatterns;
+    for (const QString& pattern : options.sheets) {
+        sheetPatterns.push_back(pattern.toStdString());
+    }
+    run.sheets = SheetFilter(std::move(sheetPatterns));
     console.setDryRun(options.dryRun);
     const RunEnd end = RunPrintJob(run);
     console.closingFilesWritten();

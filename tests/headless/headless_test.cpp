@@ -792,6 +792,22 @@ TEST_F(HeadlessPrint, ADryRunListsEverySheetsSetupAndPrintsNothing)
     EXPECT_EQ(plan[0].toObject().value("paper"), "Letter");
 }
 
+// --sheets prints only the sheets its names or globs match, in any case, and says which it
+// left out.
+TEST_F(HeadlessPrint, OnlyTheSheetsNamedPrintAndTheRestAreSaid)
+{
+    startHost();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--sheets", "*plan", "--sheets", "NOTES", "--report",
+                     reportPath(), "--", kExamples + "/harbour-offices.orvdrw"}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(printedPages().size(), 3);
+    EXPECT_TRUE(errors.contains("printed (3 sheets; 3 left out)")) << errors.toStdString();
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report().front().value("sheets-left-out").toArray(),
+              (QJsonArray{"Cover", "Elevations", "Door Schedule"}));
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.
@@ -819,6 +835,7 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         {{}, "--print needs at least one file or folder"},
         {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be"},
         {{"--units", "feet", "a.drw"}, "--units feet: the units must be mm, inch or drawing"},
+        {{"--sheets", "", "a.drw"}, "--sheets needs a sheet name or pattern"},
         {{"--copies", "0", "a.drw"},
          "--copies 0: the number of copies must be a whole number from 1 to 999"},
         {{"--copies", "1e300", "a.drw"},
