@@ -127,6 +127,12 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             options.quiet = true;
         } else if (name == QStringLiteral("--dry-run")) {
             options.dryRun = true;
+        } else if (name == QStringLiteral("--list")) {
+            const std::optional<QString> file = value();
+            if (!file || file->isEmpty()) {
+                return UsageError{QStringLiteral("--list needs a print list file")};
+            }
+            options.lists << *file;
         } else if (name == QStringLiteral("--sheets")) {
             const std::optional<QString> pattern = value();
             if (!pattern || pattern->isEmpty()) {
@@ -216,7 +222,7 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             return UsageError{QStringLiteral("unknown option %1").arg(argument)};
         }
     }
-    if (options.paths.isEmpty()) {
+    if (options.paths.isEmpty() && options.lists.isEmpty()) {
         return UsageError{QStringLiteral("--print needs at least one file or folder")};
     }
     return options;
@@ -243,6 +249,8 @@ QString headlessUsage()
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
         "    --copies N              print N copies of every page (1 to 999)\n"
+        "    --list FILE             print the drawings a print list file (.qslist) names, a\n"
+        "                            path a line, before the PATHs; repeat it for more\n"
         "    --sheets PATTERN        print only the sheets PATTERN names, a name or a glob such\n"
         "                            as 'plan*' (any case); repeat it for more\n"
         "    --dry-run               open every drawing and list each sheet with its size,\n"

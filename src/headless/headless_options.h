@@ -19,6 +19,7 @@ struct HeadlessOptions {
     bool quiet = false;
     bool dryRun = false;  // open every drawing and say what each sheet would print with
     QStringList sheets;   // names or globs of the sheets to print; empty: every sheet
+    QStringList lists;    // print list files whose drawings are printed before the paths
     QString reportPath;   // empty: no report
     QString pdfDir;       // where this run's PDF printers write; empty: the host's folder
     // Per size category, a printer or scale text that replaces the stored one for this run.

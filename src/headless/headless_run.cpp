@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "headless_run.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "automation/dbus_host.h"
+#include "engine/print_list_file.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
 #include "headless/console_report.h"
@@ -118,6 +120,35 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     return settings;
 }
 
+// The paths a print list file names, made absolute beside it; nothing, with the reason, when
+// it cannot be read or is not UTF-8 text.
+std::optional<QStringList> readListFile(const QString& path, QString* why)
+{
+    QFile file(path);
+    constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > kMaxListBytes) {
+        *why = QStringLiteral("is larger than a print list may be");
+        return std::nullopt;
+    }
+    const QByteArray text = file.readAll();
+    const std::optional<std::vector<std::string>> entries =
+        readPrintList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                      QFileInfo(path).absolutePath().toStdString());
+    if (!entries) {
+        *why = QStringLiteral("is not UTF-8 text");
+        return std::nullopt;
+    }
+    QStringList paths;
+    for (const std::string& entry : *entries) {
+        paths << QString::fromStdString(entry);
+    }
+    return paths;
+}
+
 int usageError(const QString& message)
 {
     std::fprintf(stderr, "quillset: %s\nTry 'quillset --help' for more.\n",
@@ -137,8 +168,16 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     const HeadlessOptions& options = std::get<HeadlessOptions>(parsed);
 
     QString why;
+    QStringList listed;
+    for (const QString& listFile : options.lists) {
+        std::optional<QStringList> entries = readListFile(listFile, &why);
+        if (!entries) {
+            return usageError(QStringLiteral("--list %1: %2").arg(listFile, why));
+        }
+        listed += *entries;
+    }
     const std::optional<PrintPaths> paths =
-        collectPrintPaths(options.paths, options.recursive, kMaxFiles, &why);
+        collectPrintPaths(listed + options.paths, options.recursive, kMaxFiles, &why);
     if (!paths) {
         return usageError(why);
     }

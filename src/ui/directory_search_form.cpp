@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "directory_search_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -22,6 +26,7 @@
 #include <algorithm>
 
 #include "automation/dbus_host.h"
+#include "engine/print_list_file.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
 #include "platform/folder_listing.h"
@@ -79,6 +84,7 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenu();
     buildControls();
+    buildListActions();
 
     // The designed client area, below the menu bar, at its fixed place on the screen, or as
     // near it as the screen allows.
@@ -133,6 +139,113 @@ SizeSettingsPanel* DirectorySearchForm::settingsPanel()
 DirectorySearchForm::~DirectorySearchForm()
 {
     services_.infoWindows.closeAll();
+}
+
+// Opening and saving the print list: keyboard shortcuts of the window and the print list's
+// context menu, so that the design's menus and buttons stay as they are.
+void DirectorySearchForm::buildListActions()
+{
+    auto* open = new QAction(QStringLiteral("Open Print List..."), this);
+    open->setObjectName(QStringLiteral("OpenPrintList"));
+    open->setShortcut(QKeySequence::Open);
+    auto* save = new QAction(QStringLiteral("Save Print List..."), this);
+    save->setObjectName(QStringLiteral("SavePrintList"));
+    save->setShortcut(QKeySequence::Save);
+    for (QAction* action : {open, save}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        printList_->addAction(action);
+    }
+    printList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(open, &QAction::triggered, this, &DirectorySearchForm::OpenPrintList_Click);
+    connect(save, &QAction::triggered, this, &DirectorySearchForm::SavePrintList_Click);
+}
+
+QString DirectorySearchForm::chooseListFile(bool save)
+{
+    if (services_.chooseListFile) {
+        return services_.chooseListFile(save);
+    }
+    const QString filter = QStringLiteral("Print lists (*.qslist);;All files (*)");
+    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Save Print List"), QString(),
+                                               filter)
+                : QFileDialog::getOpenFileName(this, QStringLiteral("Open Print List"), QString(),
+                                               filter);
+}
+
+void DirectorySearchForm::OpenPrintList_Click()
+{
+    const QString path = chooseListFile(false);
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes) {
+        services_.messages.show(
+            QStringLiteral("The print list %1 cannot be read: %2")
+                .arg(path, file.isOpen() ? QStringLiteral("it is too large") : file.errorString()));
+        return;
+    }
+    const QByteArray text = file.readAll();
+    const std::optional<std::vector<std::string>> entries =
+        readPrintList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                      QFileInfo(path).absolutePath().toStdString());
+    if (!entries) {
+        services_.messages.show(
+            QStringLiteral("The print list %1 is not a print list: it is not UTF-8 text.")
+                .arg(path));
+        return;
+    }
+    QStringList paths;
+    QStringList gone;
+    for (const std::string& entry : *entries) {
+        paths << QString::fromStdString(entry);
+        if (!QFileInfo::exists(paths.last())) {
+            gone << paths.last();
+        }
+    }
+    printList_->clear();
+    if (!printList_->append(paths)) {
+        services_.messages.show(kListFull);
+    }
+    // What is no longer there stays in the list, said, so that the list is as it was kept.
+    if (!gone.isEmpty()) {
+        services_.messages.show(
+            QStringLiteral("These drawings of the list are no longer there; they stay in the "
+                           "list:\n%1")
+                .arg(gone.join(u'\n')));
+    }
+}
+
+void DirectorySearchForm::SavePrintList_Click()
+{
+    QString path = chooseListFile(true);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".qslist");
+    }
+    std::vector<std::string> entries;
+    for (const QString& entry : printList_->entries()) {
+        entries.push_back(entry.toStdString());
+    }
+    const std::optional<std::string> text = writePrintList(entries);
+    if (!text) {
+        services_.messages.show(QStringLiteral(
+            "The print list cannot be saved: a drawing's name cannot stand on a line of its own."));
+        return;
+    }
+    // Written whole or not at all: a full disk leaves the list that was there.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text->data(), static_cast<qint64>(text->size())) !=
+            static_cast<qint64>(text->size()) ||
+        !file.commit()) {
+        services_.messages.show(QStringLiteral("The print list cannot be saved in %1: %2")
+                                    .arg(path, file.errorString()));
+    }
 }
 
 void DirectorySearchForm::buildMenu()

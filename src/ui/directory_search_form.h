@@ -47,6 +47,9 @@ struct MainWindowServices {
     // The printers there are, asked with a time limit before a run: nothing when the print
     // system does not answer in time. Unset: installedPrinters, which always answers.
     std::function<std::optional<QStringList>()> installedPrintersWithinLimit = {};
+    // The print list file to open, or to save to when save is set; empty when the user chose
+    // none. Unset: the desktop's file dialog.
+    std::function<QString(bool save)> chooseListFile = {};
 };
 
 // The main window: browsing drives, directories and drawing files, the print list, and the
@@ -92,6 +95,10 @@ private:
 
     void buildControls();
     void buildMenu();
+    void buildListActions();
+    void OpenPrintList_Click();
+    void SavePrintList_Click();
+    QString chooseListFile(bool save);
     void setTabOrder();
     void fillDrives();
     void appendToPrintList(const QStringList& paths);

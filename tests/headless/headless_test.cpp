@@ -808,6 +808,26 @@ TEST_F(HeadlessPrint, OnlyTheSheetsNamedPrintAndTheRestAreSaid)
               (QJsonArray{"Cover", "Elevations", "Door Schedule"}));
 }
 
+// --list prints the drawings a print list file names, beside it or by their full paths; one
+// no longer there is reported, not dropped.
+TEST_F(HeadlessPrint, APrintListFilesDrawingsPrintAndOneGoneIsReported)
+{
+    startHost();
+    QFile::copy(kExamples + "/mounting-bracket.DRW", dir.filePath("bracket.DRW"));
+    const QString list = dir.filePath("office.qslist");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# this week\nbracket.DRW\n\ngone.dxf\n");
+    file.close();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), "--list", list}), 1)
+        << errors.toStdString();
+    ASSERT_EQ(report().size(), 2);
+    EXPECT_EQ(report()[0].value("outcome"), "printed");
+    EXPECT_EQ(report()[0].value("path"), dir.filePath("bracket.DRW"));
+    EXPECT_EQ(report()[1].value("path"), dir.filePath("gone.dxf"));
+    EXPECT_EQ(report()[1].value("outcome"), "load-failed");
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.
@@ -836,6 +856,8 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
         {{"--scale", "B=x", "a.drw"}, "--scale B=x: the scale must be"},
         {{"--units", "feet", "a.drw"}, "--units feet: the units must be mm, inch or drawing"},
         {{"--sheets", "", "a.drw"}, "--sheets needs a sheet name or pattern"},
+        {{"--list", "/nonexistent/office.qslist"},
+         "--list /nonexistent/office.qslist: cannot be read"},
         {{"--copies", "0", "a.drw"},
          "--copies 0: the number of copies must be a whole number from 1 to 999"},
         {{"--copies", "1e300", "a.drw"},

@@ -48,6 +48,8 @@ check_installed() {
     update-mime-database "$work/mime"
     [ -f "$work/mime/application/x-orvanta-drawing.xml" ] ||
         fail "the shared MIME database does not take the Orvanta drawing type"
+    [ -f "$work/mime/application/x-quillset-print-list.xml" ] ||
+        fail "the shared MIME database does not take the print list type"
     appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
         appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
     [ "$("$prefix/bin/quillset" --version)" = "quillset 1.0" ] || fail "quillset --version"

@@ -65,6 +65,8 @@ protected:
     std::unique_ptr<ui::InfoWindows> infoWindows = std::make_unique<ui::InfoWindows>(
         ui::AboutForm::Services{registry, files, processes, messages});
     int programEnded = 0;
+    // The print list file the user would choose: to open, or with save, to save to.
+    std::function<QString(bool save)> listFileChosen = [](bool) { return QString(); };
     std::unique_ptr<ui::DirectorySearchForm> window;
 
     void createWindow()
@@ -77,6 +79,8 @@ protected:
             [this] { return obtainHost(); },
             *infoWindows,
             [this] { ++programEnded; },
+            {},
+            [this](bool save) { return listFileChosen(save); },
         });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -455,3 +455,38 @@ TEST_F(MainWindow, CancelAndTheCloseBoxEndTheProgram)
 
 }  // namespace
 }  // namespace quillset
+
+namespace quillset {
+namespace {
+
+// The print list is saved as a file and opened again with the keyboard's shortcuts: a path a
+// line; drawings no longer there are said and kept.
+TEST_F(MainWindow, APrintListIsSavedAndOpenedAgainWithWhatIsGoneSaid)
+{
+    const QString kept = inDir("kept.dxf");
+    const QString gone = inDir("gone.dxf");
+    touch(kept);
+    touch(gone);
+    createWindow();
+    control<ui::PrintListBox>("PrintList")->append({kept, gone});
+    const QString list = dir.filePath("office");
+    listFileChosen = [&](bool save) { return save ? list : list + ".qslist"; };
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QFile saved(list + ".qslist");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "# Quillset print list: one drawing a line\n" + kept.toUtf8() +
+                                   "\n" + gone.toUtf8() + "\n");
+
+    QFile::remove(gone);
+    control<ui::PrintListBox>("PrintList")->clear();
+    // From the print list's context menu, as from the keyboard.
+    const QList<QAction*> menu = control<ui::PrintListBox>("PrintList")->actions();
+    ASSERT_EQ(menu.size(), 2);
+    menu[0]->trigger();
+    EXPECT_EQ(control<ui::PrintListBox>("PrintList")->entries(), (QStringList{kept, gone}));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains(gone)) << messages.shown[0].toStdString();
+}
+
+}  // namespace
+}  // namespace quillset
