@@ -66,6 +66,14 @@ protected:
     QString pdfDir() const { return dir.filePath("pdf"); }
     QString reportPath() const { return dir.filePath("report.jsonl"); }
 
+    // A file of the test's folder holding bytes; its path.
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    }
+
     void startHost()
     {
         ASSERT_TRUE(host.start({"--pdf-dir", pdfDir(), "--trace", dir.filePath("trace.jsonl")}));
@@ -176,14 +184,11 @@ TEST_F(HeadlessPrint, WhatADrawingLeavesOutIsSaidOnTheConsoleAndInTheReport)
 {
     startHost();
     // A line and two kinds the host does not draw.
-    const QString site = dir.filePath("site.dxf");
-    QFile file(site);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
-        "0\nMULTILEADER\n8\n0\n0\nMULTILEADER\n8\n0\n0\n3DSOLID\n8\n0\n"
-        "0\nENDSEC\n0\nEOF\n");
-    file.close();
+    const QString site =
+        writeFile("site.dxf",
+                  "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                  "0\nMULTILEADER\n8\n0\n0\nMULTILEADER\n8\n0\n0\n3DSOLID\n8\n0\n"
+                  "0\nENDSEC\n0\nEOF\n");
     EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), site}), 0)
         << errors.toStdString();
     const QString told = "sheet Model: 1 3DSOLID left out; sheet Model: 2 MULTILEADER left out";
@@ -731,13 +736,10 @@ TEST_F(HeadlessPrint, APaperForASizeIsSetOnTheDocumentByItsSize)
 TEST_F(HeadlessPrint, UnitsForDrawingsThatNameNoneAreChosenForTheRun)
 {
     startHost();
-    const QString drawing = dir.filePath("unitless.dxf");
-    QFile file(drawing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n"
-        "10\n20\n20\n0\n10\n20\n20\n45\n10\n0\n20\n45\n0\nENDSEC\n0\nEOF\n");
-    file.close();
+    const QString drawing =
+        writeFile("unitless.dxf",
+                  "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n"
+                  "10\n20\n20\n0\n10\n20\n20\n45\n10\n0\n20\n45\n0\nENDSEC\n0\nEOF\n");
     // Points of a page that is the sheet with 5 mm around the drawing, however it stands.
     const auto pagePt = [](double widthMm, double heightMm) {
         return QSize(qRound(widthMm / 25.4 * 72), qRound(heightMm / 25.4 * 72));
@@ -814,11 +816,7 @@ TEST_F(HeadlessPrint, APrintListFilesDrawingsPrintAndOneGoneIsReported)
 {
     startHost();
     QFile::copy(kExamples + "/mounting-bracket.DRW", dir.filePath("bracket.DRW"));
-    const QString list = dir.filePath("office.qslist");
-    QFile file(list);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# this week\nbracket.DRW\n\ngone.dxf\n");
-    file.close();
+    const QString list = writeFile("office.qslist", "# this week\nbracket.DRW\n\ngone.dxf\n");
     EXPECT_EQ(print({"--printer", "all=PDF", "--report", reportPath(), "--list", list}), 1)
         << errors.toStdString();
     ASSERT_EQ(report().size(), 2);
