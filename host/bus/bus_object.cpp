@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bus_object.h"
 
+#include "bus/plot_stamp.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -133,6 +135,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "PeerAddress", "", "s", &HostBusObject::peerAddress},
     {"Orvanta.Application", "SetDrawingUnits", "s", "", &HostBusObject::setDrawingUnits},
     {"Orvanta.Application", "SetPdfReplace", "b", "", &HostBusObject::setPdfReplace},
+    {"Orvanta.Application", "SetPlotStamp", "s", "", &HostBusObject::setPlotStamp},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -534,6 +537,18 @@ HostBusObject::Outcome HostBusObject::setPdfReplace(const Call& call)
     return {};
 }
 
+HostBusObject::Outcome HostBusObject::setPlotStamp(const Call& call)
+{
+    const QString stamp = call.args[0].toString();
+    if (stamp.size() > kMaxStampCharacters) {
+        return {
+            {},
+            QStringLiteral("a plot stamp holds at most %1 characters").arg(kMaxStampCharacters)};
+    }
+    session_.caller(call.caller).plotStamp = stamp;
+    return {};
+}
+
 HostBusObject::Outcome HostBusObject::peerAddress(const Call&)
 {
     if (peerAddress_.isEmpty()) {
@@ -828,10 +843,16 @@ void HostBusObject::printOut2(const Call& call, Done done)
         done({{}, QStringLiteral("the document's paper has no width and length set")});
         return;
     }
-    const jobs::DrawRequest request{document->source, document->currentSheet, document->title,
-                                    setup};
     // The printer active when the page was asked for, whatever is chosen while it is drawn.
     const SheetSummary& sheet = document->drawing.sheets[document->currentSheet];
+    const Caller& stamping = session_.caller(call.caller);
+    const QString stamp =
+        stamping.plotStamp.isEmpty()
+            ? QString()
+            : filledStamp(stamping.plotStamp, {document->title, sheet.name, stamping.printer, scale,
+                                               QDateTime::currentDateTime(), loginName()});
+    const jobs::DrawRequest request{document->source, document->currentSheet, document->title,
+                                    setup, stamp};
     const std::optional<QSizeF> pageSize = printedPageSizePt(sheet.sizeMm, setup);
     if (!pageSize) {
         done({{}, QStringLiteral("the document's paper or orientation is not known")});

@@ -125,6 +125,7 @@ private:
     Outcome peerAddress(const Call& call);
     Outcome setDrawingUnits(const Call& call);
     Outcome setPdfReplace(const Call& call);
+    Outcome setPlotStamp(const Call& call);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);

@@ -71,9 +71,12 @@ std::optional<PageFrame> framePage(const Sheet& sheet, const QString& documentTi
     if (!placement) {
         return std::nullopt;
     }
-    return PageFrame{*page, printable, *placement,
+    return PageFrame{*page,
+                     printable,
+                     *placement,
                      QStringLiteral("%1 - %2").arg(documentTitle, sheet.name),
-                     shareOffThePage(*page, *placement, sheet.sizeMm)};
+                     shareOffThePage(*page, *placement, sheet.sizeMm),
+                     {}};
 }
 
 bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QString* why,
@@ -84,12 +87,14 @@ bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QS
 }
 
 std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
-                                        const PageSetup& setup, QString* why, QStringList* warnings)
+                                        const PageSetup& setup, QString* why, QStringList* warnings,
+                                        const QString& stamp)
 {
-    const std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
+    std::optional<PageFrame> frame = framePage(sheet, documentTitle, setup, why);
     if (!frame) {
         return std::nullopt;
     }
+    frame->stamp = stamp;
     QByteArray pdf;
     const bool written =
         sheet.artwork && sheet.artwork->isPlaced()

@@ -29,10 +29,11 @@ bool drawSheet(cairo_t* cr, const Sheet& sheet, const QString& documentTitle, QS
 // The sheet as a one-page PDF: the page of the setup's paper and orientation, the sheet on its
 // printable area, drawn with cairo or, for a PDF page, placed as it is. Nullopt with the reason
 // when the setup is not known or the sheet cannot be printed at the scale. What the page leaves
-// out goes into warnings, when given.
+// out goes into warnings, when given. A stamp, when given, is the line the page carries in its
+// printable area's lower left corner.
 std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& documentTitle,
                                         const PageSetup& setup, QString* why,
-                                        QStringList* warnings = nullptr);
+                                        QStringList* warnings = nullptr, const QString& stamp = {});
 
 // Writes the sheet as a one-page PDF into device: the page of the setup's paper and orientation,
 // the sheet drawn on its printable area. False with the reason when the setup is not known or

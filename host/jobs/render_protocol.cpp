@@ -216,6 +216,7 @@ QByteArray encode(const DrawRequest& request)
         .f64(request.setup.scale)
         .f64(request.setup.userPaperMm.width())
         .f64(request.setup.userPaperMm.height())
+        .text(request.stamp)
         .take();
 }
 
@@ -293,6 +294,7 @@ std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload)
     setup.scale = reader.f64();
     const double userWidth = reader.f64();
     setup.userPaperMm = QSizeF(userWidth, reader.f64());
+    request.stamp = reader.text();
     if (request.sheet < 0 || !std::isfinite(setup.scale) || setup.scale < 0) {
         reader.spoil();
     }

@@ -21,7 +21,7 @@
 namespace orvanta::jobs {
 
 inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
-inline constexpr quint16 kProtocolVersion = 3;
+inline constexpr quint16 kProtocolVersion = 4;
 inline constexpr int kHeaderBytes = 16;
 // A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
 inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
@@ -73,6 +73,7 @@ struct DrawRequest {
     qint32 sheet = 0;  // 0-based
     QString documentTitle;
     PageSetup setup;
+    QString stamp;  // the line the page carries in its corner; empty for none
 };
 struct BindPage {
     QString sheetName;

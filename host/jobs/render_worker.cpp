@@ -340,7 +340,7 @@ void RenderWorker::draw(quint32 job, const DrawRequest& request)
     }
     QStringList warnings;
     const std::optional<QByteArray> pdf =
-        renderPdfPage(sheet, request.documentTitle, request.setup, &why, &warnings);
+        renderPdfPage(sheet, request.documentTitle, request.setup, &why, &warnings, request.stamp);
     if (!pdf) {
         return refuse(job, why);
     }

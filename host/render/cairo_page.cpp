@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "render/text_painter.h"
+
 namespace orvanta {
 namespace {
 
@@ -90,6 +92,13 @@ bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSize
     cairo_pdf_surface_set_size(surface, frame.pagePt.width(), frame.pagePt.height());
     const bool drawn = drawPlaced(surface, frame, sheetMm, draw, why);
     const std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface));
+    if (drawn && !frame.stamp.isEmpty()) {
+        // Over the sheet, black, within what the printer reaches.
+        cairo_set_source_rgb(cr.get(), 0, 0, 0);
+        TextPainter(cr.get()).draw(frame.printablePt.left() + kStampInsetPt,
+                                   frame.printablePt.bottom() - kStampInsetPt, frame.stamp,
+                                   kStampSizePt);
+    }
     cairo_show_page(cr.get());
     return drawn;
 }

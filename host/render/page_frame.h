@@ -17,7 +17,15 @@ struct PageFrame {
     SheetPlacement placement;
     QString title;
     double outsideShare = 0.0;  // how much of the sheet's area lies off the page, 0 to 1
+    // A line the page carries small in its printable area's lower left corner, over the sheet
+    // (a plot stamp: file, sheet, date); empty for none.
+    QString stamp;
 };
+
+// The size of a plot stamp's letters, in points, and how far from the printable area's edges
+// its line starts.
+inline constexpr double kStampSizePt = 5.0;
+inline constexpr double kStampInsetPt = 3.0;
 
 inline constexpr double kPointsPerMm = 72.0 / 25.4;
 

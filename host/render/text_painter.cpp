@@ -50,8 +50,7 @@ void TextPainter::tellPangoTheScale()
     // at that size, and at a few points an em they round to a thickness of their own.
     cairo_matrix_t page;
     cairo_get_matrix(cr_, &page);
-    const double scale =
-        std::max(std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx)), 1.0);
+    const double scale = std::max(std::sqrt(std::abs(page.xx * page.yy - page.xy * page.yx)), 1.0);
     const PangoMatrix uniform{scale, 0, 0, scale, 0, 0};
     pango_context_set_matrix(context_, &uniform);
 }

@@ -39,6 +39,7 @@ struct Caller {
     QString pdfFolderKey;  // the printers' key of that folder
     UnnamedUnits units = UnnamedUnits::ByDrawing;  // of the drawings it opens that name none
     bool replacesPdfFiles = false;  // its PDF sets replace files of their names, not beside them
+    QString plotStamp;              // the stamp its pages carry, fields unfilled; empty for none
     bool busy = false;              // one of its calls is in progress
     bool left = false;              // it went while a call of its was in progress
     std::deque<Request> waiting;    // its calls behind the one in progress, in order

@@ -99,6 +99,11 @@ void DbusHostApplication::SetPdfReplace(bool replace)
     call(QStringLiteral("SetPdfReplace"), {replace});
 }
 
+void DbusHostApplication::SetPlotStamp(const QString& stamp)
+{
+    call(QStringLiteral("SetPlotStamp"), {stamp});
+}
+
 QStringList DbusHostApplication::takeWrittenFiles()
 {
     return link_->takeWrittenFiles();

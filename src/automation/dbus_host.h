@@ -36,6 +36,9 @@ public:
     void SetDrawingUnits(const QString& units);
     // Whether this caller's PDF sets replace a file of their name or are named beside it.
     void SetPdfReplace(bool replace);
+    // The line every page of this caller carries in a corner, its fields ({file}, {sheet},
+    // {date}, {time}, {printer}, {scale}, {user}) filled by the host; empty for none.
+    void SetPlotStamp(const QString& stamp);
     // The PDF files the host wrote for this caller since they were last taken.
     QStringList takeWrittenFiles();
 

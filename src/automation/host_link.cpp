@@ -80,6 +80,7 @@ QString activityOf(const QString& member)
         {QStringLiteral("SetPdfFolder"), QStringLiteral("choosing the PDF folder")},
         {QStringLiteral("SetDrawingUnits"), QStringLiteral("choosing the drawings' units")},
         {QStringLiteral("SetPdfReplace"), QStringLiteral("choosing how PDF files are named")},
+        {QStringLiteral("SetPlotStamp"), QStringLiteral("choosing the plot stamp")},
         {QStringLiteral("PdfFolder"), QStringLiteral("naming the PDF folder")},
         {QStringLiteral("GetTitle"), QStringLiteral("reading the drawing's name")},
         {QStringLiteral("GetType"), QStringLiteral("reading the drawing's kind")},

@@ -165,6 +165,14 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                                       .arg(kMaxCopies)};
             }
             options.copies = copies;
+        } else if (name == QStringLiteral("--stamp")) {
+            const std::optional<QString> stamp = value();
+            if (!stamp) {
+                return UsageError{
+                    QStringLiteral("--stamp needs a template, such as "
+                                   "'{file} {sheet} {date}'")};
+            }
+            options.stamp = *stamp;
         } else if (name == QStringLiteral("--existing-pdf")) {
             const std::optional<QString> choice = value();
             if (!choice ||
@@ -249,6 +257,9 @@ QString headlessUsage()
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
         "    --copies N              print N copies of every page (1 to 999)\n"
+        "    --stamp TEMPLATE        print TEMPLATE small in a corner of every page, with\n"
+        "                            {file}, {sheet}, {date}, {time}, {printer}, {scale} and\n"
+        "                            {user} filled in; '' for none\n"
         "    --list FILE             print the drawings a print list file (.qslist) names, a\n"
         "                            path a line, before the PATHs; repeat it for more\n"
         "    --sheets PATTERN        print only the sheets PATTERN names, a name or a glob such\n"

@@ -33,6 +33,8 @@ struct HeadlessOptions {
     std::optional<bool> replacePdfs;
     // How many copies of every page for this run; unset keeps the stored setting.
     std::optional<int> copies;
+    // The plot stamp of this run's pages; unset keeps the stored one, empty has none.
+    std::optional<QString> stamp;
 };
 
 struct UsageError {

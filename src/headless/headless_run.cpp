@@ -79,6 +79,7 @@ public:
     QString units;  // of drawings that name none: "mm", "inch", or empty
     bool replacePdfs = false;
     std::int16_t copies = 1;
+    QString stamp;
 
     std::string printerText(SizeCategory category) const override
     {
@@ -115,6 +116,7 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     // A stored count that is not one prints one copy.
     bool whole = false;
     const int storedCopies = values.copies.trimmed().toInt(&whole);
+    settings.stamp = options.stamp.value_or(values.stamp);
     settings.copies = static_cast<std::int16_t>(options.copies.value_or(
         whole && storedCopies >= 1 && storedCopies <= kMaxCopies ? storedCopies : 1));
     return settings;
@@ -246,6 +248,9 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 }
                 if (settings.replacePdfs) {
                     dbus->SetPdfReplace(true);
+                }
+                if (!settings.stamp.isEmpty()) {
+                    dbus->SetPlotStamp(settings.stamp);
                 }
             } catch (const HostRefused& refused) {
                 choicesRefused = QString::fromStdString(refused.what());

@@ -14,6 +14,7 @@ constexpr QLatin1StringView kPdfSection("PdfPrinters");
 constexpr QLatin1StringView kExistingKey("Existing");
 constexpr QLatin1StringView kPrintingSection("Printing");
 constexpr QLatin1StringView kCopiesKey("Copies");
+constexpr QLatin1StringView kStampKey("Stamp");
 
 QString sectionOf(SizeCategory category)
 {
@@ -45,6 +46,7 @@ StoredSizeSettings SizeSettings::read()
     stored.units = store_.read(kDrawingsSection, kUnitsKey, {});
     stored.existingPdf = store_.read(kPdfSection, kExistingKey, {});
     stored.copies = store_.read(kPrintingSection, kCopiesKey, QStringLiteral("1"));
+    stored.stamp = store_.read(kPrintingSection, kStampKey, {});
     return stored;
 }
 
@@ -71,6 +73,11 @@ void SizeSettings::SaveUnitsSetting(const QString& text)
 void SizeSettings::SaveExistingPdfSetting(const QString& text)
 {
     write(kPdfSection, kExistingKey, text);
+}
+
+void SizeSettings::SaveStampSetting(const QString& text)
+{
+    write(kPrintingSection, kStampKey, text);
 }
 
 void SizeSettings::SaveCopiesSetting(const QString& text)

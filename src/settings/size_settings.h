@@ -23,6 +23,8 @@ struct StoredSizeSettings {
     QString existingPdf;
     // How many copies of every page: a whole number from 1, as text.
     QString copies;
+    // The plot stamp every page carries; empty for none.
+    QString stamp;
 };
 
 // The saved values of the size categories over a settings store. A write that fails is
@@ -42,6 +44,7 @@ public:
     void SaveUnitsSetting(const QString& text);
     void SaveExistingPdfSetting(const QString& text);
     void SaveCopiesSetting(const QString& text);
+    void SaveStampSetting(const QString& text);
 
 private:
     void save(int index, const QString& key, const QString& text);

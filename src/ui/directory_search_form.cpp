@@ -632,8 +632,9 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     QString pdfFolder;
     const QString units = settingsPanel()->unitsText();
     const bool replacePdfs = settingsPanel()->replacesPdfFiles();
-    const HostObtainer obtain = [this, &pdfFolder, units,
-                                 replacePdfs]() -> std::shared_ptr<HostApplication> {
+    const QString stamp = settingsPanel()->stampText();
+    const HostObtainer obtain = [this, &pdfFolder, units, replacePdfs,
+                                 stamp]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = services_.obtainHost();
         if (const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app)) {
             try {
@@ -647,6 +648,9 @@ void DirectorySearchForm::SubmitPrintJob_Click()
                 }
                 if (replacePdfs) {
                     dbus->SetPdfReplace(true);
+                }
+                if (!stamp.isEmpty()) {
+                    dbus->SetPlotStamp(stamp);
                 }
             } catch (const HostRefused& refused) {
                 // The run goes on as the host decides: said, not fatal.

@@ -162,6 +162,10 @@ void SizeSettingsPanel::LoadSizeSettings()
             setScaleEnabled(i, false);
         }
     }
+    {
+        const QSignalBlocker blocker(stamp_);
+        stamp_->setText(stored.stamp);
+    }
     // A stored count that is not one comes up as one copy; showing it writes nothing.
     {
         bool whole = false;
@@ -231,6 +235,26 @@ void SizeSettingsPanel::buildOptions(QWidget* window)
     auto* copiesAction = new QWidgetAction(menu);
     copiesAction->setDefaultWidget(copiesRow);
     menu->addAction(copiesAction);
+    auto* stampRow = new QWidget(menu);
+    auto* stampLayout = new QHBoxLayout(stampRow);
+    stampLayout->setContentsMargins(8, 2, 8, 2);
+    auto* stampLabel = new QLabel(QStringLiteral("Stamp:"), stampRow);
+    stamp_ = new QLineEdit(stampRow);
+    stamp_->setObjectName(QStringLiteral("Stamp"));
+    stamp_->setAccessibleName(QStringLiteral("Plot stamp of every page"));
+    stamp_->setPlaceholderText(QStringLiteral("{file}  {sheet}  {date} {time}"));
+    stamp_->setToolTip(QStringLiteral(
+        "A line small in a corner of every page: {file}, {sheet}, {date}, {time}, {printer}, "
+        "{scale} and {user} are filled in"));
+    stamp_->setMaxLength(200);
+    stamp_->setMinimumWidth(220);
+    stampLabel->setBuddy(stamp_);
+    stampLayout->addWidget(stampLabel);
+    stampLayout->addWidget(stamp_);
+    auto* stampAction = new QWidgetAction(menu);
+    stampAction->setDefaultWidget(stampRow);
+    menu->addAction(stampAction);
+    connect(stamp_, &QLineEdit::textChanged, this, [this] { Stamp_Change(); });
     connect(copies_, &QSpinBox::valueChanged, this, [this] { Copies_Change(); });
     connect(units_, &QActionGroup::triggered, this, [this] { Units_Click(); });
     connect(existingPdf_, &QActionGroup::triggered, this, [this] { ExistingPdf_Click(); });
@@ -244,6 +268,16 @@ QString SizeSettingsPanel::unitsText() const
 bool SizeSettingsPanel::replacesPdfFiles() const
 {
     return existingPdf_->checkedAction()->data().toString() == QStringLiteral("replace");
+}
+
+QString SizeSettingsPanel::stampText() const
+{
+    return stamp_->text();
+}
+
+void SizeSettingsPanel::Stamp_Change()
+{
+    settings_.SaveStampSetting(stamp_->text());
 }
 
 int SizeSettingsPanel::copies() const

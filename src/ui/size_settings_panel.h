@@ -67,6 +67,8 @@ public:
     bool replacesPdfFiles() const;
     // How many copies of every page: 1 to 999.
     int copies() const;
+    // The plot stamp every page carries, its fields unfilled; empty for none.
+    QString stampText() const;
 
     // Reads the stored texts and fills every row with them.
     void LoadSizeSettings();
@@ -90,6 +92,7 @@ private:
     void Units_Click();
     void ExistingPdf_Click();
     void Copies_Change();
+    void Stamp_Change();
     void buildOptions(QWidget* window);
 
     // Shows the paper setting as chosen, adding it where the list does not hold it.
@@ -106,6 +109,7 @@ private:
     QActionGroup* units_ = nullptr;        // each action's data: its setting text
     QActionGroup* existingPdf_ = nullptr;  // "keep" or "replace"
     QSpinBox* copies_ = nullptr;           // in the options' menu
+    QLineEdit* stamp_ = nullptr;           // in the options' menu
 };
 
 }  // namespace quillset::ui

@@ -826,6 +826,24 @@ TEST_F(HeadlessPrint, APrintListFilesDrawingsPrintAndOneGoneIsReported)
     EXPECT_EQ(report()[1].value("outcome"), "load-failed");
 }
 
+// --stamp puts a line with the page's own file, sheet and scale in a corner of every page.
+TEST_F(HeadlessPrint, EveryPageCarriesTheRunsPlotStamp)
+{
+    startHost();
+    EXPECT_EQ(print({"--printer", "all=PDF", "--scale", "all=1:50", "--stamp",
+                     "{file} | {sheet} | {scale} | {printer}", "--",
+                     kExamples + "/mounting-bracket.DRW"}),
+              0)
+        << errors.toStdString();
+    ASSERT_EQ(printedPages().size(), 1);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {QDir(pdfDir()).filePath(printedPages().front()), "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(words.contains("mounting-bracket.DRW | Bracket | 0.02 | PDF"))
+        << words.toStdString();
+}
+
 TEST_F(HeadlessPrint, TheWindowSaysAtTheDoorWhatItCannotDo)
 {
     // No display: said in words, with the way that needs none, instead of Qt's abort.

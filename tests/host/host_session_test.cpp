@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "bus/plot_stamp.h"
 #include "destinations/pdf_folder.h"
 #include "formats/format_registry.h"
 #include "formats/own/own_drawing.h"
@@ -111,6 +112,25 @@ TEST(PdfFolderNumbering, PagesCountOnFromTheHighestNumberAlreadyInTheFolder)
     EXPECT_TRUE(QFile::exists(dir.filePath("0013-single-letter-Sheet.pdf")));
     EXPECT_TRUE(QFile::exists(dir.filePath("0014-single-letter-Sheet.pdf")));
     EXPECT_EQ(folder.pagesWritten(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlotStamp, FieldsAreFilledOnceAndTheLineStaysOneShortLine)
+{
+    const StampFields fields{
+        "plan.dxf", "{sheet}", "", 0.02, QDateTime(QDate(2026, 12, 14), QTime(9, 5)), "ada"};
+    EXPECT_EQ(
+        filledStamp("{file} / {sheet} / {date} {time} / {printer} / {scale} / {user} {x}", fields),
+        "plan.dxf / {sheet} / 2026-12-14 09:05 / default printer / 0.02 / ada {x}");
+    StampFields fitted = fields;
+    fitted.scale = 0;
+    fitted.printer = "plotter";
+    EXPECT_EQ(filledStamp("{printer} {scale}", fitted), "plotter fit");
+    EXPECT_EQ(filledStamp("a\nb\tc", fields), "a b c");
+    EXPECT_EQ(filledStamp(QString(500, u'x'), fields).size(), kMaxStampCharacters);
 }
 
 }  // namespace

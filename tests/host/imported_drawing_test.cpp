@@ -703,3 +703,31 @@ TEST_F(ImportedDrawingTest, APageWithNoInkSaysItPrintedBlank)
     ASSERT_TRUE(words.drawing) << words.error.toStdString();
     EXPECT_TRUE(warningsOf(words.drawing->sheets.front(), letter).isEmpty());
 }
+
+// A plot stamp stands in the page's corner over any sheet: drawn on a page cairo draws, and
+// written over a placed PDF page.
+TEST_F(ImportedDrawingTest, APlotStampStandsOnEveryKindOfPage)
+{
+    const DrawingLoad svg = loadDrawing(write(
+        "stamped.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="100mm">)"
+                       R"(<rect x="50" y="20" width="100" height="60"/></svg>)"));
+    const DrawingLoad pdf =
+        loadDrawing(write("stamped.pdf", pageInStreams({"BT /F1 24 Tf 100 600 Td (SEEN) Tj ET"})));
+    ASSERT_TRUE(svg.drawing && pdf.drawing);
+    for (const Sheet* sheet : {&svg.drawing->sheets.front(), &pdf.drawing->sheets.front()}) {
+        SCOPED_TRACE(sheet->name.toStdString());
+        QString why;
+        const std::optional<QByteArray> page =
+            renderPdfPage(*sheet, "stamped", {PaperCode::Letter, OrientationCode::Landscape, 0.0},
+                          &why, nullptr, QStringLiteral("plan.dxf (Level 2) 2026-12-14 Straße"));
+        ASSERT_TRUE(page) << why.toStdString();
+        const QString file = write("stamped-page.pdf", *page);
+        const QString words = runTool("pdftotext", {file, "-"});
+        EXPECT_TRUE(words.contains(QStringLiteral("plan.dxf (Level 2) 2026-12-14 Straße")))
+            << words.toStdString();
+        // In the lower left corner: the last line pdftotext finds there.
+        const QString corner =
+            runTool("pdftotext", {"-x", "0", "-y", "560", "-W", "300", "-H", "52", file, "-"});
+        EXPECT_TRUE(corner.contains("plan.dxf")) << corner.toStdString();
+    }
+}

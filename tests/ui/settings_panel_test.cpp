@@ -332,6 +332,11 @@ TEST_F(SettingsPanel, PaperAndUnitsComeUpAsStoredAndAreStoredAsChosen)
     copies->setValue(5);
     EXPECT_EQ(store.values.value({"Printing", "Copies"}), "5");
     EXPECT_EQ(panel->copies(), 5);
+    auto* stamp = window->findChild<QLineEdit*>("Stamp");
+    ASSERT_NE(stamp, nullptr);
+    QTest::keyClicks(stamp, "{file}");
+    EXPECT_EQ(store.values.value({"Printing", "Stamp"}), "{file}");
+    EXPECT_EQ(panel->stampText(), "{file}");
 }
 
 TEST_F(SettingsPanel, AFailingStoreIsReportedOnceAndTheControlsKeepTheirValues)

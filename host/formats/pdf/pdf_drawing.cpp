@@ -330,6 +330,30 @@ bool paintsAnything(QPDFPageObjectHelper& page)
     return finder.paints();
 }
 
+// A plot stamp over a placed page: one line of Helvetica in the printable area's lower left
+// corner, its letters as Latin-1 has them (a '?' for any other), black.
+std::string stampContent(const PageFrame& frame)
+{
+    if (frame.stamp.isEmpty()) {
+        return {};
+    }
+    std::string text;
+    for (const QChar c : frame.stamp) {
+        const char16_t code = c.unicode();
+        const char byte = code >= 0x20 && code <= 0xFF && (code < 0x7F || code >= 0xA0)
+                              ? static_cast<char>(code)
+                              : '?';
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            text += '\\';
+        }
+        text += byte;
+    }
+    const double x = frame.printablePt.left() + kStampInsetPt;
+    const double y = frame.pagePt.height() - frame.printablePt.bottom() + kStampInsetPt;
+    return "q 0 g BT /Stamp " + number(kStampSizePt) + " Tf " + number(x) + " " + number(y) +
+           " Td (" + text + ") Tj ET Q\n";
+}
+
 class PdfPageArtwork : public SheetArtwork {
 public:
     PdfPageArtwork(std::shared_ptr<const PdfSource> source, int index, QSizeF sizeMm)
@@ -440,11 +464,22 @@ private:
             "q " + number(clip.x()) + " " + number(frame.pagePt.height() - clip.bottom()) + " " +
             number(clip.width()) + " " + number(clip.height()) + " re W n " + number(m.a) + " " +
             number(m.b) + " " + number(m.c) + " " + number(m.d) + " " + number(m.e) + " " +
-            number(m.f) + " cm /Fx0 Do Q\n";
+            number(m.f) + " cm /Fx0 Do Q\n" + stampContent(frame);
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Fx0", form);
         resources.replaceKey("/XObject", xobjects);
+        if (!frame.stamp.isEmpty()) {
+            // The base font every PDF reader has, in the encoding its Latin letters need.
+            QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
+            font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+            font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+            font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/Helvetica"));
+            font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+            QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+            fonts.replaceKey("/Stamp", font);
+            resources.replaceKey("/Font", fonts);
+        }
         QPDFObjectHandle newPage = QPDFObjectHandle::newDictionary();
         newPage.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         newPage.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
