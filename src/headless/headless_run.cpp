@@ -18,8 +18,8 @@
 #include "engine/printer_names.h"
 #include "headless/console_report.h"
 #include "headless/headless_options.h"
-#include "headless/print_paths.h"
 #include "headless/private_bus.h"
+#include "platform/print_paths.h"
 #include "platform/printers.h"
 #include "settings/size_settings.h"
 
@@ -178,15 +178,15 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         }
         listed += *entries;
     }
-    const std::optional<PrintPaths> paths =
-        collectPrintPaths(listed + options.paths, options.recursive, kMaxFiles, &why);
+    const std::optional<platform::PrintPaths> paths =
+        platform::collectPrintPaths(listed + options.paths, options.recursive, kMaxFiles, &why);
     if (!paths) {
         return usageError(why);
     }
     if (paths->files.isEmpty()) {
         QString found = QStringLiteral("no drawings were found in %1")
                             .arg(options.paths.join(QStringLiteral(", ")));
-        for (const PrintPaths::LeftOut& entry : paths->leftOut) {
+        for (const platform::PrintPaths::LeftOut& entry : paths->leftOut) {
             found += QStringLiteral("\n  %1: %2").arg(entry.path, entry.reason);
         }
         return usageError(found);
@@ -218,7 +218,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     if (!options.reportPath.isEmpty() && !console.openReport(options.reportPath, &why)) {
         return usageError(why);
     }
-    for (const PrintPaths::LeftOut& entry : paths->leftOut) {
+    for (const platform::PrintPaths::LeftOut& entry : paths->leftOut) {
         console.leftOut(entry.path, entry.reason);
     }
     const PathList list(paths->files);

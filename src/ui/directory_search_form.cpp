@@ -30,6 +30,7 @@
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
 #include "platform/folder_listing.h"
+#include "platform/print_paths.h"
 #include "platform/printers.h"
 #include "ui/directory_list.h"
 #include "ui/drawing_file_list.h"
@@ -157,6 +158,14 @@ void DirectorySearchForm::buildListActions()
         printList_->addAction(action);
     }
     printList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The folder and its subfolders at once, as the console's -r walks them.
+    auto* beneath = new QAction(QStringLiteral("Add All Drawings Here and Below"), this);
+    beneath->setObjectName(QStringLiteral("AddAllBeneath"));
+    dirList_->addAction(beneath);
+    fileList_->addAction(beneath);
+    dirList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    fileList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(beneath, &QAction::triggered, this, &DirectorySearchForm::AddAllBeneath_Click);
     connect(open, &QAction::triggered, this, &DirectorySearchForm::OpenPrintList_Click);
     connect(save, &QAction::triggered, this, &DirectorySearchForm::SavePrintList_Click);
 }
@@ -171,6 +180,26 @@ QString DirectorySearchForm::chooseListFile(bool save)
                                                filter)
                 : QFileDialog::getOpenFileName(this, QStringLiteral("Open Print List"), QString(),
                                                filter);
+}
+
+void DirectorySearchForm::AddAllBeneath_Click()
+{
+    QString why;
+    const std::optional<platform::PrintPaths> found =
+        platform::collectPrintPaths({fileList_->path()}, true, kMaxListEntries, &why);
+    if (!found) {
+        // More than the list could ever hold: nothing is added, and that is said.
+        services_.messages.show(why);
+        return;
+    }
+    appendToPrintList(found->files);
+    if (!found->leftOut.isEmpty()) {
+        QStringList said;
+        for (const platform::PrintPaths::LeftOut& entry : found->leftOut) {
+            said << QStringLiteral("%1: %2").arg(entry.path, entry.reason);
+        }
+        services_.messages.show(QStringLiteral("These were left out:\n%1").arg(said.join(u'\n')));
+    }
 }
 
 void DirectorySearchForm::OpenPrintList_Click()

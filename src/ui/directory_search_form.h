@@ -97,6 +97,7 @@ private:
     void buildMenu();
     void buildListActions();
     void OpenPrintList_Click();
+    void AddAllBeneath_Click();
     void SavePrintList_Click();
     QString chooseListFile(bool save);
     void setTabOrder();

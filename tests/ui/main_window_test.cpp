@@ -490,3 +490,31 @@ TEST_F(MainWindow, APrintListIsSavedAndOpenedAgainWithWhatIsGoneSaid)
 
 }  // namespace
 }  // namespace quillset
+
+namespace quillset {
+namespace {
+
+// A folder's drawings and its subfolders' are added at once from the folder lists' context
+// menu, in name order, each folder before what lies below it.
+TEST_F(MainWindow, AFolderAndItsSubfoldersAreAddedAtOnce)
+{
+    QDir(dir.path()).mkpath("sub/deeper");
+    for (const char* name : {"b.dxf", "a.drw", "sub/c.pdf", "sub/deeper/d.svg", "sub/notes.txt"}) {
+        touch(inDir(name));
+    }
+    createWindow();
+    browseTo(dir.path());
+    QAction* beneath = window->findChild<QAction*>("AddAllBeneath");
+    ASSERT_NE(beneath, nullptr);
+    EXPECT_TRUE(control<QWidget>("DirList")->actions().contains(beneath));
+    beneath->trigger();
+    const QStringList added = control<ui::PrintListBox>("PrintList")->entries();
+    ASSERT_EQ(added.size(), 4) << added.join(' ').toStdString();
+    EXPECT_TRUE(added[0].endsWith("/a.drw"));
+    EXPECT_TRUE(added[1].endsWith("/b.dxf"));
+    EXPECT_TRUE(added[2].endsWith("/sub/c.pdf"));
+    EXPECT_TRUE(added[3].endsWith("/sub/deeper/d.svg"));
+}
+
+}  // namespace
+}  // namespace quillset

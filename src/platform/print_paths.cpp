@@ -15,7 +15,7 @@
 
 #include "platform/system_error.h"
 
-namespace quillset::headless {
+namespace quillset::platform {
 namespace {
 
 QString undecodableText(const platform::UndecodableNames& names)
@@ -105,4 +105,4 @@ std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recur
     return std::move(walk.result);
 }
 
-}  // namespace quillset::headless
+}  // namespace quillset::platform

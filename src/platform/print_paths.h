@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quillset::headless {
+namespace quillset::platform {
 
 // What a run is to print, and what it had to leave out, each with its reason.
 struct PrintPaths {
@@ -26,4 +26,4 @@ struct PrintPaths {
 std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recursive,
                                             int maxEntries, QString* why);
 
-}  // namespace quillset::headless
+}  // namespace quillset::platform
