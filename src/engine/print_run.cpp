@@ -367,6 +367,10 @@ void PrintRun::reportFailures()
             message += "\n" + warned.path + ": " + warningsText(warned);
         }
     }
+    if (const std::string closing = s_.summaryClosing ? s_.summaryClosing() : std::string();
+        !closing.empty()) {
+        message += "\n\n" + closing;
+    }
     s_.messages.showMessage(message);
 }
 

@@ -46,6 +46,9 @@ struct PrintRunServices {
     bool dryRun = false;
     // The sheets to print; every sheet by default.
     SheetFilter sheets;
+    // Optional: a closing paragraph for the summary, asked when the summary is shown (what
+    // printed and where, where nothing else told the user).
+    std::function<std::string()> summaryClosing;
 };
 
 inline constexpr std::int16_t kMaxCopies = 999;

@@ -697,11 +697,27 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     run.stopBetweenSheets = true;
     run.copies = static_cast<std::int16_t>(settingsPanel()->copies());
     // Told the moment the last document is closed, before any summary waits for the user.
-    tally.ended = [this, &tally, &pdfFolder, &stopAsked] {
+    bool desktopTold = false;
+    tally.ended = [this, &tally, &pdfFolder, &stopAsked, &desktopTold] {
         if (notification_ == nullptr) {
             notification_ = new RunNotification(this);
         }
-        notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
+        desktopTold =
+            notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
+    };
+    // Where no notification service told it, the summary says what printed and where.
+    run.summaryClosing = [&tally, &pdfFolder, &desktopTold]() -> std::string {
+        if (desktopTold) {
+            return {};
+        }
+        QString closing = QStringLiteral("%1 printed.")
+                              .arg(tally.sheetsPrinted == 1
+                                       ? QStringLiteral("1 sheet")
+                                       : QStringLiteral("%1 sheets").arg(tally.sheetsPrinted));
+        if (!pdfFolder.isEmpty()) {
+            closing += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
+        }
+        return closing.toStdString();
     };
     RunPrintJob(run);
     if (endAfterStop) {

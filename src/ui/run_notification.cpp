@@ -36,12 +36,12 @@ RunNotification::RunNotification(QObject* parent) : QObject(parent)
                                           SLOT(actionInvoked(uint, QString)));
 }
 
-void RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder,
+bool RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder,
                            bool stopped)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kService).value()) {
-        return;
+        return false;
     }
     QString body = stopped
                        ? QStringLiteral("Stopped after %1.").arg(counted(sheetsPrinted, "sheet"))
@@ -68,6 +68,7 @@ void RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pd
                 }
                 call->deleteLater();
             });
+    return true;
 }
 
 void RunNotification::actionInvoked(uint id, const QString& action)

@@ -15,8 +15,9 @@ class RunNotification : public QObject {
 public:
     explicit RunNotification(QObject* parent = nullptr);
 
-    // stopped: the user stopped the run after the sheets printed.
-    void tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped = false);
+    // stopped: the user stopped the run after the sheets printed. False where no notification
+    // service is there to tell.
+    bool tell(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped = false);
 
 private slots:
     void actionInvoked(uint id, const QString& action);

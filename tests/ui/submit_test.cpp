@@ -106,14 +106,17 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
 
     submit();
 
-    // At 1.1 an A-size sheet is larger than its Letter paper, and the run says so.
+    // At 1.1 an A-size sheet is larger than its Letter paper, and the run says so; with no
+    // notification service to tell, the summary closes with what printed and where.
     const QString cut =
         QStringLiteral("drawn only in part: 17% of the sheet lies outside the paper");
-    EXPECT_EQ(messages.shown.join(u'|').trimmed().toStdString(),
-              QStringLiteral("These files printed with warnings:\n%1: sheet Cover: %3; "
-                             "sheet Notes: %3\n%2: sheet Bracket: %3")
-                  .arg(drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"), cut)
-                  .toStdString());
+    EXPECT_EQ(
+        messages.shown.join(u'|').trimmed().toStdString(),
+        QStringLiteral("These files printed with warnings:\n%1: sheet Cover: %3; "
+                       "sheet Notes: %3\n%2: sheet Bracket: %3\n\n"
+                       "7 sheets printed. PDF files are in %4.")
+            .arg(drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"), cut, pdfDir())
+            .toStdString());
     expectIdleAfterTheRun();
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 0}));
@@ -357,6 +360,9 @@ TEST_F(Submit, TheDesktopIsToldWhenARunIsOverAndWhereItsPdfFilesAre)
     };
     submit();
     EXPECT_TRUE(toldBeforeTheSummary);
+    // Told by the desktop, the summary says only what failed.
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_FALSE(messages.shown[0].contains("PDF files are in")) << messages.shown[0].toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.bodies.isEmpty(); }));
     EXPECT_EQ(desktop.summaries, QStringList{"The print run is over"});
@@ -398,8 +404,11 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
         visibleAtSummary = window->progressWindow()->isVisible();
     };
     submit();
-    EXPECT_EQ(messages.shown, QStringList{"These files were not printed:\n" + missing +
-                                          ": could not be loaded: no such file"});
+    EXPECT_EQ(messages.shown.join('|').toStdString(),
+              ("These files were not printed:\n" + missing +
+               ": could not be loaded: no such file\n\n2 sheets printed. PDF files are in " +
+               pdfDir() + ".")
+                  .toStdString());
     EXPECT_TRUE(visibleAtSummary);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 5, 0}));
     expectIdleAfterTheRun();
