@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -41,6 +42,7 @@
 #include "ui/print_list_box.h"
 #include "ui/printer_combo_box.h"
 #include "ui/progress_bar_form.h"
+#include "ui/run_log_window.h"
 #include "ui/run_notification.h"
 #include "ui/screen_placement.h"
 #include "ui/size_settings_panel.h"
@@ -57,6 +59,33 @@ public:
     {
         sheetsPrinted += result.revised ? 0 : result.sheetsPrinted;
         filesFailed += isFailure(result.outcome) ? 1 : 0;
+        if (logged) {
+            logged(logLine(result));
+        }
+    }
+
+    // A file's line in the run's log: when, which, and what became of it.
+    static QString logLine(const FileResult& result)
+    {
+        QString what;
+        if (isFailure(result.outcome)) {
+            what = QString::fromStdString(failureText(result));
+        } else if (result.outcome == FileOutcome::NotADrawing) {
+            what = QStringLiteral("not a drawing, skipped");
+        } else if (result.outcome == FileOutcome::Interrupted) {
+            what = QStringLiteral("not printed: the run ended first");
+        } else {
+            what = result.sheetsPrinted == 1
+                       ? QStringLiteral("printed (1 sheet)")
+                       : QStringLiteral("printed (%1 sheets)").arg(result.sheetsPrinted);
+            if (!result.warnings.empty()) {
+                what += QStringLiteral(" with warnings: %1")
+                            .arg(QString::fromStdString(warningsText(result)));
+            }
+        }
+        return QStringLiteral("%1  %2: %3")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                 QString::fromStdString(result.path), what);
     }
     void runEnded() override
     {
@@ -67,7 +96,8 @@ public:
 
     int sheetsPrinted = 0;
     int filesFailed = 0;
-    std::function<void()> ended;  // before any summary
+    std::function<void()> ended;                 // before any summary
+    std::function<void(const QString&)> logged;  // each file's line as it is finished
 };
 
 const QString kListFull =
@@ -152,7 +182,11 @@ void DirectorySearchForm::buildListActions()
     auto* save = new QAction(QStringLiteral("Save Print List..."), this);
     save->setObjectName(QStringLiteral("SavePrintList"));
     save->setShortcut(QKeySequence::Save);
-    for (QAction* action : {open, save}) {
+    auto* log = new QAction(QStringLiteral("Show Run Log"), this);
+    log->setObjectName(QStringLiteral("ShowRunLog"));
+    log->setShortcut(Qt::CTRL | Qt::Key_L);
+    connect(log, &QAction::triggered, this, &DirectorySearchForm::ShowRunLog_Click);
+    for (QAction* action : {open, save, log}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         printList_->addAction(action);
@@ -180,6 +214,17 @@ QString DirectorySearchForm::chooseListFile(bool save)
                                                filter)
                 : QFileDialog::getOpenFileName(this, QStringLiteral("Open Print List"), QString(),
                                                filter);
+}
+
+void DirectorySearchForm::ShowRunLog_Click()
+{
+    if (runLog_ == nullptr) {
+        runLog_ = new RunLogWindow(this);
+    }
+    runLog_->setLines(runLogLines_.isEmpty() ? QStringList{QStringLiteral("No run yet.")}
+                                             : runLogLines_);
+    runLog_->show();
+    runLog_->raise();
 }
 
 void DirectorySearchForm::AddAllBeneath_Click()
@@ -658,6 +703,16 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     // What the desktop is told when the run is over: the sheets printed, the files failed, and
     // the folder where the host wrote the PDF files.
     RunTally tally;
+    runLogLines_.clear();
+    if (runLog_ != nullptr) {
+        runLog_->setLines({});
+    }
+    tally.logged = [this](const QString& line) {
+        runLogLines_ << line;
+        if (runLog_ != nullptr) {
+            runLog_->addLine(line);
+        }
+    };
     QString pdfFolder;
     const QString units = settingsPanel()->unitsText();
     const bool replacePdfs = settingsPanel()->replacesPdfFiles();

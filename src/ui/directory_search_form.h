@@ -30,6 +30,7 @@ class InfoWindows;
 class MessageBox;
 class PrintListBox;
 class ProgressBarForm;
+class RunLogWindow;
 class RunNotification;
 class SizeSettingsPanel;
 
@@ -98,6 +99,7 @@ private:
     void buildListActions();
     void OpenPrintList_Click();
     void AddAllBeneath_Click();
+    void ShowRunLog_Click();
     void SavePrintList_Click();
     QString chooseListFile(bool save);
     void setTabOrder();
@@ -127,6 +129,8 @@ private:
     SizeSettingsPanel* panel_ = nullptr;
     std::unique_ptr<ProgressBarForm> progress_;
     RunNotification* notification_ = nullptr;  // a child: tells the desktop a run is over
+    RunLogWindow* runLog_ = nullptr;           // a child, made when first shown
+    QStringList runLogLines_;                  // the last run's log
     bool submitting_ = false;
     int appliedClientWidth_ = -1;
     int appliedOuterWidth_ = -1;

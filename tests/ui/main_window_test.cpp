@@ -481,8 +481,11 @@ TEST_F(MainWindow, APrintListIsSavedAndOpenedAgainWithWhatIsGoneSaid)
     control<ui::PrintListBox>("PrintList")->clear();
     // From the print list's context menu, as from the keyboard.
     const QList<QAction*> menu = control<ui::PrintListBox>("PrintList")->actions();
-    ASSERT_EQ(menu.size(), 2);
-    menu[0]->trigger();
+    const auto open = std::find_if(menu.cbegin(), menu.cend(), [](QAction* action) {
+        return action->objectName() == "OpenPrintList";
+    });
+    ASSERT_NE(open, menu.cend());
+    (*open)->trigger();
     EXPECT_EQ(control<ui::PrintListBox>("PrintList")->entries(), (QStringList{kept, gone}));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].contains(gone)) << messages.shown[0].toStdString();

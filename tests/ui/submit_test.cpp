@@ -22,6 +22,7 @@
 #include "ui/directory_list.h"
 #include "ui/print_list_box.h"
 #include "ui/progress_bar_form.h"
+#include "ui/run_log_window.h"
 
 namespace quillset {
 namespace {
@@ -412,6 +413,19 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
     EXPECT_TRUE(visibleAtSummary);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 5, 0}));
     expectIdleAfterTheRun();
+
+    // The run's log, a line a file, stays to be read with Ctrl+L.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    auto* log = window->findChild<ui::RunLogWindow*>("RunLog");
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isVisible());
+    const QStringList lines = log->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << log->text().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(drawing("mounting-bracket.DRW") + ": printed (1 sheet)"));
+    EXPECT_TRUE(lines[1].endsWith(missing + ": could not be loaded: no such file"));
+    log->close();
 }
 
 TEST(ProgressWindow, ALongPathShowsInItsTwoLinesWholeInItsTooltipAndWithNothingInvisible)
