@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_run.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "engine/print_run_texts.h"
 #include "engine/sheet_failures.h"
 #include "engine/sheet_setup.h"
+#include "engine/sheet_walk.h"
 
 namespace quillset {
 namespace {
 
-// Build date code from which on the host offers the silent open.
-constexpr std::int32_t kSilentOpenAfterDateCode = 1998165;
-constexpr std::int32_t kOpenMode = 3;
 constexpr std::int32_t kDrawingType = 3;
-// Sheet positions are 16-bit; a host that claims more sheets than that is misbehaving.
-constexpr int kMaxSheets = std::numeric_limits<std::int16_t>::max();
 // Why the files a run never reached were not printed, when the host is the cause.
 const std::string kNotRunningReason = "Orvanta is not running";
 
@@ -52,7 +49,8 @@ private:
     std::vector<std::string> openedTitles_;
     std::vector<std::string> openedPaths_;  // the file each title was opened from
     float progress_ = 0.0f;
-    std::int32_t loadErrors_ = 0;  // handed to every silent open; set to 0 once per run
+    std::int32_t loadErrors_ = 0;            // handed to every silent open; set to 0 once per run
+    std::vector<std::string> chosenSheets_;  // of the file in hand; empty for every sheet
     double scale_ = 0.0;
     std::shared_ptr<HostDocument> doc_;
     std::shared_ptr<HostSheet> sheet_;
@@ -87,6 +85,7 @@ RunEnd PrintRun::execute()
             if (stopRequested()) {
                 break;
             }
+            chosenSheets_ = s_.printList.chosenSheets(i);
             finishFile(handleFile(s_.printList.entry(i)));
         }
         closeRecordedDocuments();
@@ -145,10 +144,7 @@ FileResult PrintRun::handleFile(const std::string& path)
 
 std::shared_ptr<HostDocument> PrintRun::load(const std::string& path)
 {
-    if (host_->DateCode() > kSilentOpenAfterDateCode) {
-        return host_->OpenDocSilent(path, kOpenMode, loadErrors_);
-    }
-    return host_->OpenDoc(path, kOpenMode);
+    return openDrawing(*host_, path, loadErrors_);
 }
 
 // Handles a document that loaded: every outcome records it, so that it is closed at the end.
@@ -233,7 +229,10 @@ void PrintRun::printAllSheets(FileResult& result)
         ++ordinal;
         // One sheet's failure is that sheet's: it is said, and the drawing's next sheet prints.
         // A sheet the run was told to leave out is stepped over, and said.
-        if (!s_.sheets.takes(currentName)) {
+        const bool chosen = chosenSheets_.empty() ||
+                            std::find(chosenSheets_.begin(), chosenSheets_.end(), currentName) !=
+                                chosenSheets_.end();
+        if (!chosen || !s_.sheets.takes(currentName)) {
             result.sheetsLeftOut.push_back(currentName);
         } else {
             try {
@@ -271,28 +270,7 @@ void PrintRun::printAllSheets(FileResult& result)
 // it current, so its name repeats.
 void PrintRun::rewindToFirstSheet()
 {
-    sheet_ = doc_->GetCurrentSheet();
-    if (!sheet_) {
-        throw HostRefused("the drawing has no current sheet");
-    }
-    std::string currentName = sheet_->GetName();
-    std::string previousName;
-    for (int steps = 0;; ++steps) {
-        if (steps > kMaxSheets) {
-            throw HostRefused("the drawing has more sheets than can be printed");
-        }
-        doc_->SheetPrevious();
-        sheet_.reset();
-        sheet_ = doc_->GetCurrentSheet();
-        if (sheet_) {
-            previousName = sheet_->GetName();
-        }
-        if (previousName == currentName) {
-            break;
-        }
-        currentName = std::move(previousName);
-        previousName.clear();
-    }
+    sheet_ = quillset::rewindToFirstSheet(*doc_);
 }
 
 void PrintRun::record(const std::string& path)

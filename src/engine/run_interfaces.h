@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/size_category.h"
 
@@ -17,6 +18,8 @@ public:
     virtual ~PrintListSource() = default;
     virtual std::int16_t count() const = 0;
     virtual std::string entry(std::int16_t index) const = 0;
+    // The names of the entry's sheets the user chose to print; empty for every sheet.
+    virtual std::vector<std::string> chosenSheets(std::int16_t) const { return {}; }
 };
 
 class ProgressSink {

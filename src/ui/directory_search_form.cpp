@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -13,15 +14,18 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -29,7 +33,9 @@
 #include "automation/dbus_host.h"
 #include "engine/print_list_file.h"
 #include "engine/print_run.h"
+#include "engine/print_run_texts.h"
 #include "engine/printer_names.h"
+#include "engine/sheet_walk.h"
 #include "platform/folder_listing.h"
 #include "platform/print_paths.h"
 #include "platform/printers.h"
@@ -82,6 +88,13 @@ public:
                 what += QStringLiteral(" with warnings: %1")
                             .arg(QString::fromStdString(warningsText(result)));
             }
+            if (!result.sheetsLeftOut.empty()) {
+                QStringList names;
+                for (const std::string& name : result.sheetsLeftOut) {
+                    names << QString::fromStdString(name);
+                }
+                what += QStringLiteral("; left out: %1").arg(names.join(QStringLiteral(", ")));
+            }
         }
         return QStringLiteral("%1  %2: %3")
             .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
@@ -121,7 +134,10 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     // near it as the screen allows.
     const QSize client = twipsSize(10905, 8070);
     const int menuHeight = menuBar()->sizeHint().height();
-    resize(client.width(), client.height() + menuHeight);
+    // Below the designed area, a status line says how the last run ended.
+    statusBar()->setObjectName(QStringLiteral("StatusLine"));
+    statusBar()->setSizeGripEnabled(false);
+    resize(client.width(), client.height() + menuHeight + statusBar()->sizeHint().height());
     placeWindow(*this, QPoint(twips(885), twips(2430)), menuHeight);
 
     // The native window exists before the load handler, so that the border is known.
@@ -186,6 +202,10 @@ void DirectorySearchForm::buildListActions()
     log->setObjectName(QStringLiteral("ShowRunLog"));
     log->setShortcut(Qt::CTRL | Qt::Key_L);
     connect(log, &QAction::triggered, this, &DirectorySearchForm::ShowRunLog_Click);
+    auto* sheets = new QAction(QStringLiteral("Choose Sheets..."), this);
+    sheets->setObjectName(QStringLiteral("ChooseSheets"));
+    connect(sheets, &QAction::triggered, this, &DirectorySearchForm::ChooseSheets_Click);
+    printList_->addAction(sheets);
     for (QAction* action : {open, save, log}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
@@ -214,6 +234,80 @@ QString DirectorySearchForm::chooseListFile(bool save)
                                                filter)
                 : QFileDialog::getOpenFileName(this, QStringLiteral("Open Print List"), QString(),
                                                filter);
+}
+
+std::optional<QStringList> DirectorySearchForm::chooseSheets(const QStringList& sheets,
+                                                             const QStringList& chosen)
+{
+    if (services_.chooseSheets) {
+        return services_.chooseSheets(sheets, chosen);
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Sheets to Print"));
+    auto* list = new QListWidget(&dialog);
+    list->setAccessibleName(QStringLiteral("Sheets to print"));
+    for (const QString& sheet : sheets) {
+        auto* item = new QListWidgetItem(sheet, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.isEmpty() || chosen.contains(sheet) ? Qt::Checked
+                                                                       : Qt::Unchecked);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    QStringList checked;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked) {
+            checked << list->item(i)->text();
+        }
+    }
+    return checked;
+}
+
+void DirectorySearchForm::ChooseSheets_Click()
+{
+    const int row = printList_->currentRow();
+    if (row < 0) {
+        services_.messages.show(QStringLiteral("Select a drawing in the print list first."));
+        return;
+    }
+    const QString path = printList_->item(row)->text();
+    std::vector<std::string> names;
+    try {
+        const std::shared_ptr<HostApplication> host = services_.obtainHost();
+        if (!host) {
+            services_.messages.show(
+                QString::fromUtf8(texts::kHostNotRunning.data(),
+                                  static_cast<qsizetype>(texts::kHostNotRunning.size())));
+            return;
+        }
+        names = listDrawingSheets(*host, path.toStdString());
+    } catch (const HostFailure& failure) {
+        services_.messages.show(QStringLiteral("The sheets of %1 cannot be listed: %2")
+                                    .arg(path, QString::fromStdString(failure.what())));
+        return;
+    }
+    QStringList sheets;
+    for (const std::string& name : names) {
+        sheets << QString::fromStdString(name);
+    }
+    const std::optional<QStringList> chosen = chooseSheets(sheets, printList_->chosenSheets(row));
+    if (!chosen) {
+        return;
+    }
+    if (chosen->isEmpty()) {
+        services_.messages.show(
+            QStringLiteral("Choose at least one sheet, or remove the drawing from the list."));
+        return;
+    }
+    // Every sheet chosen is no choice: later sheets of the drawing print too.
+    printList_->setChosenSheets(row, chosen->size() == sheets.size() ? QStringList() : *chosen);
 }
 
 void DirectorySearchForm::ShowRunLog_Click()
@@ -759,6 +853,20 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         }
         desktopTold =
             notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
+        // Said in the window too, where it stays whether or not the desktop told it.
+        const QString sheets = tally.sheetsPrinted == 1
+                                   ? QStringLiteral("1 sheet")
+                                   : QStringLiteral("%1 sheets").arg(tally.sheetsPrinted);
+        const QString files = tally.filesFailed == 1
+                                  ? QStringLiteral("1 file")
+                                  : QStringLiteral("%1 files").arg(tally.filesFailed);
+        QString line =
+            stopAsked ? QStringLiteral("Stopped after %1.").arg(sheets)
+                      : QStringLiteral("The last run printed %1; %2 failed.").arg(sheets, files);
+        if (!pdfFolder.isEmpty()) {
+            line += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
+        }
+        statusBar()->showMessage(line);
     };
     // Where no notification service told it, the summary says what printed and where.
     run.summaryClosing = [&tally, &pdfFolder, &desktopTold]() -> std::string {

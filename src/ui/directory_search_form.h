@@ -51,6 +51,10 @@ struct MainWindowServices {
     // The print list file to open, or to save to when save is set; empty when the user chose
     // none. Unset: the desktop's file dialog.
     std::function<QString(bool save)> chooseListFile = {};
+    // The sheets to print of a drawing whose sheets are these, from those chosen before
+    // (empty: all); nothing when the user cancelled. Unset: a check list in a dialog.
+    std::function<std::optional<QStringList>(const QStringList& sheets, const QStringList& chosen)>
+        chooseSheets = {};
 };
 
 // The main window: browsing drives, directories and drawing files, the print list, and the
@@ -100,6 +104,8 @@ private:
     void OpenPrintList_Click();
     void AddAllBeneath_Click();
     void ShowRunLog_Click();
+    void ChooseSheets_Click();
+    std::optional<QStringList> chooseSheets(const QStringList& sheets, const QStringList& chosen);
     void SavePrintList_Click();
     QString chooseListFile(bool save);
     void setTabOrder();

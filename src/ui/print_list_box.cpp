@@ -13,6 +13,12 @@
 namespace quillset::ui {
 namespace {
 
+// Where an entry keeps the sheets chosen for it.
+constexpr int kChosenSheetsRole = Qt::UserRole + 1;
+
+}  // namespace
+namespace {
+
 QStringList localFiles(const QMimeData* data)
 {
     QStringList paths;
@@ -59,6 +65,31 @@ QStringList PrintListBox::entries() const
     QStringList out;
     for (int i = 0; i < count(); ++i) {
         out << item(i)->text();
+    }
+    return out;
+}
+
+QStringList PrintListBox::chosenSheets(int row) const
+{
+    const QListWidgetItem* found = item(row);
+    return found == nullptr ? QStringList() : found->data(kChosenSheetsRole).toStringList();
+}
+
+void PrintListBox::setChosenSheets(int row, const QStringList& sheets)
+{
+    if (QListWidgetItem* found = item(row)) {
+        found->setData(kChosenSheetsRole, sheets);
+        found->setToolTip(
+            sheets.isEmpty() ? QString()
+                             : QStringLiteral("Sheets: %1").arg(sheets.join(QStringLiteral(", "))));
+    }
+}
+
+std::vector<std::string> PrintListEntries::chosenSheets(std::int16_t index) const
+{
+    std::vector<std::string> out;
+    for (const QString& sheet : list_.chosenSheets(index)) {
+        out.push_back(sheet.toStdString());
     }
     return out;
 }

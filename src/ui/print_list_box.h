@@ -25,6 +25,9 @@ public:
     // Removes the selected entry, if any; no entry is selected afterwards.
     void removeSelected();
     QStringList entries() const;
+    // The sheets chosen for an entry, by name; empty for every sheet. Shown in its tooltip.
+    QStringList chosenSheets(int row) const;
+    void setChosenSheets(int row, const QStringList& sheets);
 
 signals:
     // Local files dropped onto the list, from a file manager for instance, in their order.
@@ -43,6 +46,7 @@ public:
 
     std::int16_t count() const override;
     std::string entry(std::int16_t index) const override;
+    std::vector<std::string> chosenSheets(std::int16_t index) const override;
 
 private:
     const PrintListBox& list_;

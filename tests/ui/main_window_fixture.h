@@ -67,6 +67,9 @@ protected:
     int programEnded = 0;
     // The print list file the user would choose: to open, or with save, to save to.
     std::function<QString(bool save)> listFileChosen = [](bool) { return QString(); };
+    // The sheets the user would choose of those listed.
+    std::function<std::optional<QStringList>(const QStringList&, const QStringList&)> chooseSheets =
+        [](const QStringList&, const QStringList&) { return std::optional<QStringList>(); };
     std::unique_ptr<ui::DirectorySearchForm> window;
 
     void createWindow()
@@ -81,6 +84,9 @@ protected:
             [this] { ++programEnded; },
             {},
             [this](bool save) { return listFileChosen(save); },
+            [this](const QStringList& sheets, const QStringList& chosen) {
+                return chooseSheets(sheets, chosen);
+            },
         });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

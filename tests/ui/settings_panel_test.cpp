@@ -14,6 +14,7 @@
 #include "platform/printers.h"
 #include "support/fake_host.h"
 #include "support/recording_run_services.h"
+#include "ui/print_list_box.h"
 #include "ui/size_settings_panel.h"
 #include "ui/twips.h"
 #include "ui/up_down_control.h"
@@ -358,6 +359,48 @@ TEST_F(SettingsPanel, TabReachesThePanelWhileNarrow)
     QTest::keyClicks(scale(2), "3");
     EXPECT_EQ(window->outerWidth(), twips(7200));
     EXPECT_EQ(stored(2, "Scale"), "3");
+}
+
+}  // namespace
+}  // namespace quillset
+
+namespace quillset {
+namespace {
+
+// The sheets of a drawing in the print list are listed by the host and chosen; the run prints
+// only those.
+TEST_F(SettingsPanel, TheSheetsChosenForADrawingAreTheOnlyOnesPrinted)
+{
+    auto host = std::make_shared<fakes::FakeHost>();
+    host->files["/d/a.drw"] = {{{"Plan", 4}, {"Notes", 0}, {"Site", 5}}};
+    obtainHost = [host] { return host; };
+    QStringList offered;
+    chooseSheets = [&](const QStringList& sheets, const QStringList&) {
+        offered = sheets;
+        return std::optional<QStringList>(QStringList{"Plan", "Site"});
+    };
+    createWindow();
+    auto* list = control<ui::PrintListBox>("PrintList");
+    list->append({"/d/a.drw"});
+    list->setCurrentRow(0);
+    window->findChild<QAction*>("ChooseSheets")->trigger();
+    EXPECT_EQ(offered, (QStringList{"Plan", "Notes", "Site"}));
+    EXPECT_EQ(list->chosenSheets(0), (QStringList{"Plan", "Site"}));
+    EXPECT_EQ(list->item(0)->toolTip(), "Sheets: Plan, Site");
+
+    host->calls.clear();
+    ui::PrintListEntries entries(*list);
+    fakes::RecordingProgress progress;
+    fakes::RecordingMessages runMessages;
+    RunPrintJob({entries, progress, *window->settingsPanel(), runMessages, [&] { return host; }});
+    const auto printed = [&](const char* sheet) {
+        return std::any_of(host->calls.begin(), host->calls.end(), [&](const std::string& call) {
+            return call.rfind("PrintOut2(", 0) == 0 && call.find(sheet) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(printed("Plan"));
+    EXPECT_TRUE(printed("Site"));
+    EXPECT_FALSE(printed("Notes"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -119,6 +120,9 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
             .arg(drawing("harbour-offices.orvdrw"), drawing("mounting-bracket.DRW"), cut, pdfDir())
             .toStdString());
     expectIdleAfterTheRun();
+    // The window's status line keeps how the run ended.
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "The last run printed 7 sheets; 0 files failed. PDF files are in " + pdfDir() + ".");
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 0}));
     EXPECT_EQ(window->progressWindow()->statusText(), "");
@@ -425,6 +429,36 @@ TEST_F(Submit, AFileThatFailsIsNamedBeforeTheWindowHides)
     ASSERT_EQ(lines.size(), 3) << log->text().toStdString();
     EXPECT_TRUE(lines[0].endsWith(drawing("mounting-bracket.DRW") + ": printed (1 sheet)"));
     EXPECT_TRUE(lines[1].endsWith(missing + ": could not be loaded: no such file"));
+    log->close();
+}
+
+TEST_F(Submit, OnlyTheSheetsChosenFromTheHostsListPrintAndTheLogNamesTheRest)
+{
+    startHost();
+    // The sheets are listed before any run has shown the progress window.
+    obtainHost = [] { return automation::obtainHost(); };
+    QStringList offered;
+    chooseSheets = [&](const QStringList& sheets, const QStringList&) {
+        offered = sheets;
+        return std::optional<QStringList>(QStringList{"Floor Plan", "Site Plan"});
+    };
+    createWindow();
+    auto* list = control<ui::PrintListBox>("PrintList");
+    list->append({drawing("harbour-offices.orvdrw")});
+    list->setCurrentRow(0);
+    window->findChild<QAction*>("ChooseSheets")->trigger();
+    EXPECT_EQ(offered, (QStringList{"Cover", "Notes", "Floor Plan", "Elevations", "Site Plan",
+                                    "Door Schedule"}));
+    submit();
+    EXPECT_EQ(QDir(pdfDir()).entryList({"*.pdf"}, QDir::Files, QDir::Name),
+              (QStringList{"0001-harbour-offices.orvdrw-Floor Plan.pdf",
+                           "0002-harbour-offices.orvdrw-Site Plan.pdf"}));
+    window->findChild<QAction*>("ShowRunLog")->trigger();
+    auto* log = window->findChild<ui::RunLogWindow*>("RunLog");
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->text().endsWith(
+        "printed (2 sheets); left out: Cover, Notes, Elevations, Door Schedule"))
+        << log->text().toStdString();
     log->close();
 }
 
