@@ -348,13 +348,17 @@ TEST_F(CallersTest, ThousandsOfCallsQueuedBehindASlowOneCostOnlyTheirCaller)
         });
     };
     // Past what its queue holds, the caller is refused at once, while its open is still held.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refusedNow() == 9000; }, 60000)) << refusedNow();
+    // An open that fails at once (the host says why on its error output) would not hold.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refusedNow() == 9000; }, 60000))
+        << refusedNow() << " refused; the host said: " << host.standardError().toStdString();
     // Another caller is answered meanwhile.
     EXPECT_EQ(second.call(applicationCall("DateCode"), QDBus::Block, 30000).type(),
               QDBusMessage::ReplyMessage);
     QFile::remove(flag);
     QDBusPendingCallWatcher(opening).waitForFinished();
     EXPECT_FALSE(opening.isError()) << opening.error().message().toStdString();
+    EXPECT_NE(opening.reply().arguments().value(0).value<QDBusObjectPath>().path(), "/")
+        << host.standardError().toStdString();
     int answered = 0;
     int refused = 0;
     for (QDBusPendingCall& call : queued) {
