@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -471,6 +472,8 @@ void DirectorySearchForm::buildControls()
     addAllFiles_ =
         addButton("AddAllFiles", QStringLiteral("Add All"), twipsRect(5760, 1080, 1215, 495));
     addAllFiles_->setToolTip(QStringLiteral("\"Add All Files in this directory\""));
+    addAllFiles_->setAccessibleDescription(
+        QStringLiteral("With Shift: the drawings of its subfolders too"));
     advancedOptions_ = addButton("AdvancedOptions", QStringLiteral("Advanced -->"),
                                  twipsRect(5640, 4560, 1215, 495));
 
@@ -713,6 +716,11 @@ void DirectorySearchForm::AddFile_Click()
 
 void DirectorySearchForm::AddAllFiles_Click()
 {
+    // With Shift held, the folder's subfolders come too, as the context menu's action adds them.
+    if (QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
+        AddAllBeneath_Click();
+        return;
+    }
     appendToPrintList(fileList_->joinedPaths(DrawingFileList::Names::All));
 }
 
@@ -854,19 +862,9 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         desktopTold =
             notification_->tell(tally.sheetsPrinted, tally.filesFailed, pdfFolder, stopAsked);
         // Said in the window too, where it stays whether or not the desktop told it.
-        const QString sheets = tally.sheetsPrinted == 1
-                                   ? QStringLiteral("1 sheet")
-                                   : QStringLiteral("%1 sheets").arg(tally.sheetsPrinted);
-        const QString files = tally.filesFailed == 1
-                                  ? QStringLiteral("1 file")
-                                  : QStringLiteral("%1 files").arg(tally.filesFailed);
-        QString line =
-            stopAsked ? QStringLiteral("Stopped after %1.").arg(sheets)
-                      : QStringLiteral("The last run printed %1; %2 failed.").arg(sheets, files);
-        if (!pdfFolder.isEmpty()) {
-            line += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
-        }
-        statusBar()->showMessage(line);
+        statusBar()->showMessage(QStringLiteral("Last run: ") + runEndWords(tally.sheetsPrinted,
+                                                                            tally.filesFailed,
+                                                                            pdfFolder, stopAsked));
     };
     // Where no notification service told it, the summary says what printed and where.
     run.summaryClosing = [&tally, &pdfFolder, &desktopTold]() -> std::string {

@@ -29,6 +29,20 @@ QString counted(int count, const char* what)
 
 }  // namespace
 
+QString runEndWords(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped)
+{
+    QString words = stopped
+                        ? QStringLiteral("Stopped after %1").arg(counted(sheetsPrinted, "sheet"))
+                        : QStringLiteral("%1 printed, %2 failed")
+                              .arg(counted(sheetsPrinted, "sheet"), counted(filesFailed, "file"));
+    if (!pdfFolder.isEmpty()) {
+        words += (stopped ? QStringLiteral("; PDF files are in %1")
+                          : QStringLiteral(". PDF files are in %1"))
+                     .arg(pdfFolder);
+    }
+    return words + u'.';
+}
+
 RunNotification::RunNotification(QObject* parent) : QObject(parent)
 {
     QDBusConnection::sessionBus().connect(kService, kPath, kService,
@@ -43,13 +57,9 @@ bool RunNotification::tell(int sheetsPrinted, int filesFailed, const QString& pd
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kService).value()) {
         return false;
     }
-    QString body = stopped
-                       ? QStringLiteral("Stopped after %1.").arg(counted(sheetsPrinted, "sheet"))
-                       : QStringLiteral("%1 printed, %2 failed.")
-                             .arg(counted(sheetsPrinted, "sheet"), counted(filesFailed, "file"));
+    const QString body = runEndWords(sheetsPrinted, filesFailed, pdfFolder, stopped);
     QStringList actions;
     if (!pdfFolder.isEmpty()) {
-        body += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
         actions << kOpenFolder << tr("Open folder");
     }
     QDBusMessage notify =

@@ -6,6 +6,10 @@
 
 namespace quillset::ui {
 
+// How a run ended, in words: "7 sheets printed, 1 file failed. PDF files are in DIR." or
+// "Stopped after 3 sheets; PDF files are in DIR."
+QString runEndWords(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped);
+
 // Tells the desktop that a print run is over, through the freedesktop notification service on
 // the session bus: how many sheets printed, how many files failed and where the PDF printers
 // wrote, with an action that opens that folder. Where no such service is, nothing is said.

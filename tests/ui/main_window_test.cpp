@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
+
+#include <functional>
 
 #include "main_window_fixture.h"
 #include "ui/directory_list.h"
@@ -510,13 +513,38 @@ TEST_F(MainWindow, AFolderAndItsSubfoldersAreAddedAtOnce)
     QAction* beneath = window->findChild<QAction*>("AddAllBeneath");
     ASSERT_NE(beneath, nullptr);
     EXPECT_TRUE(control<QWidget>("DirList")->actions().contains(beneath));
-    beneath->trigger();
-    const QStringList added = control<ui::PrintListBox>("PrintList")->entries();
-    ASSERT_EQ(added.size(), 4) << added.join(' ').toStdString();
-    EXPECT_TRUE(added[0].endsWith("/a.drw"));
-    EXPECT_TRUE(added[1].endsWith("/b.dxf"));
-    EXPECT_TRUE(added[2].endsWith("/sub/c.pdf"));
-    EXPECT_TRUE(added[3].endsWith("/sub/deeper/d.svg"));
+    // From the context menu, or "Add All" clicked with Shift held (through the window system,
+    // which keeps the modifiers as a person's click does); a plain click adds the folder only.
+    auto* addAll = control<QPushButton>("AddAllFiles");
+    const auto shiftClick = [&] {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                          addAll->mapTo(window.get(), addAll->rect().center()));
+    };
+    const auto plainClick = [&] {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          addAll->mapTo(window.get(), addAll->rect().center()));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> add;
+        int count;
+    } cases[] = {{"context menu", [&] { beneath->trigger(); }, 4},
+                 {"Shift and Add All", shiftClick, 4},
+                 {"Add All", plainClick, 2}};
+    auto* list = control<ui::PrintListBox>("PrintList");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->clear();
+        c.add();
+        const QStringList added = list->entries();
+        ASSERT_EQ(added.size(), c.count) << added.join(' ').toStdString();
+        EXPECT_TRUE(added[0].endsWith("/a.drw"));
+        EXPECT_TRUE(added[1].endsWith("/b.dxf"));
+        if (c.count == 4) {
+            EXPECT_TRUE(added[2].endsWith("/sub/c.pdf"));
+            EXPECT_TRUE(added[3].endsWith("/sub/deeper/d.svg"));
+        }
+    }
 }
 
 }  // namespace

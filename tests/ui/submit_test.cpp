@@ -122,7 +122,7 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
     expectIdleAfterTheRun();
     // The window's status line keeps how the run ended.
     EXPECT_EQ(window->statusBar()->currentMessage(),
-              "The last run printed 7 sheets; 0 files failed. PDF files are in " + pdfDir() + ".");
+              "Last run: 7 sheets printed, 0 files failed. PDF files are in " + pdfDir() + ".");
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(barValues, (QList<int>{0, 1, 2, 3, 4, 0}));
     EXPECT_EQ(window->progressWindow()->statusText(), "");
@@ -332,6 +332,8 @@ TEST_F(Submit, CancelOrTheCloseBoxStopsTheRunAfterThePageInProgressAndEndsThePro
         EXPECT_TRUE(calls.contains("\"member\":\"QuitDoc\"")) << calls.toStdString();
         EXPECT_FALSE(calls.contains("mounting-bracket")) << calls.toStdString();
         EXPECT_EQ(programEnded, c.ends ? 1 : 0);
+        EXPECT_EQ(window->statusBar()->currentMessage(),
+                  "Last run: Stopped after 1 sheet; PDF files are in " + pdfDir() + ".");
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
     }
 }
