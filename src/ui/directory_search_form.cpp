@@ -138,7 +138,10 @@ DirectorySearchForm::DirectorySearchForm(MainWindowServices services, QWidget* p
     // Below the designed area, a status line says how the last run ended.
     statusBar()->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->setSizeGripEnabled(false);
-    resize(client.width(), client.height() + menuHeight + statusBar()->sizeHint().height());
+    // As tall as its one line from the start, so that a message never takes from the area above.
+    const int statusHeight = statusBar()->fontMetrics().height() + 8;
+    statusBar()->setFixedHeight(statusHeight);
+    resize(client.width(), client.height() + menuHeight + statusHeight);
     placeWindow(*this, QPoint(twips(885), twips(2430)), menuHeight);
 
     // The native window exists before the load handler, so that the border is known.
