@@ -22,7 +22,7 @@ if [ "$purpose" = test ]; then
     packages+=(
         libgtest-dev googletest libgmock-dev libbenchmark-dev libxcb1-dev
         cups-daemon cups-client cups-bsd
-        xvfb xauth
+        xvfb xauth openbox xdotool
         poppler-utils qpdf locales
         clang libclang-rt-14-dev
         dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
