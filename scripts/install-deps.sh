@@ -17,7 +17,12 @@ packages=(
     zlib1g-dev libcups2-dev libdbus-1-dev libseccomp-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
     fonts-dejavu-core fonts-liberation2
+    nodejs
 )
+# npm fetches the DWG converter's pinned package; a node from elsewhere may bring its own.
+if ! command -v npm >/dev/null; then
+    packages+=(npm)
+fi
 if [ "$purpose" = test ]; then
     packages+=(
         libgtest-dev googletest libgmock-dev libbenchmark-dev libxcb1-dev
@@ -44,17 +49,30 @@ for package in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
+install_missing() {
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Quillset needs these Debian packages: ${missing[*]}" >&2
-    echo "Run this script as root (or install them with sudo apt-get install) and try again." >&2
-    exit 1
-fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Quillset needs these Debian packages: ${missing[*]}" >&2
+        echo "Run this script as root (or install them with sudo apt-get install) and try again." >&2
+        exit 1
+    fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+install_missing
+
+# The DWG converter's package, pinned by version and integrity in its lock file, installed
+# without running any of its scripts; again only when what is installed differs from the lock.
+if [ "$purpose" = run ] || [ "$purpose" = test ]; then
+    dwg_dir=$(cd "$(dirname "$0")/../host/dwg" && pwd)
+    if ! cmp -s "$dwg_dir/package-lock.json" "$dwg_dir/node_modules/.quillset-lock" 2>/dev/null; then
+        (cd "$dwg_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+        cp "$dwg_dir/package-lock.json" "$dwg_dir/node_modules/.quillset-lock"
+    fi
+fi

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: Apache-2.0
+// The DWG converter as the host runs it: DXF out with the layer states the drawing records,
+// and a refusal with a reason and exit status 1 for what is no DWG or a damaged one.
+// Usage: node --test converter_test.mjs   (CONVERTER and DWG_SAMPLES in the environment)
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const converter = process.env.CONVERTER;
+const samples = process.env.DWG_SAMPLES;
+
+function convert(args, input) {
+    return spawnSync(process.execPath, ['--liftoff-only', converter, ...args],
+                     { input, maxBuffer: 1 << 30, timeout: 60000 });
+}
+
+// LAYER table entries of a DXF as [name, colour] pairs.
+function layerColours(dxf) {
+    const lines = dxf.toString('latin1').split(/\r?\n/);
+    const layers = [];
+    let inLayer = false;
+    for (let i = 0; i + 1 < lines.length; i += 2) {
+        const code = lines[i].trim();
+        const value = lines[i + 1];
+        if (code === '0') {
+            inLayer = value.trim() === 'LAYER';
+            if (inLayer) {
+                layers.push([null, null]);
+            }
+        } else if (inLayer && code === '2') {
+            layers.at(-1)[0] = value;
+        } else if (inLayer && code === '62') {
+            layers.at(-1)[1] = parseInt(value, 10);
+        }
+    }
+    return layers;
+}
+
+test('a drawing converts with only the layers it switched off marked off', () => {
+    const done = convert([join(samples, 'sample_AC1018.dwg')]);
+    assert.equal(done.status, 0, done.stderr.toString());
+    const layers = new Map(layerColours(done.stdout));
+    assert.ok(layers.size > 10);
+    assert.equal(layers.get('Layer_Off'), -7);
+    assert.equal(layers.get('Layer_Freeze'), 7);
+    assert.equal(layers.get('Layer_color_80'), 80);
+    for (const [name, colour] of layers) {
+        assert.ok(name === 'Layer_Off' || colour > 0, `${name} is marked off`);
+    }
+    assert.equal(done.stderr.length, 0, 'the reader\'s own chatter stays off standard error');
+});
+
+test('a drawing on standard input converts as by path', () => {
+    const path = join(samples, 'sample_AC1014.dwg');
+    const byPath = convert([path]);
+    const byInput = convert(['-'], readFileSync(path));
+    assert.equal(byInput.status, 0, byInput.stderr.toString());
+    assert.ok(byInput.stdout.equals(byPath.stdout));
+});
+
+test('what cannot be read is refused with a reason', () => {
+    const dwg = readFileSync(join(samples, 'sample_AC1027.dwg'));
+    const flipped = Buffer.from(dwg);
+    for (let i = 0x200; i < flipped.length; i += 97) {
+        flipped[i] ^= 0x5a;
+    }
+    const cases = [
+        ['not a drawing', Buffer.from('0\nSECTION\n'), /not a DWG drawing/],
+        ['truncated', dwg.subarray(0, 20000), /cannot be read/],
+        ['bit-flipped', flipped, /cannot be read/],
+    ];
+    for (const [name, input, reason] of cases) {
+        const done = convert(['-'], input);
+        assert.equal(done.status, 1, name);
+        assert.match(done.stderr.toString(), reason, name);
+        assert.equal(done.stdout.length, 0, name);
+    }
+    const missing = convert(['/nonexistent/drawing.dwg']);
+    assert.equal(missing.status, 1);
+    assert.match(missing.stderr.toString(), /cannot read \/nonexistent\/drawing.dwg: ENOENT/);
+    assert.equal(convert(['--bogus']).status, 2);
+});
