@@ -8,6 +8,7 @@
 import { readFileSync, writeSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { mendLayerStates } from './layer_states.mjs';
+import { mendViewportStates } from './viewport_states.mjs';
 
 const kUsage = 'usage: orvanta-dwg [DWG-FILE | -]   (DXF on standard output)';
 
@@ -74,5 +75,5 @@ try {
 if (!dxf || dxf.length === 0) {
     fail(1, 'the DWG cannot be read: it is damaged or of a kind the reader does not know');
 }
-writeAll(layers ? mendLayerStates(Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length), layers)
-                : Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length));
+const converted = Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length);
+writeAll(mendViewportStates(layers ? mendLayerStates(converted, layers) : converted));

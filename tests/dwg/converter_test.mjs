@@ -52,6 +52,37 @@ test('a drawing converts with only the layers it switched off marked off', () =>
     assert.equal(done.stderr.length, 0, 'the reader\'s own chatter stays off standard error');
 });
 
+// VIEWPORT entities of a DXF by handle: {on: status above 0, id}.
+function viewports(dxf) {
+    const lines = dxf.toString('latin1').split(/\r?\n/);
+    const found = new Map();
+    let current = null;
+    for (let i = 0; i + 1 < lines.length; i += 2) {
+        const code = lines[i].trim();
+        const value = lines[i + 1].trim();
+        if (code === '0') {
+            current = value === 'VIEWPORT' ? {} : null;
+        } else if (current !== null && code === '5') {
+            found.set(value, current);
+        } else if (current !== null && code === '68') {
+            current.on = parseInt(value, 10) > 0;
+        } else if (current !== null && code === '69') {
+            current.id = parseInt(value, 10);
+        }
+    }
+    return found;
+}
+
+test('every layout\'s viewports are on as in the CAD program\'s own DXF of the drawing', () => {
+    const done = convert([join(samples, 'sample_AC1027.dwg')]);
+    assert.equal(done.status, 0, done.stderr.toString());
+    const ours = viewports(done.stdout);
+    const theirs = viewports(readFileSync(
+        new URL('../corpus/dxf/acadsharp/sample_AC1027_ascii.dxf', import.meta.url)));
+    assert.equal(ours.size, 6);
+    assert.deepEqual(ours, theirs);
+});
+
 test('a drawing on standard input converts as by path', () => {
     const path = join(samples, 'sample_AC1014.dwg');
     const byPath = convert([path]);
