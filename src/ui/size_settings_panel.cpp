@@ -220,26 +220,26 @@ void SizeSettingsPanel::buildOptions(QWidget* window)
     existingPdf_ = addChoices(QStringLiteral("A PDF set whose file name is taken"),
                               {{QStringLiteral("Keep both: name (2).pdf"), QStringLiteral("keep")},
                                {QStringLiteral("Replace the file"), QStringLiteral("replace")}});
+    // A labelled field as a row of the menu; the row takes the field.
+    const auto addRow = [menu](const QString& label, QWidget* field) {
+        auto* row = new QWidget(menu);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 2, 8, 2);
+        auto* caption = new QLabel(label, row);
+        caption->setBuddy(field);
+        layout->addWidget(caption);
+        layout->addWidget(field);
+        auto* action = new QWidgetAction(menu);
+        action->setDefaultWidget(row);
+        menu->addAction(action);
+    };
     menu->addSection(QStringLiteral("Every page"));
-    auto* copiesRow = new QWidget(menu);
-    auto* copiesLayout = new QHBoxLayout(copiesRow);
-    copiesLayout->setContentsMargins(8, 2, 8, 2);
-    auto* copiesLabel = new QLabel(QStringLiteral("Copies:"), copiesRow);
-    copies_ = new QSpinBox(copiesRow);
+    copies_ = new QSpinBox(menu);
     copies_->setObjectName(QStringLiteral("Copies"));
     copies_->setAccessibleName(QStringLiteral("Copies of every page"));
     copies_->setRange(1, kMaxCopies);
-    copiesLabel->setBuddy(copies_);
-    copiesLayout->addWidget(copiesLabel);
-    copiesLayout->addWidget(copies_);
-    auto* copiesAction = new QWidgetAction(menu);
-    copiesAction->setDefaultWidget(copiesRow);
-    menu->addAction(copiesAction);
-    auto* stampRow = new QWidget(menu);
-    auto* stampLayout = new QHBoxLayout(stampRow);
-    stampLayout->setContentsMargins(8, 2, 8, 2);
-    auto* stampLabel = new QLabel(QStringLiteral("Stamp:"), stampRow);
-    stamp_ = new QLineEdit(stampRow);
+    addRow(QStringLiteral("Copies:"), copies_);
+    stamp_ = new QLineEdit(menu);
     stamp_->setObjectName(QStringLiteral("Stamp"));
     stamp_->setAccessibleName(QStringLiteral("Plot stamp of every page"));
     stamp_->setPlaceholderText(QStringLiteral("{file}  {sheet}  {date} {time}"));
@@ -248,12 +248,7 @@ void SizeSettingsPanel::buildOptions(QWidget* window)
         "{scale} and {user} are filled in"));
     stamp_->setMaxLength(200);
     stamp_->setMinimumWidth(220);
-    stampLabel->setBuddy(stamp_);
-    stampLayout->addWidget(stampLabel);
-    stampLayout->addWidget(stamp_);
-    auto* stampAction = new QWidgetAction(menu);
-    stampAction->setDefaultWidget(stampRow);
-    menu->addAction(stampAction);
+    addRow(QStringLiteral("Stamp:"), stamp_);
     connect(stamp_, &QLineEdit::textChanged, this, [this] { Stamp_Change(); });
     connect(copies_, &QSpinBox::valueChanged, this, [this] { Copies_Change(); });
     connect(units_, &QActionGroup::triggered, this, [this] { Units_Click(); });
