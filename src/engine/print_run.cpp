@@ -255,14 +255,7 @@ void PrintRun::printAllSheets(FileResult& result)
             }
         }
         previousName = std::move(currentName);
-        currentName.clear();
-
-        doc_->SheetNext();
-        sheet_.reset();
-        sheet_ = doc_->GetCurrentSheet();
-        if (sheet_) {
-            currentName = sheet_->GetName();
-        }
+        currentName = stepToNextSheet(*doc_, sheet_);
     }
 }
 

@@ -41,6 +41,14 @@ std::shared_ptr<HostSheet> rewindToFirstSheet(HostDocument& doc)
     }
 }
 
+std::string stepToNextSheet(HostDocument& doc, std::shared_ptr<HostSheet>& sheet)
+{
+    doc.SheetNext();
+    sheet.reset();
+    sheet = doc.GetCurrentSheet();
+    return sheet ? sheet->GetName() : std::string();
+}
+
 std::vector<std::string> listDrawingSheets(HostApplication& host, const std::string& path)
 {
     std::int32_t loadErrors = 0;
@@ -64,14 +72,13 @@ std::vector<std::string> listDrawingSheets(HostApplication& host, const std::str
     } close{host, doc->GetTitle()};
     std::vector<std::string> names;
     std::shared_ptr<HostSheet> sheet = rewindToFirstSheet(*doc);
-    std::string previous;
     std::string current = sheet ? sheet->GetName() : std::string();
-    while (!current.empty() && current != previous && static_cast<int>(names.size()) < kMaxSheets) {
+    while (!current.empty() && (names.empty() || current != names.back())) {
+        if (static_cast<int>(names.size()) == kMaxSheets) {
+            throw HostRefused("the drawing has more sheets than can be printed");
+        }
         names.push_back(current);
-        previous = current;
-        doc->SheetNext();
-        sheet = doc->GetCurrentSheet();
-        current = sheet ? sheet->GetName() : std::string();
+        current = stepToNextSheet(*doc, sheet);
     }
     return names;
 }

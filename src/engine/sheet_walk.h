@@ -23,8 +23,13 @@ std::shared_ptr<HostDocument> openDrawing(HostApplication& host, const std::stri
 // sheet leaves it current): the first sheet. Throws HostRefused when there is none, or no end.
 std::shared_ptr<HostSheet> rewindToFirstSheet(HostDocument& doc);
 
+// Makes the document's next sheet current and returns its name: the same name again past the
+// last sheet (stepping on from the last sheet leaves it current), empty where none is current.
+std::string stepToNextSheet(HostDocument& doc, std::shared_ptr<HostSheet>& sheet);
+
 // The names of a drawing's sheets, first to last: it is opened, walked and closed again.
-// Throws HostRefused (with the reason) when it cannot be opened or walked.
+// Throws HostRefused (with the reason) when it cannot be opened or walked, or has more sheets
+// than a run can print.
 std::vector<std::string> listDrawingSheets(HostApplication& host, const std::string& path);
 
 }  // namespace quillset
