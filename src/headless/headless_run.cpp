@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "headless_run.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
 
 #include "automation/dbus_host.h"
-#include "engine/print_list_file.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
 #include "headless/console_report.h"
 #include "headless/headless_options.h"
 #include "headless/private_bus.h"
+#include "platform/print_list_reading.h"
 #include "platform/print_paths.h"
 #include "platform/printers.h"
 #include "settings/size_settings.h"
@@ -122,33 +122,18 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     return settings;
 }
 
-// The paths a print list file names, made absolute beside it; nothing, with the reason, when
-// it cannot be read or is not UTF-8 text.
-std::optional<QStringList> readListFile(const QString& path, QString* why)
+// Why a print list file named with --list gave no paths, in the console's words.
+QString listFileFailureText(const platform::PrintListFailure& failure)
 {
-    QFile file(path);
-    constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        return std::nullopt;
+    switch (failure.fault) {
+        case platform::PrintListFault::Unreadable:
+            return QStringLiteral("cannot be read: %1").arg(failure.systemReason);
+        case platform::PrintListFault::TooLarge:
+            return QStringLiteral("is larger than a print list may be");
+        case platform::PrintListFault::NotUtf8:
+            return QStringLiteral("is not UTF-8 text");
     }
-    if (file.size() > kMaxListBytes) {
-        *why = QStringLiteral("is larger than a print list may be");
-        return std::nullopt;
-    }
-    const QByteArray text = file.readAll();
-    const std::optional<std::vector<std::string>> entries =
-        readPrintList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                      QFileInfo(path).absolutePath().toStdString());
-    if (!entries) {
-        *why = QStringLiteral("is not UTF-8 text");
-        return std::nullopt;
-    }
-    QStringList paths;
-    for (const std::string& entry : *entries) {
-        paths << QString::fromStdString(entry);
-    }
-    return paths;
+    return {};
 }
 
 int usageError(const QString& message)
@@ -172,11 +157,12 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     QString why;
     QStringList listed;
     for (const QString& listFile : options.lists) {
-        std::optional<QStringList> entries = readListFile(listFile, &why);
-        if (!entries) {
-            return usageError(QStringLiteral("--list %1: %2").arg(listFile, why));
+        const auto entries = platform::readPrintListFile(listFile);
+        if (const auto* failure = std::get_if<platform::PrintListFailure>(&entries)) {
+            return usageError(
+                QStringLiteral("--list %1: %2").arg(listFile, listFileFailureText(*failure)));
         }
-        listed += *entries;
+        listed += std::get<QStringList>(entries);
     }
     const std::optional<platform::PrintPaths> paths =
         platform::collectPrintPaths(listed + options.paths, options.recursive, kMaxFiles, &why);

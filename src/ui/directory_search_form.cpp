@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -30,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <variant>
 
 #include "automation/dbus_host.h"
 #include "engine/print_list_file.h"
@@ -38,6 +38,7 @@
 #include "engine/printer_names.h"
 #include "engine/sheet_walk.h"
 #include "platform/folder_listing.h"
+#include "platform/print_list_reading.h"
 #include "platform/print_paths.h"
 #include "platform/printers.h"
 #include "ui/directory_list.h"
@@ -351,30 +352,23 @@ void DirectorySearchForm::OpenPrintList_Click()
     if (path.isEmpty()) {
         return;
     }
-    QFile file(path);
-    constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes) {
+    const auto read = platform::readPrintListFile(path);
+    if (const auto* failure = std::get_if<platform::PrintListFailure>(&read)) {
         services_.messages.show(
-            QStringLiteral("The print list %1 cannot be read: %2")
-                .arg(path, file.isOpen() ? QStringLiteral("it is too large") : file.errorString()));
+            failure->fault == platform::PrintListFault::NotUtf8
+                ? QStringLiteral("The print list %1 is not a print list: it is not UTF-8 text.")
+                      .arg(path)
+                : QStringLiteral("The print list %1 cannot be read: %2")
+                      .arg(path, failure->fault == platform::PrintListFault::TooLarge
+                                     ? QStringLiteral("it is too large")
+                                     : failure->systemReason));
         return;
     }
-    const QByteArray text = file.readAll();
-    const std::optional<std::vector<std::string>> entries =
-        readPrintList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                      QFileInfo(path).absolutePath().toStdString());
-    if (!entries) {
-        services_.messages.show(
-            QStringLiteral("The print list %1 is not a print list: it is not UTF-8 text.")
-                .arg(path));
-        return;
-    }
-    QStringList paths;
+    const QStringList& paths = std::get<QStringList>(read);
     QStringList gone;
-    for (const std::string& entry : *entries) {
-        paths << QString::fromStdString(entry);
-        if (!QFileInfo::exists(paths.last())) {
-            gone << paths.last();
+    for (const QString& entry : paths) {
+        if (!QFileInfo::exists(entry)) {
+            gone << entry;
         }
     }
     printList_->clear();

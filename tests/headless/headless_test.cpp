@@ -826,6 +826,27 @@ TEST_F(HeadlessPrint, APrintListFilesDrawingsPrintAndOneGoneIsReported)
     EXPECT_EQ(report()[1].value("outcome"), "load-failed");
 }
 
+// A --list file that gives no paths ends the run before anything prints, saying why.
+TEST_F(HeadlessPrint, APrintListFileThatGivesNoPathsIsAUsageError)
+{
+    const QString large = writeFile("large.qslist", "bracket.DRW\n");
+    QFile(large).resize(65 * 1024 * 1024);  // sparse: nothing is written
+    const struct {
+        QString list;
+        QString said;
+    } cases[] = {
+        {dir.filePath("missing.qslist"), "cannot be read: No such file or directory"},
+        {writeFile("latin1.qslist", "pl\xe4ne.dxf\n"), "is not UTF-8 text"},
+        {large, "is larger than a print list may be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        EXPECT_EQ(print({"--printer", "all=PDF", "--list", c.list}), 2);
+        EXPECT_TRUE(errors.contains("--list " + c.list + ": " + c.said)) << errors.toStdString();
+        EXPECT_TRUE(printedPages().isEmpty());
+    }
+}
+
 // --stamp puts a line with the page's own file, sheet and scale in a corner of every page.
 TEST_F(HeadlessPrint, EveryPageCarriesTheRunsPlotStamp)
 {

@@ -492,6 +492,27 @@ TEST_F(MainWindow, APrintListIsSavedAndOpenedAgainWithWhatIsGoneSaid)
     EXPECT_EQ(control<ui::PrintListBox>("PrintList")->entries(), (QStringList{kept, gone}));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].contains(gone)) << messages.shown[0].toStdString();
+
+    // A file that gives no paths is said, and the list stays as it was.
+    QFile latin1(dir.filePath("latin1.qslist"));
+    ASSERT_TRUE(latin1.open(QIODevice::WriteOnly) && latin1.write("pl\xe4ne.dxf\n") == 10);
+    latin1.close();
+    const struct {
+        QString list;
+        QString said;
+    } refused[] = {
+        {dir.filePath("missing.qslist"), "The print list " + dir.filePath("missing.qslist") +
+                                             " cannot be read: No such file or directory"},
+        {latin1.fileName(),
+         "The print list " + latin1.fileName() + " is not a print list: it is not UTF-8 text."},
+    };
+    for (const auto& c : refused) {
+        messages.shown.clear();
+        listFileChosen = [&](bool) { return c.list; };
+        (*open)->trigger();
+        EXPECT_EQ(messages.shown, QStringList{c.said});
+        EXPECT_EQ(control<ui::PrintListBox>("PrintList")->entries(), (QStringList{kept, gone}));
+    }
 }
 
 }  // namespace
