@@ -868,14 +868,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
         if (desktopTold) {
             return {};
         }
-        QString closing = QStringLiteral("%1 printed.")
-                              .arg(tally.sheetsPrinted == 1
-                                       ? QStringLiteral("1 sheet")
-                                       : QStringLiteral("%1 sheets").arg(tally.sheetsPrinted));
-        if (!pdfFolder.isEmpty()) {
-            closing += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
-        }
-        return closing.toStdString();
+        return summaryClosingWords(tally.sheetsPrinted, pdfFolder).toStdString();
     };
     RunPrintJob(run);
     if (endAfterStop) {

@@ -43,6 +43,15 @@ QString runEndWords(int sheetsPrinted, int filesFailed, const QString& pdfFolder
     return words + u'.';
 }
 
+QString summaryClosingWords(int sheetsPrinted, const QString& pdfFolder)
+{
+    QString words = QStringLiteral("%1 printed.").arg(counted(sheetsPrinted, "sheet"));
+    if (!pdfFolder.isEmpty()) {
+        words += QStringLiteral(" PDF files are in %1.").arg(pdfFolder);
+    }
+    return words;
+}
+
 RunNotification::RunNotification(QObject* parent) : QObject(parent)
 {
     QDBusConnection::sessionBus().connect(kService, kPath, kService,

@@ -10,6 +10,10 @@ namespace quillset::ui {
 // "Stopped after 3 sheets; PDF files are in DIR."
 QString runEndWords(int sheetsPrinted, int filesFailed, const QString& pdfFolder, bool stopped);
 
+// The closing line of a run's summary where the desktop was not told: "7 sheets printed. PDF
+// files are in DIR." (the summary itself names what failed).
+QString summaryClosingWords(int sheetsPrinted, const QString& pdfFolder);
+
 // Tells the desktop that a print run is over, through the freedesktop notification service on
 // the session bus: how many sheets printed, how many files failed and where the PDF printers
 // wrote, with an action that opens that folder. Where no such service is, nothing is said.
