@@ -16,9 +16,6 @@ namespace {
 // Where an entry keeps the sheets chosen for it.
 constexpr int kChosenSheetsRole = Qt::UserRole + 1;
 
-}  // namespace
-namespace {
-
 QStringList localFiles(const QMimeData* data)
 {
     QStringList paths;
