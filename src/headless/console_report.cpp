@@ -212,14 +212,10 @@ void ConsoleReport::planned(const QString& path, const FileResult& result)
             showLine(line, true);
         }
     }
-    if (report_.isOpen()) {
-        const QJsonObject line{{QStringLiteral("path"), path},
-                               {QStringLiteral("outcome"), QStringLiteral("planned")},
-                               {QStringLiteral("sheets"), sheets},
-                               {QStringLiteral("plan"), plans}};
-        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-        reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();
-    }
+    writeJsonLine({{QStringLiteral("path"), path},
+                   {QStringLiteral("outcome"), QStringLiteral("planned")},
+                   {QStringLiteral("sheets"), sheets},
+                   {QStringLiteral("plan"), plans}});
 }
 
 void ConsoleReport::closingFilesWritten()
@@ -245,6 +241,14 @@ void ConsoleReport::writeReportLine(const QString& path, const char* outcome, in
                      {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)}};
     if (!leftOutSheets.isEmpty()) {
         line.insert(QStringLiteral("sheets-left-out"), QJsonArray::fromStringList(leftOutSheets));
+    }
+    writeJsonLine(line);
+}
+
+void ConsoleReport::writeJsonLine(const QJsonObject& line)
+{
+    if (!report_.isOpen()) {
+        return;
     }
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     reportFailed_ = reportFailed_ || report_.write(json) != json.size() || !report_.flush();

@@ -13,6 +13,8 @@
 #include "engine/print_run.h"
 #include "engine/run_interfaces.h"
 
+class QJsonObject;
+
 namespace quillset::headless {
 
 // Shows a headless run on standard error and, when asked, writes its report: one JSON object
@@ -62,6 +64,8 @@ private:
     void writeReportLine(const QString& path, const char* outcome, int sheets,
                          const QString& reason, const QStringList& files = {},
                          const QStringList& warnings = {}, const QStringList& leftOutSheets = {});
+    // One line of the report file, written through at once; nothing without a report.
+    void writeJsonLine(const QJsonObject& line);
     QString counter() const;
 
     int fileCount_;
