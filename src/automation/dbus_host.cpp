@@ -104,6 +104,20 @@ void DbusHostApplication::SetPlotStamp(const QString& stamp)
     call(QStringLiteral("SetPlotStamp"), {stamp});
 }
 
+void DbusHostApplication::SetRunChoices(const QString& units, bool replacePdfs,
+                                        const QString& stamp)
+{
+    if (!units.isEmpty()) {
+        SetDrawingUnits(units);
+    }
+    if (replacePdfs) {
+        SetPdfReplace(true);
+    }
+    if (!stamp.isEmpty()) {
+        SetPlotStamp(stamp);
+    }
+}
+
 QStringList DbusHostApplication::takeWrittenFiles()
 {
     return link_->takeWrittenFiles();

@@ -39,6 +39,9 @@ public:
     // The line every page of this caller carries in a corner, its fields ({file}, {sheet},
     // {date}, {time}, {printer}, {scale}, {user}) filled by the host; empty for none.
     void SetPlotStamp(const QString& stamp);
+    // A run's choices, each sent only where it differs from what a new caller has: units as
+    // SetDrawingUnits takes them, replacing PDF sets, and a plot stamp. Throws HostRefused.
+    void SetRunChoices(const QString& units, bool replacePdfs, const QString& stamp);
     // The PDF files the host wrote for this caller since they were last taken.
     QStringList takeWrittenFiles();
 

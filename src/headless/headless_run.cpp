@@ -113,10 +113,10 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
     }
     settings.replacePdfs =
         options.replacePdfs.value_or(values.existingPdf == QStringLiteral("replace"));
+    settings.stamp = options.stamp.value_or(values.stamp);
     // A stored count that is not one prints one copy.
     bool whole = false;
     const int storedCopies = values.copies.trimmed().toInt(&whole);
-    settings.stamp = options.stamp.value_or(values.stamp);
     settings.copies = static_cast<std::int16_t>(options.copies.value_or(
         whole && storedCopies >= 1 && storedCopies <= kMaxCopies ? storedCopies : 1));
     return settings;
@@ -221,7 +221,6 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 if (!options.pdfDir.isEmpty()) {
                     dbus->SetPdfFolder(QFileInfo(options.pdfDir).absoluteFilePath());
                 }
-
                 pdfFolder = dbus->PdfFolder();
                 console.setWrittenFiles([dbus] { return dbus->takeWrittenFiles(); });
             } catch (const HostRefused& refused) {
@@ -229,15 +228,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 return nullptr;
             }
             try {
-                if (!settings.units.isEmpty()) {
-                    dbus->SetDrawingUnits(settings.units);
-                }
-                if (settings.replacePdfs) {
-                    dbus->SetPdfReplace(true);
-                }
-                if (!settings.stamp.isEmpty()) {
-                    dbus->SetPlotStamp(settings.stamp);
-                }
+                dbus->SetRunChoices(settings.units, settings.replacePdfs, settings.stamp);
             } catch (const HostRefused& refused) {
                 choicesRefused = QString::fromStdString(refused.what());
                 return nullptr;

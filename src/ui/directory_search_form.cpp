@@ -826,15 +826,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
                 // A host that does not say keeps the run going; the folder goes unsaid.
             }
             try {
-                if (!units.isEmpty()) {
-                    dbus->SetDrawingUnits(units);
-                }
-                if (replacePdfs) {
-                    dbus->SetPdfReplace(true);
-                }
-                if (!stamp.isEmpty()) {
-                    dbus->SetPlotStamp(stamp);
-                }
+                dbus->SetRunChoices(units, replacePdfs, stamp);
             } catch (const HostRefused& refused) {
                 // The run goes on as the host decides: said, not fatal.
                 services_.messages.show(
