@@ -7,6 +7,7 @@
 #include "engine/paper_choice.h"
 #include "engine/print_run.h"
 #include "engine/scale_text.h"
+#include "settings/size_settings.h"
 
 namespace quillset::headless {
 namespace {
@@ -156,15 +157,14 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
             options.units = *units == QStringLiteral("drawing") ? QString() : *units;
         } else if (name == QStringLiteral("--copies")) {
             const std::optional<QString> text = value();
-            bool whole = false;
-            const int copies = text ? text->trimmed().toInt(&whole) : 0;
-            if (!whole || copies < 1 || copies > kMaxCopies) {
+            const std::optional<int> copies = text ? copiesFromText(*text) : std::nullopt;
+            if (!copies) {
                 return UsageError{QStringLiteral("--copies %1: the number of copies must be a "
                                                  "whole number from 1 to %2")
                                       .arg(text.value_or(QString()))
                                       .arg(kMaxCopies)};
             }
-            options.copies = copies;
+            options.copies = *copies;
         } else if (name == QStringLiteral("--stamp")) {
             const std::optional<QString> stamp = value();
             if (!stamp) {

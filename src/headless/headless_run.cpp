@@ -115,10 +115,8 @@ FixedSettings settingsForRun(SettingsStore& store, const HeadlessOptions& option
         options.replacePdfs.value_or(values.existingPdf == QStringLiteral("replace"));
     settings.stamp = options.stamp.value_or(values.stamp);
     // A stored count that is not one prints one copy.
-    bool whole = false;
-    const int storedCopies = values.copies.trimmed().toInt(&whole);
-    settings.copies = static_cast<std::int16_t>(options.copies.value_or(
-        whole && storedCopies >= 1 && storedCopies <= kMaxCopies ? storedCopies : 1));
+    settings.copies = static_cast<std::int16_t>(
+        options.copies.value_or(copiesFromText(values.copies).value_or(1)));
     return settings;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "size_settings.h"
 
+#include "engine/print_run.h"
+
 namespace quillset {
 namespace {
 
@@ -27,6 +29,13 @@ QString sectionOf(SizeCategory category)
 SizeSettings::SizeSettings(SettingsStore& store, FailureReporter reportFailure)
     : store_(store), reportFailure_(std::move(reportFailure))
 {}
+
+std::optional<int> copiesFromText(const QString& text)
+{
+    bool whole = false;
+    const int copies = text.trimmed().toInt(&whole);
+    return whole && copies >= 1 && copies <= kMaxCopies ? std::optional(copies) : std::nullopt;
+}
 
 StoredSizeSettings SizeSettings::read()
 {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "engine/size_category.h"
 #include "settings/settings_store.h"
@@ -26,6 +27,10 @@ struct StoredSizeSettings {
     // The plot stamp every page carries; empty for none.
     QString stamp;
 };
+
+// A count of copies as the settings and --copies write it: a whole number from 1 to
+// kMaxCopies, blanks around it allowed; nothing for any other text.
+std::optional<int> copiesFromText(const QString& text);
 
 // The saved values of the size categories over a settings store. A write that fails is
 // reported once per program run through the failure callback; the caller keeps its values.

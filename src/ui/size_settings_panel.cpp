@@ -168,10 +168,8 @@ void SizeSettingsPanel::LoadSizeSettings()
     }
     // A stored count that is not one comes up as one copy; showing it writes nothing.
     {
-        bool whole = false;
-        const int copies = stored.copies.trimmed().toInt(&whole);
         const QSignalBlocker blocker(copies_);
-        copies_->setValue(whole && copies >= 1 && copies <= kMaxCopies ? copies : 1);
+        copies_->setValue(copiesFromText(stored.copies).value_or(1));
     }
     // A stored text no choice has comes up as the first choice.
     for (QActionGroup* group : {units_, existingPdf_}) {
