@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sets each layer's on/off state in a DXF's LAYER table (the sign of its colour, group 62) to
-// the state the drawing records. Works on the bytes as Latin-1, so text in any code page passes
-// through unchanged; layer names are matched as UTF-8 where they decode so, else as Latin-1,
-// and a layer whose name matches none takes the state of the layer at its place in the table.
+// the state the drawing records. Layer names are matched as UTF-8 where they decode so, else as
+// Latin-1, and a layer whose name matches none takes the state of the layer at its place in
+// the table.
+import { groups, setNumber } from './dxf_lines.mjs';
 
 function decodedName(latin1) {
     const bytes = Buffer.from(latin1, 'latin1');
@@ -10,11 +11,12 @@ function decodedName(latin1) {
     return Buffer.from(utf8, 'utf8').equals(bytes) ? utf8 : latin1;
 }
 
-// layers: [{name, off}] in the drawing's table order. Returns the mended DXF bytes.
-export function mendLayerStates(dxf, layers) {
+// lines: the DXF's lines (dxf_lines.mjs), mended in place; layers: [{name, off}] in the
+// drawing's table order.
+export function mendLayerStates(lines, layers) {
     const offByName = new Map(layers.map((layer) => [layer.name, layer.off]));
-    const lines = dxf.toString('latin1').split('\n');
     let section = '';
+    let previous = '';
     let inLayer = false;
     let ordinal = -1;
     let name = null;
@@ -25,36 +27,32 @@ export function mendLayerStates(dxf, layers) {
         }
         const byName = name === null ? undefined : offByName.get(decodedName(name));
         const off = byName ?? layers[ordinal]?.off ?? false;
-        const text = lines[colourLine];
-        const end = text.endsWith('\r') ? '\r' : '';
-        const value = Math.abs(parseInt(text, 10));
+        const value = Math.abs(parseInt(lines[colourLine], 10));
         if (Number.isFinite(value) && value !== 0) {
-            lines[colourLine] = `${off ? -value : value}`.padStart(6) + end;
+            setNumber(lines, colourLine, off ? -value : value);
         }
     };
-    for (let i = 0; i + 1 < lines.length; i += 2) {
-        const code = lines[i].trim();
-        const value = lines[i + 1].replace(/\r$/, '');
+    for (const [code, value, index] of groups(lines)) {
         if (code === '0') {
             settle();
-            inLayer = section === 'TABLES' && value.trim() === 'LAYER';
+            inLayer = section === 'TABLES' && value === 'LAYER';
             if (inLayer) {
                 ++ordinal;
                 name = null;
                 colourLine = -1;
             }
-            if (value.trim() === 'ENDSEC') {
+            if (value === 'ENDSEC') {
                 section = '';
             }
-        } else if (code === '2' && i >= 2 && lines[i - 2].trim() === '0' &&
-                   lines[i - 1].trim() === 'SECTION') {
-            section = value.trim();
+        } else if (code === '2' && previous === 'SECTION') {
+            section = value;
         } else if (inLayer && code === '2') {
-            name = value;
+            // The name as written, blanks and all.
+            name = lines[index].replace(/\r$/, '');
         } else if (inLayer && code === '62') {
-            colourLine = i + 1;
+            colourLine = index;
         }
+        previous = code === '0' ? value : '';
     }
     settle();
-    return Buffer.from(lines.join('\n'), 'latin1');
 }

@@ -7,6 +7,7 @@
 // 2 usage. Run it with `node --liftoff-only`: the optimising compiler costs seconds a file.
 import { readFileSync, writeSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { dxfBytes, dxfLines } from './dxf_lines.mjs';
 import { mendLayerStates } from './layer_states.mjs';
 import { mendViewportStates } from './viewport_states.mjs';
 
@@ -75,5 +76,10 @@ try {
 if (!dxf || dxf.length === 0) {
     fail(1, 'the DWG cannot be read: it is damaged or of a kind the reader does not know');
 }
-const converted = Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length);
-writeAll(mendViewportStates(layers ? mendLayerStates(converted, layers) : converted));
+// Both mends change values in place on the lines, read and written once.
+const lines = dxfLines(Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length));
+if (layers) {
+    mendLayerStates(lines, layers);
+}
+mendViewportStates(lines);
+writeAll(dxfBytes(lines));

@@ -6,11 +6,12 @@
 // as its status and ID (groups 68 and 69, from 1: the layout's own paper viewport first), as
 // the CAD program writes them.
 
+import { groups, setNumber } from './dxf_lines.mjs';
+
 const kViewportOff = 131072;
 
-// dxf: the DXF bytes. Returns them mended.
-export function mendViewportStates(dxf) {
-    const lines = dxf.toString('latin1').split('\n');
+// lines: the DXF's lines (dxf_lines.mjs), mended in place.
+export function mendViewportStates(lines) {
     const countByOwner = new Map();
     let viewport = null;
     const settle = () => {
@@ -22,18 +23,12 @@ export function mendViewportStates(dxf) {
         if (viewport.status !== 0 || (viewport.flags & kViewportOff) !== 0) {
             return;
         }
-        const put = (line) => {
-            const end = lines[line].endsWith('\r') ? '\r' : '';
-            lines[line] = `${place}`.padStart(6) + end;
-        };
-        put(viewport.statusLine);
+        setNumber(lines, viewport.statusLine, place);
         if (viewport.idLine >= 0 && viewport.id === 0) {
-            put(viewport.idLine);
+            setNumber(lines, viewport.idLine, place);
         }
     };
-    for (let i = 0; i + 1 < lines.length; i += 2) {
-        const code = lines[i].trim();
-        const value = lines[i + 1].trim();
+    for (const [code, value, index] of groups(lines)) {
         if (code === '0') {
             settle();
             viewport = value === 'VIEWPORT'
@@ -45,14 +40,13 @@ export function mendViewportStates(dxf) {
             viewport.owner = value;
         } else if (code === '68') {
             viewport.status = parseInt(value, 10);
-            viewport.statusLine = i + 1;
+            viewport.statusLine = index;
         } else if (code === '69') {
             viewport.id = parseInt(value, 10);
-            viewport.idLine = i + 1;
+            viewport.idLine = index;
         } else if (code === '90') {
             viewport.flags = parseInt(value, 10);
         }
     }
     settle();
-    return Buffer.from(lines.join('\n'), 'latin1');
 }
