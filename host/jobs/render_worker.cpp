@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -251,8 +252,12 @@ void RenderWorker::load(quint32 job, const LoadRequest& request)
     startCpuBudget();
     aboutToRead(request.path);
     // Holds every opening while the file a test names exists, so that a test can show the host
-    // answering other callers meanwhile.
+    // answering other callers meanwhile; a line on the error output tells the test that an
+    // opening has reached a renderer.
     const QString flag = qEnvironmentVariable("ORVANTA_TEST_HOLD_OPENS_WHILE");
+    if (!flag.isEmpty() && QFile::exists(flag)) {
+        std::fputs("orvanta-render: holding an opening\n", stderr);
+    }
     for (int waited = 0; !flag.isEmpty() && QFile::exists(flag) && waited < 120000; waited += 10) {
         QThread::msleep(10);
     }

@@ -337,6 +337,10 @@ TEST_F(CallersTest, ThousandsOfCallsQueuedBehindASlowOneCostOnlyTheirCaller)
     ASSERT_TRUE(host.start({"--pdf-dir", pdfDir()})) << host.standardError().toStdString();
 
     QDBusPendingCall opening = first.asyncCall(applicationCall("OpenDoc", {kSample, 3}), 120000);
+    // The calls follow once the open is held in a renderer, so each finds its caller busy.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host.standardError().contains("holding an opening"); }, 30000))
+        << host.standardError().toStdString();
     std::vector<QDBusPendingCall> queued;
     for (int i = 0; i < 10000; ++i) {
         queued.push_back(first.asyncCall(applicationCall("QuitDoc", {"nothing.drw"}), 120000));
