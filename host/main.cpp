@@ -41,6 +41,8 @@ namespace {
 
 constexpr int kDefaultDateCode = 2004100;
 constexpr int kDefaultIdleSeconds = 60;
+// Conversions of DWG drawings kept beyond those open documents read.
+constexpr qint64 kDwgCacheBytes = qint64(2) << 30;
 constexpr int kBusCheckMs = 500;
 // Asked to end, the host is gone within 2 s: what its PDF sets need to be bound may take this
 // long, and a printer that has not returned by then is left behind.
@@ -249,7 +251,18 @@ int main(int argc, char* argv[])
     // Every drawing is read and every page drawn in these processes, never in this one.
     jobs::RenderPool renderers(jobs::rendererProgram(QCoreApplication::applicationDirPath()),
                                limits, std::max(2, QThread::idealThreadCount()));
-    HostBusObject object(dateCode, session, renderers, printer, trace);
+    // DWG drawings are converted to DXF by a separate program, under limits like a renderer's.
+    DwgConverterSetup conversion;
+    conversion.node = DwgConverter::findNode();
+    conversion.folder = DwgConverter::converterFolder(QCoreApplication::applicationDirPath());
+    conversion.cpuSeconds = limits.cpuSeconds;
+    conversion.timeoutSeconds = limits.timeoutSeconds;
+    DwgConverter dwg(
+        conversion,
+        DwgCache(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                     .filePath(QStringLiteral("orvanta-host/dwg")),
+                 kDwgCacheBytes));
+    HostBusObject object(dateCode, session, renderers, dwg, printer, trace);
     if (!bus.registerVirtualObject(orvanta::kApplicationPath, &object) ||
         !bus.registerVirtualObject(orvanta::kDocumentsPath, &object, QDBusConnection::SubPath)) {
         return fail(QStringLiteral("cannot register the automation objects"));

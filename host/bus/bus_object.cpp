@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 
+#include "convert/dwg_mark.h"
 #include "interface/dbus_values.h"
 #include "model/paper.h"
 
@@ -149,15 +150,20 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
 };
 
 HostBusObject::HostBusObject(int dateCode, HostSession& session, jobs::RenderPool& renderers,
-                             PrintService& printer, TraceLog& trace, QObject* parent)
+                             DwgConverter& dwg, PrintService& printer, TraceLog& trace,
+                             QObject* parent)
     : QDBusVirtualObject(parent),
       dateCode_(dateCode),
       session_(session),
       renderers_(renderers),
+      dwg_(dwg),
       printer_(printer),
       trace_(trace),
       defaultPdfFolder_(printer.defaultFolder())
-{}
+{
+    // A conversion an open document still reads is kept when the cache is trimmed.
+    dwg_.setInUse([this](const QString& dxf) { return session_.reads(dxf); });
+}
 
 HostBusObject::~HostBusObject()
 {
@@ -410,26 +416,45 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
     const QString caller = call.caller;
     const std::shared_ptr<CallerLine> line = call.request.line;
     const UnnamedUnits units = session_.caller(caller).units;
-    const quint64 key = renderers_.newKey();
-    renderers_.load({key, path, units}, QFileInfo(path).fileName(),
-                    [this, key, path, units, caller, line, done](
-                        std::optional<jobs::LoadedReply> loaded, const jobs::JobFailure& failure) {
-                        QString why = failure.words;
-                        int number = 0;
-                        if (loaded) {
-                            number = session_.adopt(
-                                loaded->drawing, {key, path, loaded->stamp, units}, caller, &why);
-                        }
-                        if (number == 0) {
-                            renderers_.forget(key);
-                            qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path),
-                                     qUtf8Printable(why));
-                            // The reason reaches the caller ahead of the null reference, without
-                            // another call.
-                            tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
-                        }
-                        done(number);
-                    });
+    // A drawing that cannot be opened is said to the caller ahead of the null reference,
+    // without another call.
+    const auto failed = [path, caller, line, done](const QString& why) {
+        qWarning("orvanta-host: cannot load %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
+        done(0);
+    };
+    // The file a renderer reads: the drawing itself, or the DXF its DWG was converted to.
+    const auto read = [this, path, units, caller, failed, done](const QString& source) {
+        const quint64 key = renderers_.newKey();
+        renderers_.load(
+            {key, source, units}, QFileInfo(path).fileName(),
+            [this, key, path, source, units, caller, failed, done](
+                std::optional<jobs::LoadedReply> loaded, const jobs::JobFailure& failure) {
+                QString why = failure.words;
+                int number = 0;
+                if (loaded) {
+                    number = session_.adopt(loaded->drawing, {key, source, loaded->stamp, units},
+                                            QFileInfo(path).fileName(), caller, &why);
+                }
+                if (number == 0) {
+                    renderers_.forget(key);
+                    failed(why);
+                    return;
+                }
+                done(number);
+            });
+    };
+    if (!isDwgFile(path)) {
+        read(path);
+        return;
+    }
+    dwg_.convert(path, [read, failed](std::optional<QString> dxf, const ConversionFault& fault) {
+        if (dxf) {
+            read(*dxf);
+        } else {
+            failed(fault.words);
+        }
+    });
 }
 
 void HostBusObject::openDoc(const Call& call, Done done)

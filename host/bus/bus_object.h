@@ -13,6 +13,7 @@
 
 #include "bus/caller_line.h"
 #include "bus/trace_log.h"
+#include "convert/dwg_converter.h"
 #include "destinations/print_service.h"
 #include "destinations/printer_lanes.h"
 #include "jobs/render_pool.h"
@@ -47,7 +48,8 @@ class HostBusObject : public QDBusVirtualObject {
 
 public:
     HostBusObject(int dateCode, HostSession& session, jobs::RenderPool& renderers,
-                  PrintService& printer, TraceLog& trace, QObject* parent = nullptr);
+                  DwgConverter& dwg, PrintService& printer, TraceLog& trace,
+                  QObject* parent = nullptr);
     ~HostBusObject() override;
 
     // The caller left the bus, or ended its direct connection: the PDF sets of its documents are
@@ -171,6 +173,7 @@ private:
     int dateCode_;
     HostSession& session_;
     jobs::RenderPool& renderers_;
+    DwgConverter& dwg_;
     PrintService& printer_;  // used on the printers' thread only
     TraceLog& trace_;
     QString defaultPdfFolder_;  // the host's own, where no caller chose another

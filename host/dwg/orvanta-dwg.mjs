@@ -9,8 +9,11 @@ import { readFileSync, writeSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dxfBytes, dxfLines } from './dxf_lines.mjs';
 import { mendLayerStates } from './layer_states.mjs';
+import { lostKinds, recordLostKinds } from './lost_kinds.mjs';
 import { mendViewportStates } from './viewport_states.mjs';
 
+// The DWG object type of a proxy entity.
+const kProxyEntityType = 0x1f2;
 const kUsage = 'usage: orvanta-dwg [DWG-FILE | -]   (DXF on standard output)';
 
 function fail(status, reason) {
@@ -61,6 +64,8 @@ try {
 const content = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength);
 let dxf;
 let layers;
+let classes = [];
+let proxies = 0;
 try {
     dxf = libredwg.dwg_write_dxf(content);
     // Layer states as the drawing records them: this build writes every layer as off.
@@ -68,6 +73,11 @@ try {
     if (data !== undefined) {
         layers = libredwg.convert(data).tables.LAYER.entries.map(
             (layer) => ({ name: layer.name, off: Boolean(layer.off) }));
+        // What the DXF writer will pass over: entities of the drawing's own classes, proxies.
+        for (let i = 0; i < libredwg.dwg_get_num_classes(data); ++i) {
+            classes.push(libredwg.dwg_get_class(data, i));
+        }
+        proxies = libredwg.dwg_getall_entity_by_type(data, kProxyEntityType).length;
         libredwg.dwg_free(data);
     }
 } catch (error) {
@@ -82,4 +92,5 @@ if (layers) {
     mendLayerStates(lines, layers);
 }
 mendViewportStates(lines);
+recordLostKinds(lines, lostKinds(classes, proxies, lines));
 writeAll(dxfBytes(lines));

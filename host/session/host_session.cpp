@@ -26,7 +26,7 @@ void HostSession::drop(const QString& name)
 }
 
 int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source,
-                       const QString& opener, QString* why)
+                       const QString& title, const QString& opener, QString* why)
 {
     // A document always has a current sheet to stand on.
     if (drawing.sheets.isEmpty()) {
@@ -42,7 +42,7 @@ int HostSession::adopt(const DrawingSummary& drawing, const jobs::DocumentRef& s
     }
     const int number = ++lastNumber_;
     OpenDocument document;
-    document.title = QFileInfo(source.path).fileName();
+    document.title = title;
     document.currentSheet = drawing.currentSheet;
     document.drawing = drawing;
     document.source = source;
@@ -101,6 +101,18 @@ QList<int> HostSession::openedBy(const QString& caller) const
         }
     }
     return numbers;
+}
+
+bool HostSession::reads(const QString& source) const
+{
+    for (const auto& [name, caller] : callers_) {
+        for (const auto& [number, document] : caller.documents) {
+            if (document.source.path == source) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool HostSession::isEmpty() const

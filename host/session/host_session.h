@@ -27,10 +27,12 @@ public:
     // The caller has left and its documents are closed: nothing of it is kept.
     void drop(const QString& name);
 
-    // Keeps a drawing a renderer read as a new open document: its number, or 0 with the reason
-    // when it holds more sheets than can be printed.
-    int adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source, const QString& opener,
-              QString* why);
+    // Keeps a drawing a renderer read as a new open document of this title (the file's name):
+    // its number, or 0 with the reason when it holds more sheets than can be printed.
+    int adopt(const DrawingSummary& drawing, const jobs::DocumentRef& source, const QString& title,
+              const QString& opener, QString* why);
+    // Whether an open document's drawing is read from this file.
+    bool reads(const QString& source) const;
     // The document of this number, as the caller sees it: a caller's documents are its own, and
     // another's are as good as never opened. Null when it sees none.
     OpenDocument* document(int number, const QString& caller);

@@ -83,6 +83,43 @@ test('every layout\'s viewports are on as in the CAD program\'s own DXF of the d
     assert.deepEqual(ours, theirs);
 });
 
+// How many entities of each kind a DXF's ENTITIES section holds.
+function entityKinds(dxf) {
+    const lines = dxf.toString('latin1').split(/\r?\n/);
+    const kinds = {};
+    let section = '';
+    for (let i = 0; i + 1 < lines.length; i += 2) {
+        const code = lines[i].trim();
+        const value = lines[i + 1].trim();
+        if (code === '2' && lines[i - 1]?.trim() === 'SECTION') {
+            section = value;
+        } else if (code === '0' && value === 'ENDSEC') {
+            section = '';
+        } else if (code === '0' && section === 'ENTITIES') {
+            kinds[value] = (kinds[value] ?? 0) + 1;
+        }
+    }
+    return kinds;
+}
+
+test('a drawing holds the entities the CAD program\'s own DXF of it holds, kind by kind', () => {
+    for (const name of ['sample_AC1027', 'dynamic-blocks_BLOCKFLIPPARAMETER']) {
+        const done = convert([join(samples, `${name}.dwg`)]);
+        assert.equal(done.status, 0, done.stderr.toString());
+        const cadProgram = readFileSync(new URL(
+            `../corpus/dxf/acadsharp/${name}${name.startsWith('sample') ? '_ascii' : ''}.dxf`,
+            import.meta.url));
+        assert.deepEqual(entityKinds(done.stdout), entityKinds(cadProgram), name);
+    }
+});
+
+test('entities the DXF cannot hold are kept as their kind, for the host to say they are lost', () => {
+    const done = convert([join(samples, 'aec_objects_AecObjects.dwg')]);
+    assert.equal(done.status, 0, done.stderr.toString());
+    assert.deepEqual(entityKinds(done.stdout),
+                     { VIEWPORT: 3, AEC_WALL: 1, AEC_WINDOW: 2, AEC_DOOR: 1 });
+});
+
 test('a drawing on standard input converts as by path', () => {
     const path = join(samples, 'sample_AC1014.dwg');
     const byPath = convert([path]);

@@ -78,8 +78,9 @@ TEST(HostSession, ACallersDocumentsAreItsOwn)
     HostSession session;
     QString why;
     // The same file opened by two callers is two documents.
-    const int first = session.adopt(drawing, {1, "/plans/plan.drw", {}}, ":1.10", &why);
-    const int second = session.adopt(drawing, {2, "/plans/plan.drw", {}}, ":1.20", &why);
+    const int first = session.adopt(drawing, {1, "/plans/plan.drw", {}}, "plan.drw", ":1.10", &why);
+    const int second =
+        session.adopt(drawing, {2, "/plans/plan.drw", {}}, "plan.drw", ":1.20", &why);
     ASSERT_GT(second, first);
 
     // Each sees its own and not the other's.
@@ -93,7 +94,9 @@ TEST(HostSession, ACallersDocumentsAreItsOwn)
     EXPECT_NE(session.document(first, ":1.10"), nullptr);
 
     // A drawing without a sheet, as only a broken renderer could report one, is no document.
-    EXPECT_EQ(session.adopt(DrawingSummary{}, {3, "/plans/empty.drw", {}}, ":1.10", &why), 0);
+    EXPECT_EQ(
+        session.adopt(DrawingSummary{}, {3, "/plans/empty.drw", {}}, "empty.drw", ":1.10", &why),
+        0);
     EXPECT_EQ(why, "the drawing has no sheets");
 }
 

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dwg_cache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "system_error.h"
+
+namespace orvanta {
+namespace {
+
+constexpr char kSuffix[] = ".dxf";
+// A conversion in progress is written under this suffix and renamed when whole; one left by a
+// host that ended meanwhile goes after a day.
+constexpr char kPartSuffix[] = ".part";
+constexpr qint64 kStalePartNs = qint64(24) * 60 * 60 * 1000000000;
+
+struct Kept {
+    QString place;
+    qint64 bytes;
+    qint64 usedNs;
+};
+
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
+DwgCache::DwgCache(QString folder, qint64 budgetBytes)
+    : folder_(std::move(folder)), budgetBytes_(budgetBytes)
+{}
+
+std::optional<QString> DwgCache::placeFor(const QString& path, const QByteArray& converterVersion,
+                                          QString* why) const
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        *why = errno == ENOENT ? QStringLiteral("no such file")
+                               : QStringLiteral("unreadable: %1").arg(systemErrorText(errno));
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(converterVersion);
+    for (const qint64 part : {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+                              nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)}) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&part), sizeof part));
+    }
+    return QDir(folder_).filePath(QString::fromLatin1(hash.result().toHex().left(40)) +
+                                  QLatin1String(kSuffix));
+}
+
+bool DwgCache::has(const QString& place) const
+{
+    const QByteArray name = QFile::encodeName(place);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    // Its modification time says when it was last used, for trimming.
+    ::utimensat(AT_FDCWD, name.constData(), nullptr, 0);
+    return true;
+}
+
+bool DwgCache::prepare(QString* why) const
+{
+    if (!QDir().mkpath(folder_)) {
+        *why = QStringLiteral("cannot make the folder %1").arg(folder_);
+        return false;
+    }
+    ::chmod(QFile::encodeName(folder_).constData(), 0700);
+    return true;
+}
+
+void DwgCache::trim(const std::function<bool(const QString& place)>& inUse) const
+{
+    DIR* const dir = ::opendir(QFile::encodeName(folder_).constData());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<Kept> kept;
+    qint64 total = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        struct stat status {};
+        if (!(name.endsWith(kSuffix) || name.endsWith(kPartSuffix)) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (name.endsWith(kPartSuffix)) {
+            if (nanoseconds(now) - nanoseconds(status.st_mtim) > kStalePartNs) {
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            }
+            continue;
+        }
+        const QString place = QDir(folder_).filePath(QFile::decodeName(entry->d_name));
+        total += status.st_size;
+        if (!inUse(place)) {
+            kept.push_back({place, qint64(status.st_size), nanoseconds(status.st_mtim)});
+        }
+    }
+    ::closedir(dir);
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.usedNs < b.usedNs; });
+    for (const Kept& oldest : kept) {
+        if (total <= budgetBytes_) {
+            break;
+        }
+        if (QFile::remove(oldest.place)) {
+            total -= oldest.bytes;
+        }
+    }
+}
+
+}  // namespace orvanta
