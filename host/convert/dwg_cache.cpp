@@ -15,8 +15,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "system_error.h"
-
 namespace orvanta {
 namespace {
 
@@ -43,19 +41,12 @@ DwgCache::DwgCache(QString folder, qint64 budgetBytes)
     : folder_(std::move(folder)), budgetBytes_(budgetBytes)
 {}
 
-std::optional<QString> DwgCache::placeFor(const QString& path, const QByteArray& converterVersion,
-                                          QString* why) const
+QString DwgCache::placeFor(const struct stat& dwg, const QByteArray& converterVersion) const
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        *why = errno == ENOENT ? QStringLiteral("no such file")
-                               : QStringLiteral("unreadable: %1").arg(systemErrorText(errno));
-        return std::nullopt;
-    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(converterVersion);
-    for (const qint64 part : {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
-                              nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)}) {
+    for (const qint64 part : {qint64(dwg.st_dev), qint64(dwg.st_ino), qint64(dwg.st_size),
+                              nanoseconds(dwg.st_mtim), nanoseconds(dwg.st_ctim)}) {
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(&part), sizeof part));
     }
     return QDir(folder_).filePath(QString::fromLatin1(hash.result().toHex().left(40)) +

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace orvanta {
 
 // The DXF that a DWG was converted to, kept in a folder of the user's cache, so that every
@@ -18,10 +20,9 @@ public:
     // Keeps at most budgetBytes of conversions in folder, beyond those in use.
     DwgCache(QString folder, qint64 budgetBytes);
 
-    // Where the conversion of the DWG at path is kept, whether or not it is there yet; nullopt
-    // with the reason when the file cannot be looked at.
-    std::optional<QString> placeFor(const QString& path, const QByteArray& converterVersion,
-                                    QString* why) const;
+    // Where the conversion of the DWG of this status (from fstat) is kept, whether or not it is
+    // there yet.
+    QString placeFor(const struct stat& dwg, const QByteArray& converterVersion) const;
     // Whether a conversion is kept there; a conversion found is marked as just used.
     bool has(const QString& place) const;
     // The folder, made private to the user when it is not there; false with the reason when it

@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "system_error.h"
 
 namespace orvanta {
 namespace {
@@ -152,19 +155,29 @@ void DwgConverter::convert(const QString& path, Done done)
     if (const std::optional<ConversionFault> missing = checkInstalled()) {
         return refuse(*missing);
     }
-    QString why;
-    const std::optional<QString> place = cache_.placeFor(path, converterVersion(), &why);
-    if (!place) {
-        return refuse({ConversionFaultKind::Refused, why});
+    // Opened once, without blocking, and handed to the converter as its input: the file whose
+    // identity names the conversion is the one converted, whatever its name holds by then.
+    auto dwg = std::make_shared<UniqueFd>(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!dwg->isOpen() || ::fstat(dwg->get(), &status) != 0) {
+        return refuse({ConversionFaultKind::Refused,
+                       errno == ENOENT
+                           ? QStringLiteral("no such file")
+                           : QStringLiteral("unreadable: %1").arg(systemErrorText(errno))});
     }
-    if (cache_.has(*place)) {
-        QTimer::singleShot(0, this, [done, dxf = *place] { done(dxf, {}); });
+    if (!S_ISREG(status.st_mode)) {
+        return refuse({ConversionFaultKind::Refused, QStringLiteral("not a regular file")});
+    }
+    const QString place = cache_.placeFor(status, converterVersion());
+    if (cache_.has(place)) {
+        QTimer::singleShot(0, this, [done, dxf = place] { done(dxf, {}); });
         return;
     }
-    std::vector<Done>& callers = asked_[*place];
+    std::vector<Done>& callers = asked_[place];
     callers.push_back(std::move(done));
     if (callers.size() == 1) {
-        waiting_.push_back({path, *place});
+        waiting_.push_back({std::move(dwg), place});
         QTimer::singleShot(0, this, [this] { startWaiting(); });
     }
 }
@@ -199,14 +212,18 @@ void DwgConverter::start(const Waiting& next)
 
     QProcess& process = running->process;
     process.setProgram(setup_.node);
-    process.setArguments(
-        {QStringLiteral("--liftoff-only"), QDir(setup_.folder).filePath(kEntryPoint), next.path});
+    process.setArguments({QStringLiteral("--liftoff-only"),
+                          QDir(setup_.folder).filePath(kEntryPoint), QStringLiteral("-")});
+    // The drawing is its standard input, put in place of this in the child.
     process.setStandardInputFile(QProcess::nullDevice());
+    const int input = next.dwg->get();
     process.setStandardOutputFile(running->output.fileName(), QIODevice::Truncate);
     const rlim_t dataBytes = static_cast<rlim_t>(setup_.dataBytes);
     const rlim_t outputBytes = static_cast<rlim_t>(setup_.outputBytes);
     const rlim_t cpuSeconds = static_cast<rlim_t>(setup_.cpuSeconds);
-    process.setChildProcessModifier([dataBytes, outputBytes, cpuSeconds] {
+    process.setChildProcessModifier([input, dataBytes, outputBytes, cpuSeconds] {
+        ::dup2(input, STDIN_FILENO);
+        ::lseek(STDIN_FILENO, 0, SEEK_SET);
         // A group of its own, ended whole on time-out; gone with the host.
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -282,8 +299,7 @@ void DwgConverter::finished(Running* running, int exitCode, bool crashed)
     } else if (::rename(QFile::encodeName(partName).constData(),
                         QFile::encodeName(place).constData()) != 0) {
         fault = {ConversionFaultKind::CannotKeep,
-                 QStringLiteral("the converted drawing cannot be kept: ") +
-                     QString::fromLocal8Bit(std::strerror(errno))};
+                 QStringLiteral("the converted drawing cannot be kept: ") + systemErrorText(errno)};
     } else {
         running->output.setAutoRemove(false);
         dxf = place;

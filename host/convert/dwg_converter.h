@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/dwg_cache.h"
+#include "unique_fd.h"
 
 namespace orvanta {
 
@@ -73,7 +74,7 @@ public:
 private:
     struct Running;
     struct Waiting {
-        QString path;
+        std::shared_ptr<UniqueFd> dwg;  // the file, open: what was looked at is what is read
         QString place;
     };
 

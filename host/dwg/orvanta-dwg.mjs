@@ -39,8 +39,14 @@ function isDwg(bytes) {
 }
 
 function writeAll(bytes) {
-    for (let offset = 0; offset < bytes.length;) {
-        offset += writeSync(1, bytes, offset, bytes.length - offset);
+    try {
+        for (let offset = 0; offset < bytes.length;) {
+            offset += writeSync(1, bytes, offset, bytes.length - offset);
+        }
+    } catch (error) {
+        fail(1, error.code === 'ENOSPC'
+            ? 'no space left on the device for the converted drawing'
+            : `cannot write the DXF: ${error.code ?? error.message}`);
     }
 }
 
@@ -52,7 +58,13 @@ if (!isDwg(input)) {
 for (const method of ['log', 'warn', 'info', 'debug', 'error']) {
     console[method] = () => {};
 }
-const { LibreDwg, Dwg_File_Type } = await import('@mlightcad/libredwg-web');
+let LibreDwg;
+let Dwg_File_Type;
+try {
+    ({ LibreDwg, Dwg_File_Type } = await import('@mlightcad/libredwg-web'));
+} catch {
+    fail(1, 'the DWG reader, the npm package @mlightcad/libredwg-web, is not installed');
+}
 const wasmDir = fileURLToPath(
     new URL('./node_modules/@mlightcad/libredwg-web/wasm/', import.meta.url));
 let libredwg;
