@@ -241,8 +241,8 @@ QString headlessUsage()
     return QStringLiteral(
         "  quillset --print [options] [--] PATH...\n"
         "    Prints the drawings without a window and exits. A PATH that is a file is printed as\n"
-        "    given; a folder contributes its .orvdrw, .drw, .dxf, .pdf, .svg and .svgz files in\n"
-        "    name order.\n"
+        "    given; a folder contributes its .orvdrw, .drw, .dxf, .dwg, .pdf, .svg and .svgz\n"
+        "    files in name order.\n"
         "    -r, --recursive         also walk the subfolders, in name order\n"
         "    --printer SIZE=NAME     print SIZE sheets on printer NAME for this run\n"
         "    --scale SIZE=VALUE      print SIZE sheets at scale VALUE: a number up to 10000, a\n"

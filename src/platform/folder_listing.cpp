@@ -27,8 +27,8 @@ bool isDrawingName(QByteArrayView name)
                name.last(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
     };
     // Every format the host opens, told by name here as the lists show them.
-    return endsWith(".orvdrw") || endsWith(".drw") || endsWith(".dxf") || endsWith(".pdf") ||
-           endsWith(".svg") || endsWith(".svgz");
+    return endsWith(".orvdrw") || endsWith(".drw") || endsWith(".dxf") || endsWith(".dwg") ||
+           endsWith(".pdf") || endsWith(".svg") || endsWith(".svgz");
 }
 
 enum class Kind { Folder, File, Other };

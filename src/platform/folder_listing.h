@@ -19,7 +19,7 @@ struct UndecodableNames {
 
 // What the folder lists show of a folder, from one reading of it: its non-hidden subfolders,
 // its drawings (regular, non-hidden files whose names end, in any case, in .orvdrw, .drw, .dxf,
-// .pdf, .svg or .svgz: every format the host opens), both
+// .dwg, .pdf, .svg or .svgz: every format the host opens), both
 // in case-insensitive name order, and the entries left out because their names are not UTF-8.
 struct FolderListing {
     bool readable = false;

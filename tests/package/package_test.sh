@@ -21,6 +21,8 @@ check_installed() {
     local prefix=$1 bindir=$2
     local app=org.quillset.Quillset
     for file in bin/quillset bin/orvanta-host libexec/quillset/orvanta-render \
+        libexec/quillset/orvanta-dwg/orvanta-dwg.mjs \
+        libexec/quillset/orvanta-dwg/node_modules/@mlightcad/libredwg-web/package.json \
         share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
         share/icons/hicolor/scalable/apps/$app.svg \
         share/dbus-1/services/Orvanta.Application.service \
@@ -38,10 +40,10 @@ check_installed() {
         "$prefix/share/dbus-1/services/Orvanta.Application.service" ||
         fail "the D-Bus service does not start $bindir/orvanta-host --exit-when-idle"
     desktop-file-validate "$prefix/share/applications/$app.desktop"
-    # Quillset opens its own drawings and DXF drawings, and claims no other program's types.
-    grep -qx "MimeType=application/x-orvanta-drawing;image/vnd.dxf;" \
+    # Quillset opens its own drawings, DXF and DWG, and claims no other program's types.
+    grep -qx "MimeType=application/x-orvanta-drawing;image/vnd.dxf;image/vnd.dwg;" \
         "$prefix/share/applications/$app.desktop" ||
-        fail "the desktop file claims types other than the Orvanta drawing and DXF"
+        fail "the desktop file claims types other than the Orvanta drawing, DXF and DWG"
     # The drawing type is one the desktop's type database takes.
     rm -rf "$work/mime" && mkdir -p "$work/mime/packages"
     cp "$prefix/share/mime/packages/$app.xml" "$work/mime/packages/"
@@ -68,6 +70,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6dbus6 libcups2 "default-dbus-session-bus | dbus-session-bus"; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = nodejs ] || fail "the package does not recommend nodejs"
 # The X11 and offscreen platforms come with libqt6gui6; the system bus is not needed.
 for unwanted in qt6-qpa-plugins "dbus,"; do
     [[ "$depends, " != *"$unwanted"* ]] || fail "the package depends on $unwanted: $depends"
@@ -92,13 +95,17 @@ for program in usr/bin/quillset usr/bin/orvanta-host usr/libexec/quillset/orvant
     fi
 done
 
-# The packaged Quillset prints a sample through the packaged host it finds beside itself.
+# The packaged Quillset prints a sample and a DWG through the packaged host it finds beside
+# itself, the DWG with the packaged converter and a cache of the test's own.
 export QT_QPA_PLATFORM=offscreen ORVANTA_PDF_DIR="$work/pdf" ORVANTA_IDLE_TIMEOUT=1
+export XDG_CACHE_HOME="$work/cache"
 unset ORVANTA_HOST
-"$work/root/usr/bin/quillset" --print -q --printer A=PDF --printer B=PDF --printer C=PDF \
-    --printer D=PDF --printer E=PDF --printer other=PDF \
-    "$source_dir/examples/drawings/mounting-bracket.DRW"
+"$work/root/usr/bin/quillset" --print -q --printer all=PDF \
+    "$source_dir/examples/drawings/mounting-bracket.DRW" \
+    "$source_dir/tests/corpus/dwg/acadsharp/sample_AC1014.dwg"
 [ -f "$work/pdf/0001-mounting-bracket.DRW-Bracket.pdf" ] || fail "the sample was not printed"
 pdftotext "$work/pdf/0001-mounting-bracket.DRW-Bracket.pdf" - | grep -q "Sheet: Bracket" ||
     fail "the printed sample lacks its title block"
+ls "$work/pdf" | grep -q -- '-sample_AC1014.dwg-Layout1.pdf$' || fail "the DWG was not printed"
+ls "$work/cache/orvanta-host/dwg/"*.dxf >/dev/null || fail "the DWG's conversion was not kept"
 echo "package test: installed tree and package are complete and print"

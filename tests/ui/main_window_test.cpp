@@ -233,7 +233,7 @@ TEST_F(MainWindow, AddAllAppendsTheListedDrawingsInOrder)
 {
     // Every format the host opens is listed, whatever the case of its extension.
     for (const char* name : {"A.DRW", "B.ORVDRW", "C.TXT", ".hidden.drw", "d.dxf", "e.Pdf", "f.svg",
-                             "g.SVGZ", "h.svg.bak"}) {
+                             "g.SVGZ", "h.svg.bak", "i.DWG"}) {
         touch(inDir(name));
     }
     QDir(dir.path()).mkdir("folder.drw");
@@ -243,7 +243,7 @@ TEST_F(MainWindow, AddAllAppendsTheListedDrawingsInOrder)
     for (int i = 0; i < fileList()->count(); ++i) {
         listed << fileList()->item(i)->text();
     }
-    const QStringList drawings{"A.DRW", "B.ORVDRW", "d.dxf", "e.Pdf", "f.svg", "g.SVGZ"};
+    const QStringList drawings{"A.DRW", "B.ORVDRW", "d.dxf", "e.Pdf", "f.svg", "g.SVGZ", "i.DWG"};
     EXPECT_EQ(listed, drawings);
     click("AddAllFiles");
     QStringList joined;
