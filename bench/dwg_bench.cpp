@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+// A DWG page beside the same drawing's DXF page: `quillset --print` of a 1 MB DWG sample, once
+// with its conversion (the cache emptied before each run) and once as a reprint that finds its
+// conversion kept, beside the CAD program's own DXF of that drawing; and the converter alone, in
+// seconds per MB of DWG. Run it on a session bus from a build that has the programs beside it:
+//   ./scripts/with-test-services.sh build/bench/bin/dwg_bench
+// The host is started by the first run, with this program's cache folder, and serves the rest.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "ratio_reporter.h"
+
+namespace {
+
+const QString kSamples = QStringLiteral(QUILLSET_SOURCE_DIR "/tests/corpus");
+const QString kDwg = kSamples + QStringLiteral("/dwg/acadsharp/sample_AC1027.dwg");
+const QString kCadProgramsDxf = kSamples + QStringLiteral("/dxf/acadsharp/sample_AC1027_ascii.dxf");
+
+// The host's conversions, in a cache folder of this run.
+const QTemporaryDir& cacheHome()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+
+void emptyCache()
+{
+    QDir(cacheHome().filePath(QStringLiteral("orvanta-host/dwg"))).removeRecursively();
+}
+
+bool print(const QString& file, const QTemporaryDir& out, QString* why)
+{
+    QProcess run;
+    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillset"),
+              {"--print", "-q", "--printer", "all=PDF Set", "--pdf-dir", out.path(), "--", file});
+    if (!run.waitForFinished(600000) || run.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(run.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+void printEachTime(benchmark::State& state, const QString& file, bool convertAgain)
+{
+    QTemporaryDir out;
+    QString why;
+    // The host is started, and the drawing's conversion kept, before the clock runs.
+    if (!print(file, out, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        if (convertAgain) {
+            state.PauseTiming();
+            emptyCache();
+            state.ResumeTiming();
+        }
+        if (!print(file, out, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+}
+
+void BM_PrintDwgConverted(benchmark::State& state)
+{
+    printEachTime(state, kDwg, true);
+}
+BENCHMARK(BM_PrintDwgConverted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_PrintDwgKept(benchmark::State& state)
+{
+    printEachTime(state, kDwg, false);
+}
+BENCHMARK(BM_PrintDwgKept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The baseline: the CAD program's own DXF of the same drawing.
+void BM_PrintCadProgramsDxf(benchmark::State& state)
+{
+    printEachTime(state, kCadProgramsDxf, false);
+}
+BENCHMARK(BM_PrintCadProgramsDxf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The converter alone, as the host runs it, its DXF thrown away.
+void BM_ConvertDwg(benchmark::State& state)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString converter =
+        QStringLiteral(QUILLSET_SOURCE_DIR "/host/dwg/orvanta-dwg.mjs");
+    for (auto _ : state) {
+        QProcess run;
+        run.setStandardOutputFile(QProcess::nullDevice());
+        run.setStandardInputFile(kDwg);
+        run.start(node, {"--liftoff-only", converter, "-"});
+        if (!run.waitForFinished(120000) || run.exitCode() != 0) {
+            state.SkipWithError(run.readAllStandardError().constData());
+            return;
+        }
+    }
+    const double megabytes = double(QFileInfo(kDwg).size()) / (1 << 20);
+    state.counters["s_per_MB"] =
+        benchmark::Counter(double(state.iterations()) * megabytes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConvertDwg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome().path()));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // A reprint costs what the DXF costs; the conversion is what a first print adds.
+    RatioReporter reporter({{"BM_PrintDwgKept", "BM_PrintCadProgramsDxf", 1.2},
+                            {"BM_PrintDwgConverted", "BM_PrintCadProgramsDxf", 3.0}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
