@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,22 @@ QStringList drawingFolders(const QString& path)
     return {QFileInfo(path).absolutePath()};
 }
 
+// The folders as the file system knows them, device and inode: a folder removed and made again
+// under its name is another folder, which a renderer bound to the first cannot read.
+std::vector<std::pair<quint64, quint64>> folderIdentities(const QStringList& folders)
+{
+    std::vector<std::pair<quint64, quint64>> identities;
+    for (const QString& folder : folders) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) == 0) {
+            identities.emplace_back(status.st_dev, status.st_ino);
+        } else {
+            identities.emplace_back(0, 0);
+        }
+    }
+    return identities;
+}
+
 // A well-formed answer the host could not use: the renderer is not to be trusted with more.
 JobFailure brokenAnswer(const QString& task)
 {
@@ -76,6 +93,7 @@ public:
            std::unique_ptr<QTemporaryDir> scratch, QStringList readable)
         : pool_(pool),
           readable_(std::move(readable)),
+          readableIdentities_(folderIdentities(readable_)),
           bound_(!readable_.isEmpty()),
           pid_(pid),
           socket_(std::move(socket)),
@@ -129,6 +147,11 @@ public:
     // The folders beneath which it may read, once it is bound to them: by its start, or by the
     // first drawing it reads.
     const QStringList& readable() const { return readable_; }
+    // Whether it may read beneath these folders: the same folders, not only the same names.
+    bool reads(const QStringList& folders) const
+    {
+        return readable_ == folders && readableIdentities_ == folderIdentities(folders);
+    }
     bool isBound() const { return bound_; }
     // The number of the last job it was given, 0 for none; numbers grow with time.
     quint32 lastJob() const { return jobNumber_; }
@@ -148,6 +171,7 @@ public:
         // Its first job binds what it may read, as the renderer binds itself.
         if (!bound_) {
             readable_ = job.folders;
+            readableIdentities_ = folderIdentities(readable_);
             bound_ = true;
         }
         job_ = std::move(job);
@@ -425,6 +449,7 @@ private:
 
     RenderPool& pool_;
     QStringList readable_;
+    std::vector<std::pair<quint64, quint64>> readableIdentities_;
     bool bound_;
     pid_t pid_;
     UniqueFd socket_;
@@ -617,7 +642,7 @@ RenderPool::Worker* RenderPool::freeWorkerFor(const Job& job)
         if (job.key != 0 && worker->holds(job.key)) {
             return worker.get();
         }
-        if (sameFolders == nullptr && worker->isBound() && worker->readable() == job.folders) {
+        if (sameFolders == nullptr && worker->isBound() && worker->reads(job.folders)) {
             sameFolders = worker.get();
         }
         if (unbound == nullptr && !worker->isBound()) {

@@ -803,5 +803,19 @@ TEST_F(HeadlessPrint, UsageErrorsNameTheirCauseAndExitTwo)
     }
 }
 
+TEST_F(HeadlessPrint, AFolderMadeAgainUnderItsNameIsReadAgain)
+{
+    // A folder an office's script empties by removing it and making it again, between two runs
+    // of one host: the renderer that read the first folder may not read the second.
+    startHost();
+    const QString folder = dir.filePath("tonight");
+    for (int night = 0; night < 2; ++night) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(kExamples + "/harbour-site.dxf", folder + "/site.dxf"));
+        EXPECT_EQ(print({"--printer", "all=PDF", folder}), 0) << night << errors.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace quillset
