@@ -5,37 +5,26 @@
 // orvanta-host runs under limits; nothing of it is linked into the host.
 // Exit status: 0 converted, 1 the drawing cannot be read (the reason on standard error),
 // 2 usage. Run it with `node --liftoff-only`: the optimising compiler costs seconds a file.
-import { readFileSync, writeSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { dxfBytes, dxfLines } from './dxf_lines.mjs';
-import { mendLayerStates } from './layer_states.mjs';
-import { lostKinds, recordLostKinds } from './lost_kinds.mjs';
-import { mendViewportStates } from './viewport_states.mjs';
+//
+// With --serve it converts one drawing after another, the package loaded once (a drawing then
+// costs about half what a first one does), each drawing with a reader of its own. Each request is a line on standard
+// input: the DWG's path, the DXF's path (each as hex of its bytes, so that any name passes),
+// and the device and inode the DWG must have, all separated by spaces. Each answer is a line on
+// standard output: "ok", or "refused REASON". It ends at the end of its input.
+import { closeSync, fstatSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
+import { createInterface } from 'node:readline';
+import { dwgToDxf, freshReader, isDwg, loadReaders, Refusal } from './dwg_to_dxf.mjs';
 
-// The DWG object type of a proxy entity.
-const kProxyEntityType = 0x1f2;
-const kUsage = 'usage: orvanta-dwg [DWG-FILE | -]   (DXF on standard output)';
+const kUsage = 'usage: orvanta-dwg [DWG-FILE | - | --serve]   (DXF on standard output)';
 
 function fail(status, reason) {
     process.stderr.write(`orvanta-dwg: ${reason}\n`);
     process.exit(status);
 }
 
-function readInput(args) {
-    if (args.length > 1 || (args.length === 1 && args[0].startsWith('-') && args[0] !== '-')) {
-        fail(2, kUsage);
-    }
-    try {
-        return args.length === 0 || args[0] === '-' ? readFileSync(0) : readFileSync(args[0]);
-    } catch (error) {
-        fail(1, `cannot read ${args[0] ?? 'standard input'}: ${error.code ?? error.message}`);
-    }
-}
-
-// Every DWG starts with its version mark: "AC10" and two digits from R13 on, "AC1.40" and
-// the like before.
-function isDwg(bytes) {
-    return bytes.length >= 6 && bytes.subarray(0, 3).toString('latin1') === 'AC1';
+function writeFailure(error) {
+    return error.code === 'ENOSPC' ? 'no space left on the device for the converted drawing'
+                                   : `cannot write the DXF: ${error.code ?? error.message}`;
 }
 
 function writeAll(bytes) {
@@ -44,65 +33,87 @@ function writeAll(bytes) {
             offset += writeSync(1, bytes, offset, bytes.length - offset);
         }
     } catch (error) {
-        fail(1, error.code === 'ENOSPC'
-            ? 'no space left on the device for the converted drawing'
-            : `cannot write the DXF: ${error.code ?? error.message}`);
+        fail(1, writeFailure(error));
     }
 }
 
-const input = readInput(process.argv.slice(2));
-if (!isDwg(input)) {
-    fail(1, 'not a DWG drawing (no AC10xx version mark)');
+// Words on one line, whatever the reason held.
+function oneLine(text) {
+    return String(text).replace(/[\x00-\x1f\x7f]/g, ' ').slice(0, 300);
 }
-// The module reports what it passes over on the console; only our reason goes to stderr.
-for (const method of ['log', 'warn', 'info', 'debug', 'error']) {
-    console[method] = () => {};
-}
-let LibreDwg;
-let Dwg_File_Type;
-try {
-    ({ LibreDwg, Dwg_File_Type } = await import('@mlightcad/libredwg-web'));
-} catch {
-    fail(1, 'the DWG reader, the npm package @mlightcad/libredwg-web, is not installed');
-}
-const wasmDir = fileURLToPath(
-    new URL('./node_modules/@mlightcad/libredwg-web/wasm/', import.meta.url));
-let libredwg;
-try {
-    libredwg = await LibreDwg.create(wasmDir);
-} catch (error) {
-    fail(1, `the DWG reader cannot start: ${error.message}`);
-}
-const content = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength);
-let dxf;
-let layers;
-let classes = [];
-let proxies = 0;
-try {
-    dxf = libredwg.dwg_write_dxf(content);
-    // Layer states as the drawing records them: this build writes every layer as off.
-    const data = libredwg.dwg_read_data(content, Dwg_File_Type.DWG);
-    if (data !== undefined) {
-        layers = libredwg.convert(data).tables.LAYER.entries.map(
-            (layer) => ({ name: layer.name, off: Boolean(layer.off) }));
-        // What the DXF writer will pass over: entities of the drawing's own classes, proxies.
-        for (let i = 0; i < libredwg.dwg_get_num_classes(data); ++i) {
-            classes.push(libredwg.dwg_get_class(data, i));
-        }
-        proxies = libredwg.dwg_getall_entity_by_type(data, kProxyEntityType).length;
-        libredwg.dwg_free(data);
+
+// One request of --serve: the DWG read only when it is the file the host looked at.
+async function serveOne(readers, line) {
+    const [dwgHex, dxfHex, device, inode] = line.trim().split(' ');
+    if (!dwgHex || !dxfHex || !device || !inode) {
+        return 'refused the request is not understood';
     }
-} catch (error) {
-    fail(1, `the DWG cannot be read: ${error.message ?? error}`);
+    let input;
+    try {
+        const fd = openSync(Buffer.from(dwgHex, 'hex'), 'r');
+        try {
+            const status = fstatSync(fd, { bigint: true });
+            if (`${status.dev}` !== device || `${status.ino}` !== inode) {
+                return 'refused the file changed while it was opened';
+            }
+            input = readFileSync(fd);
+        } finally {
+            closeSync(fd);
+        }
+    } catch (error) {
+        return `refused cannot read the drawing: ${error.code ?? error.message}`;
+    }
+    let dxf;
+    try {
+        dxf = dwgToDxf(await freshReader(readers), input);
+    } catch (error) {
+        return `refused ${oneLine(error instanceof Refusal ? error.message : error)}`;
+    }
+    try {
+        writeFileSync(Buffer.from(dxfHex, 'hex'), dxf);
+    } catch (error) {
+        return `refused ${writeFailure(error)}`;
+    }
+    return 'ok';
 }
-if (!dxf || dxf.length === 0) {
-    fail(1, 'the DWG cannot be read: it is damaged or of a kind the reader does not know');
+
+async function serve() {
+    let readers;
+    try {
+        readers = await loadReaders();
+    } catch (error) {
+        fail(1, error.message);
+    }
+    const lines = createInterface({ input: process.stdin, crlfDelay: Infinity });
+    for await (const line of lines) {
+        writeAll(Buffer.from(`${await serveOne(readers, line)}\n`));
+    }
 }
-// Both mends change values in place on the lines, read and written once.
-const lines = dxfLines(Buffer.from(dxf.buffer, dxf.byteOffset, dxf.length));
-if (layers) {
-    mendLayerStates(lines, layers);
+
+async function convertOne(args) {
+    if (args.length > 1 || (args.length === 1 && args[0].startsWith('-') && args[0] !== '-')) {
+        fail(2, kUsage);
+    }
+    let input;
+    try {
+        input = args.length === 0 || args[0] === '-' ? readFileSync(0) : readFileSync(args[0]);
+    } catch (error) {
+        fail(1, `cannot read ${args[0] ?? 'standard input'}: ${error.code ?? error.message}`);
+    }
+    try {
+        // The version mark is looked at before the reader is started for nothing.
+        if (!isDwg(input)) {
+            throw new Refusal('not a DWG drawing (no AC10xx version mark)');
+        }
+        writeAll(dwgToDxf(await freshReader(await loadReaders()), input));
+    } catch (error) {
+        fail(1, error instanceof Refusal ? error.message : `the DWG cannot be read: ${error}`);
+    }
 }
-mendViewportStates(lines);
-recordLostKinds(lines, lostKinds(classes, proxies, lines));
-writeAll(dxfBytes(lines));
+
+const args = process.argv.slice(2);
+if (args.length === 1 && args[0] === '--serve') {
+    await serve();
+} else {
+    await convertOne(args);
+}
