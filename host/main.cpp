@@ -255,8 +255,8 @@ int main(int argc, char* argv[])
     DwgConverterSetup conversion;
     conversion.node = DwgConverter::findNode();
     conversion.folder = DwgConverter::converterFolder(QCoreApplication::applicationDirPath());
-    conversion.cpuSeconds = limits.cpuSeconds;
-    conversion.timeoutSeconds = limits.timeoutSeconds;
+    conversion.limits.cpuSeconds = limits.cpuSeconds;
+    conversion.limits.timeoutSeconds = limits.timeoutSeconds;
     DwgConverter dwg(
         conversion,
         DwgCache(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))

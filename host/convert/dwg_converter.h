@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,45 +13,26 @@
 #include <optional>
 #include <vector>
 
+#include "convert/conversion_fault.h"
+#include "convert/converter_process.h"
 #include "convert/dwg_cache.h"
-#include "unique_fd.h"
 
 namespace orvanta {
 
 // What the DWG converter runs with and under.
 struct DwgConverterSetup {
-    QString node;                            // the node program; empty where there is none
-    QString folder;                          // where orvanta-dwg.mjs and its package are
-    qint64 dataBytes = qint64(4) << 30;      // RLIMIT_DATA: node's heap and WebAssembly memory
-    qint64 outputBytes = qint64(256) << 20;  // the DXF's size, as far as the host reads DXF
-    int cpuSeconds = 120;                    // processor time of one conversion
-    int timeoutSeconds = 120;                // wall-clock time of one conversion
-    int atOnce = 2;                          // conversions running side by side
+    QString node;    // the node program; empty where there is none
+    QString folder;  // where orvanta-dwg.mjs and its package are
+    ConverterLimits limits;
+    int atOnce = 2;  // conversions running side by side, each in a process of its own
 };
 
-// Why a DWG was not converted. The words go to people.
-enum class ConversionFaultKind {
-    NoNode,        // node is not installed
-    NoConverter,   // the converter or its package is not installed
-    Refused,       // the converter read the file and refused it (damaged, not a DWG)
-    TimedOut,      // past the wall-clock limit: its process group was ended
-    OutOfCpuTime,  // past the processor time limit
-    TooLarge,      // its DXF would be larger than the host reads
-    Crashed,       // it ran out of memory, ended by a signal or failed otherwise
-    CannotKeep,    // the conversion could not be written to the cache
-    HostEnding,
-};
-struct ConversionFault {
-    ConversionFaultKind kind = ConversionFaultKind::Refused;
-    QString words;
-};
-
-// Converts DWG drawings to DXF with orvanta-dwg, a separate program run by node, one process a
-// drawing in a process group of its own, under memory, processor, wall-clock and output limits.
-// Its output goes straight to a file of the cache and is read by a renderer, never by this
-// process. A drawing converted before, unchanged, is not converted again; callers asking for a
-// drawing being converted wait for the same conversion. Callbacks run on this object's thread,
-// never inside convert().
+// Converts DWG drawings to DXF with orvanta-dwg, a separate program run by node, in processes
+// kept for the drawings that follow (ConverterProcess), under memory, processor, wall-clock and
+// output limits. The DXF goes straight to a file of the cache and is read by a renderer, never
+// by this process. A drawing converted before, unchanged, is not converted again; callers asking
+// for a drawing being converted wait for the same conversion. Callbacks run on this object's
+// thread, never inside convert().
 class DwgConverter : public QObject {
     Q_OBJECT
 
@@ -72,16 +54,16 @@ public:
     static QString converterFolder(const QString& hostDirectory);
 
 private:
-    struct Running;
     struct Waiting {
-        std::shared_ptr<UniqueFd> dwg;  // the file, open: what was looked at is what is read
+        QString path;
+        struct stat dwg;  // the file as it was looked at: the converter reads only that one
         QString place;
     };
 
     std::optional<ConversionFault> checkInstalled() const;
     QByteArray converterVersion();
-    void start(const Waiting& next);
-    void finished(Running* running, int exitCode, bool crashed);
+    void start(ConverterProcess* converter, const Waiting& next);
+    ConverterProcess* freeConverter();
     void finish(const QString& place, const std::optional<QString>& dxf,
                 const ConversionFault& fault);
     void startWaiting();
@@ -92,7 +74,7 @@ private:
     std::function<bool(const QString&)> inUse_;
     std::map<QString, std::vector<Done>> asked_;  // by place: every caller of a conversion
     std::deque<Waiting> waiting_;
-    std::vector<std::unique_ptr<Running>> running_;
+    QList<ConverterProcess*> converters_;  // children of this object, each a process
 };
 
 }  // namespace orvanta

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "headless_fixture.h"
 
 namespace quillset {
@@ -78,6 +80,20 @@ protected:
             << host.standardError().toStdString();
     }
 
+    // The conversions the host keeps, each by its name and inode: one converted again is a
+    // new file.
+    QStringList kept() const
+    {
+        QStringList files;
+        const QDir cache(dir.filePath("cache/orvanta-host/dwg"));
+        for (const QFileInfo& file : cache.entryInfoList({"*.dxf"}, QDir::Files, QDir::Name)) {
+            struct stat status {};
+            ::stat(QFile::encodeName(file.filePath()).constData(), &status);
+            files << file.fileName() + " " + QString::number(status.st_ino);
+        }
+        return files;
+    }
+
     int nodeRuns() const
     {
         QFile runs(runsFile());
@@ -115,16 +131,18 @@ TEST_F(DwgPrint, ADwgPrintsItsLayoutsAsTheCadProgramsOwnDxfAndIsConvertedOnce)
         EXPECT_LT(dwgInk[page], cadInk[page] * 2) << page;
     }
     EXPECT_EQ(report()[0].value("sheets"), report()[2].value("sheets"));
-    // The two files are one drawing but two files: each converted once.
-    EXPECT_EQ(nodeRuns(), 2);
+    // The two files are one drawing but two files: each converted, by one converter process.
+    const QStringList firstConversions = kept();
+    EXPECT_EQ(firstConversions.size(), 2);
+    EXPECT_EQ(nodeRuns(), 1);
 
     // Printed again, unchanged: no conversion. Changed: converted again.
     EXPECT_EQ(print({"--printer", "all=PDF", dwg}), 0) << errors.toStdString();
-    EXPECT_EQ(nodeRuns(), 2);
+    EXPECT_EQ(kept(), firstConversions);
     QFile::remove(dwg);
     copied(kDwgSamples + "/sample_AC1018.dwg", "plan.dwg");
     EXPECT_EQ(print({"--printer", "all=PDF", dwg}), 0) << errors.toStdString();
-    EXPECT_EQ(nodeRuns(), 3);
+    EXPECT_EQ(kept().size(), 3);
 }
 
 TEST_F(DwgPrint, ADwgThatCannotBeConvertedIsRefusedWithWhatToDoAndTheBatchGoesOn)
