@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // A DWG page beside the same drawing's DXF page: `quillset --print` of a 1 MB DWG sample, once
-// with its conversion (the cache emptied before each run) and once as a reprint that finds its
-// conversion kept, beside the CAD program's own DXF of that drawing; and the converter alone, in
-// seconds per MB of DWG. Run it on a session bus from a build that has the programs beside it:
+// with its conversion (the cache emptied before each run, the host's converter process kept
+// from the run before, as in a batch) and once as a reprint that finds its conversion kept,
+// beside the CAD program's own DXF of that drawing; and the converter alone, a node started for
+// the one drawing, in seconds per MB of DWG. Run it on a session bus from a build that has the programs beside it:
 //   ./scripts/with-test-services.sh build/bench/bin/dwg_bench
 // The host is started by the first run, with this program's cache folder, and serves the rest.
 #include <benchmark/benchmark.h>
@@ -118,9 +119,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome().path()));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    // A reprint costs what the DXF costs; the conversion is what a first print adds.
+    // A reprint costs what the DXF costs. A first print adds the conversion, whose goal is
+    // 0.5 s for each MB of DWG: about ten times this 1 MB drawing's DXF page.
     RatioReporter reporter({{"BM_PrintDwgKept", "BM_PrintCadProgramsDxf", 1.2},
-                            {"BM_PrintDwgConverted", "BM_PrintCadProgramsDxf", 3.0}});
+                            {"BM_PrintDwgConverted", "BM_PrintCadProgramsDxf", 10.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
