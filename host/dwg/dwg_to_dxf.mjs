@@ -13,10 +13,10 @@ const kProxyEntityType = 0x1f2;
 // Why a drawing was not converted, in words for people.
 export class Refusal extends Error {}
 
-// Every DWG starts with its version mark: "AC10" and two digits from R13 on, "AC1.40" and
-// the like before.
+// Every DWG starts with its version mark: "AC10" and two digits from R13 on, "AC1.40",
+// "AC2.10" and the like before; the host tells a DWG by the same mark.
 export function isDwg(bytes) {
-    return bytes.length >= 6 && bytes.subarray(0, 3).toString('latin1') === 'AC1';
+    return /^AC(10[0-9]{2}|[12]\.[0-9]{2})/.test(bytes.subarray(0, 6).toString('latin1'));
 }
 
 // The package, loaded once. Its WebAssembly is compiled once too: a reader made after the
