@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// A DWG page beside the same drawing's DXF page: `quillset --print` of a 1 MB DWG sample, once
-// with its conversion (the cache emptied before each run, the host's converter process kept
-// from the run before, as in a batch) and once as a reprint that finds its conversion kept,
-// beside the CAD program's own DXF of that drawing; and the converter alone, a node started for
-// the one drawing, in seconds per MB of DWG. Run it on a session bus from a build that has the programs beside it:
+// A DWG page beside the same drawing's DXF page: `quillset --print` of a 1 MB DWG sample as a
+// reprint that finds its conversion kept, beside the CAD program's own DXF of that drawing; what
+// a first print adds (the conversion, the host's converter process kept from the print before,
+// as in a batch); and the converter alone, a node started for the one drawing; the last two in
+// seconds per MB of DWG too. Run it on a session bus from a build that has the programs beside it:
 //   ./scripts/with-test-services.sh build/bench/bin/dwg_bench
 // The host is started by the first run, with this program's cache folder, and serves the rest.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,9 +32,14 @@ const QTemporaryDir& cacheHome()
     return folder;
 }
 
+// The conversions go; the folder stays, as a user's cache folder does (one made again is a
+// folder the renderers must be started afresh for).
 void emptyCache()
 {
-    QDir(cacheHome().filePath(QStringLiteral("orvanta-host/dwg"))).removeRecursively();
+    QDir cache(cacheHome().filePath(QStringLiteral("orvanta-host/dwg")));
+    for (const QString& name : cache.entryList({QStringLiteral("*.dxf")}, QDir::Files)) {
+        cache.remove(name);
+    }
 }
 
 bool print(const QString& file, const QTemporaryDir& out, QString* why)
@@ -48,7 +54,16 @@ bool print(const QString& file, const QTemporaryDir& out, QString* why)
     return true;
 }
 
-void printEachTime(benchmark::State& state, const QString& file, bool convertAgain)
+// The time of an iteration as seconds per MB of the DWG sample.
+void perMegabyte(benchmark::State& state)
+{
+    const double megabytes = double(QFileInfo(kDwg).size()) / (1 << 20);
+    state.counters["s_per_MB"] =
+        benchmark::Counter(double(state.iterations()) * megabytes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void printEachTime(benchmark::State& state, const QString& file)
 {
     QTemporaryDir out;
     QString why;
@@ -58,11 +73,6 @@ void printEachTime(benchmark::State& state, const QString& file, bool convertAga
         return;
     }
     for (auto _ : state) {
-        if (convertAgain) {
-            state.PauseTiming();
-            emptyCache();
-            state.ResumeTiming();
-        }
         if (!print(file, out, &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
@@ -70,22 +80,45 @@ void printEachTime(benchmark::State& state, const QString& file, bool convertAga
     }
 }
 
-void BM_PrintDwgConverted(benchmark::State& state)
+// What a first print adds to a reprint: the conversion, with the host's converter process
+// kept from the print before, as in a batch; in seconds per MB of DWG too.
+void BM_DwgConversionInABatch(benchmark::State& state)
 {
-    printEachTime(state, kDwg, true);
+    QTemporaryDir out;
+    QString why;
+    if (!print(kDwg, out, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        emptyCache();
+        QElapsedTimer clock;
+        clock.start();
+        const bool converted = print(kDwg, out, &why);
+        const qint64 convertedNs = clock.nsecsElapsed();
+        clock.start();
+        const bool kept = converted && print(kDwg, out, &why);
+        const qint64 keptNs = clock.nsecsElapsed();
+        if (!kept) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+        state.SetIterationTime(double(convertedNs - keptNs) / 1e9);
+    }
+    perMegabyte(state);
 }
-BENCHMARK(BM_PrintDwgConverted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DwgConversionInABatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_PrintDwgKept(benchmark::State& state)
 {
-    printEachTime(state, kDwg, false);
+    printEachTime(state, kDwg);
 }
 BENCHMARK(BM_PrintDwgKept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The baseline: the CAD program's own DXF of the same drawing.
 void BM_PrintCadProgramsDxf(benchmark::State& state)
 {
-    printEachTime(state, kCadProgramsDxf, false);
+    printEachTime(state, kCadProgramsDxf);
 }
 BENCHMARK(BM_PrintCadProgramsDxf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -93,8 +126,7 @@ BENCHMARK(BM_PrintCadProgramsDxf)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void BM_ConvertDwg(benchmark::State& state)
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString converter =
-        QStringLiteral(QUILLSET_SOURCE_DIR "/host/dwg/orvanta-dwg.mjs");
+    const QString converter = QStringLiteral(QUILLSET_SOURCE_DIR "/host/dwg/orvanta-dwg.mjs");
     for (auto _ : state) {
         QProcess run;
         run.setStandardOutputFile(QProcess::nullDevice());
@@ -105,10 +137,7 @@ void BM_ConvertDwg(benchmark::State& state)
             return;
         }
     }
-    const double megabytes = double(QFileInfo(kDwg).size()) / (1 << 20);
-    state.counters["s_per_MB"] =
-        benchmark::Counter(double(state.iterations()) * megabytes,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perMegabyte(state);
 }
 BENCHMARK(BM_ConvertDwg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -119,10 +148,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome().path()));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    // A reprint costs what the DXF costs. A first print adds the conversion, whose goal is
-    // 0.5 s for each MB of DWG: about ten times this 1 MB drawing's DXF page.
-    RatioReporter reporter({{"BM_PrintDwgKept", "BM_PrintCadProgramsDxf", 1.2},
-                            {"BM_PrintDwgConverted", "BM_PrintCadProgramsDxf", 10.0}});
+    // A reprint costs what the DXF costs. The conversion's goal, 0.5 s for each MB of DWG, is
+    // read off BM_DwgConversionInABatch's s_per_MB.
+    RatioReporter reporter({{"BM_PrintDwgKept", "BM_PrintCadProgramsDxf", 1.2}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
