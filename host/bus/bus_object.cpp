@@ -423,12 +423,14 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
         tellCaller(*line, caller, QStringLiteral("LoadFailed"), {path, why});
         done(0);
     };
-    // The file a renderer reads: the drawing itself, or the DXF its DWG was converted to.
-    const auto read = [this, path, units, caller, failed, done](const QString& source) {
+    // The file a renderer reads: the drawing itself, or the DXF its DWG was converted to;
+    // refused says that the renderer refused to read it.
+    const auto read = [this, path, units, caller, failed, done](const QString& source,
+                                                                std::function<void()> refused) {
         const quint64 key = renderers_.newKey();
         renderers_.load(
             {key, source, units}, QFileInfo(path).fileName(),
-            [this, key, path, source, units, caller, failed, done](
+            [this, key, path, source, units, caller, failed, done, refused](
                 std::optional<jobs::LoadedReply> loaded, const jobs::JobFailure& failure) {
                 QString why = failure.words;
                 int number = 0;
@@ -438,6 +440,9 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
                 }
                 if (number == 0) {
                     renderers_.forget(key);
+                    if (!loaded && failure.kind == jobs::JobFailureKind::Refused && refused) {
+                        refused();
+                    }
                     failed(why);
                     return;
                 }
@@ -445,16 +450,18 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
             });
     };
     if (!isDwgFile(path)) {
-        read(path);
+        read(path, {});
         return;
     }
-    dwg_.convert(path, [read, failed](std::optional<QString> dxf, const ConversionFault& fault) {
-        if (dxf) {
-            read(*dxf);
-        } else {
-            failed(fault.words);
-        }
-    });
+    dwg_.convert(path,
+                 [this, read, failed](std::optional<QString> dxf, const ConversionFault& fault) {
+                     if (!dxf) {
+                         failed(fault.words);
+                         return;
+                     }
+                     // A conversion the reader refuses is not kept: the next try converts again.
+                     read(*dxf, [this, kept = *dxf] { dwg_.discard(kept); });
+                 });
 }
 
 void HostBusObject::openDoc(const Call& call, Done done)

@@ -170,12 +170,21 @@ void ConverterProcess::answered()
     }
     deadline_.stop();
     if (answer == "ok") {
-        if (QFileInfo(output_).size() > limits_.outputBytes) {
+        const qint64 written = QFileInfo(output_).size();
+        if (written > limits_.outputBytes) {
             const ConversionFault fault{ConversionFaultKind::TooLarge,
                                         QStringLiteral("the drawing converts to more than %1 MiB "
                                                        "of DXF, more than the host reads")
                                             .arg(limits_.outputBytes >> 20)};
             finishWith(&fault);
+        } else if (written == 0) {
+            // Said done and wrote nothing: nothing is kept, and the converter is not trusted
+            // with more.
+            const ConversionFault fault{ConversionFaultKind::Crashed,
+                                        QStringLiteral("the DWG converter wrote no drawing")};
+            finishWith(&fault);
+            endGroup();
+            return;
         } else {
             finishWith(nullptr);
         }

@@ -131,6 +131,14 @@ void DwgConverter::convert(const QString& path, Done done)
     }
 }
 
+void DwgConverter::discard(const QString& dxf)
+{
+    if (QFileInfo(dxf).absolutePath() == QFileInfo(cache_.folder()).absoluteFilePath() &&
+        !(inUse_ && inUse_(dxf))) {
+        QFile::remove(dxf);
+    }
+}
+
 void DwgConverter::startWaiting()
 {
     while (!waiting_.empty()) {

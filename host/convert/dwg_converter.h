@@ -44,6 +44,8 @@ public:
 
     // The DXF of the DWG at path, from the cache or converted now.
     void convert(const QString& path, Done done);
+    // A kept conversion that could not be read goes, unless an open document reads it.
+    void discard(const QString& dxf);
     // Says which cached conversions open documents still read, so that trimming keeps them.
     void setInUse(std::function<bool(const QString& dxf)> inUse) { inUse_ = std::move(inUse); }
 

@@ -168,6 +168,13 @@ TEST_F(DwgPrint, ADwgThatCannotBeConvertedIsRefusedWithWhatToDoAndTheBatchGoesOn
         // A converter that hangs, with a child of its own: the whole group goes at the deadline.
         {"hung", whole, "sleep 300 & echo $! > '" + pidFile + "'; wait", true,
          "the DWG was not converted within 3 s"},
+        // Converters that lie: one says done and wrote nothing, one wrote what is no drawing.
+        {"silent", whole, "read -r request; echo ok; sleep 300", true,
+         "the DWG converter wrote no drawing"},
+        {"lying", whole,
+         "read -r dwg dxf rest; perl -e 'print pack(\"H*\", $ARGV[0])' \"$dxf\" | "
+         "xargs -0 sh -c 'echo garbage > \"$0\"'; echo ok; sleep 300",
+         true, "not a drawing file the host can read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +198,9 @@ TEST_F(DwgPrint, ADwgThatCannotBeConvertedIsRefusedWithWhatToDoAndTheBatchGoesOn
         EXPECT_EQ(lines[1].value("outcome"), "printed");
         EXPECT_TRUE(errors.contains(dwg + ": could not be loaded: " + c.reason))
             << errors.toStdString();
-        if (!c.node.isEmpty()) {
+        // Nothing is kept of a drawing that did not print: the next try converts again.
+        EXPECT_TRUE(kept().isEmpty()) << kept().join(", ").toStdString();
+        if (QString(c.name) == "hung") {
             QFile pid(pidFile);
             ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
             QFile status(QStringLiteral("/proc/%1/stat").arg(pid.readAll().trimmed()));
