@@ -23,6 +23,7 @@ namespace {
 
 const QString kEntryPoint = QStringLiteral("orvanta-dwg.mjs");
 const QString kPackage = QStringLiteral("node_modules/@mlightcad/libredwg-web/package.json");
+
 }  // namespace
 
 DwgConverter::DwgConverter(DwgConverterSetup setup, DwgCache cache, QObject* parent)
