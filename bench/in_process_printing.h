@@ -74,7 +74,7 @@ public:
     {
         QEventLoop loop;
         std::optional<QByteArray> page;
-        pool_.draw({document_, sheet, title, setup}, title,
+        pool_.draw({document_, sheet, title, setup, QString()}, title,
                    [&](std::optional<QByteArray> pdf, const orvanta::jobs::JobFailure& failure,
                        const QStringList&) {
                        page = std::move(pdf);
