@@ -449,11 +449,12 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
                 done(number);
             });
     };
-    if (!isDwgFile(path)) {
+    const std::optional<struct stat> dwg = dwgFileStatus(path);
+    if (!dwg) {
         read(path, {});
         return;
     }
-    dwg_.convert(path,
+    dwg_.convert(path, *dwg,
                  [this, read, failed](std::optional<QString> dxf, const ConversionFault& fault) {
                      if (!dxf) {
                          failed(fault.words);

@@ -10,13 +10,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "system_error.h"
-#include "unique_fd.h"
 
 namespace orvanta {
 namespace {
@@ -97,7 +95,7 @@ QByteArray DwgConverter::converterVersion()
     return version_;
 }
 
-void DwgConverter::convert(const QString& path, Done done)
+void DwgConverter::convert(const QString& path, const struct stat& dwg, Done done)
 {
     const auto refuse = [this, done](const ConversionFault& fault) {
         QTimer::singleShot(0, this, [done, fault] { done(std::nullopt, fault); });
@@ -105,21 +103,7 @@ void DwgConverter::convert(const QString& path, Done done)
     if (const std::optional<ConversionFault> missing = checkInstalled()) {
         return refuse(*missing);
     }
-    // Looked at once, opened without blocking: the converter reads the file only when it is
-    // still this one, so the file whose identity names the conversion is the one converted.
-    const UniqueFd dwg(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (!dwg.isOpen() || ::fstat(dwg.get(), &status) != 0) {
-        return refuse({ConversionFaultKind::Refused,
-                       errno == ENOENT
-                           ? QStringLiteral("no such file")
-                           : QStringLiteral("unreadable: %1").arg(systemErrorText(errno))});
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return refuse({ConversionFaultKind::Refused, QStringLiteral("not a regular file")});
-    }
-    const QString place = cache_.placeFor(status, converterVersion());
+    const QString place = cache_.placeFor(dwg, converterVersion());
     if (cache_.has(place)) {
         QTimer::singleShot(0, this, [done, dxf = place] { done(dxf, {}); });
         return;
@@ -127,7 +111,7 @@ void DwgConverter::convert(const QString& path, Done done)
     std::vector<Done>& callers = asked_[place];
     callers.push_back(std::move(done));
     if (callers.size() == 1) {
-        waiting_.push_back({path, status, place});
+        waiting_.push_back({path, dwg, place});
         QTimer::singleShot(0, this, [this] { startWaiting(); });
     }
 }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "convert/conversion_fault.h"
 #include "convert/converter_process.h"
 #include "convert/dwg_cache.h"
@@ -42,8 +44,10 @@ public:
     DwgConverter(DwgConverterSetup setup, DwgCache cache, QObject* parent = nullptr);
     ~DwgConverter() override;
 
-    // The DXF of the DWG at path, from the cache or converted now.
-    void convert(const QString& path, Done done);
+    // The DXF of the DWG at path, of this status (dwgFileStatus), from the cache or converted
+    // now. The converter reads the file only while it is still this one, so the file whose
+    // identity names the conversion is the one converted.
+    void convert(const QString& path, const struct stat& dwg, Done done);
     // A kept conversion that could not be read goes, unless an open document reads it.
     void discard(const QString& dxf);
     // Says which cached conversions open documents still read, so that trimming keeps them.

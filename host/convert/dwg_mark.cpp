@@ -33,17 +33,20 @@ bool hasDwgVersionMark(QByteArrayView head)
            isDigit(head[5]);
 }
 
-bool isDwgFile(const QString& path)
+std::optional<struct stat> dwgFileStatus(const QString& path)
 {
     const UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
+        return std::nullopt;
     }
     char head[6];
     const ssize_t got = ::pread(fd.get(), head, sizeof head, 0);
-    return got == static_cast<ssize_t>(sizeof head) && hasDwgVersionMark(QByteArrayView(head, got));
+    if (got != static_cast<ssize_t>(sizeof head) || !hasDwgVersionMark(QByteArrayView(head, got))) {
+        return std::nullopt;
+    }
+    return status;
 }
 
 }  // namespace orvanta
