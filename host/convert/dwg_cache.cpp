@@ -2,18 +2,15 @@
 #include "dwg_cache.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -22,12 +19,12 @@ constexpr char kSuffix[] = ".dxf";
 // A conversion in progress is written under this suffix and renamed when whole; one left by a
 // host that ended meanwhile goes after a day.
 constexpr char kPartSuffix[] = ".part";
-constexpr qint64 kStalePartNs = qint64(24) * 60 * 60 * 1000000000;
+constexpr qint64 kStalePartMs = qint64(24) * 60 * 60 * 1000;
 
 struct Kept {
     QString place;
     qint64 bytes;
-    qint64 usedNs;
+    qint64 usedMs;
 };
 
 qint64 nanoseconds(const timespec& time)
@@ -77,37 +74,28 @@ bool DwgCache::prepare(QString* why) const
 
 void DwgCache::trim(const std::function<bool(const QString& place)>& inUse) const
 {
-    DIR* const dir = ::opendir(QFile::encodeName(folder_).constData());
-    if (dir == nullptr) {
-        return;
-    }
+    const QDir folder(folder_);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::vector<Kept> kept;
     qint64 total = 0;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        struct stat status {};
-        if (!(name.endsWith(kSuffix) || name.endsWith(kPartSuffix)) ||
-            ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(status.st_mode)) {
-            continue;
-        }
-        if (name.endsWith(kPartSuffix)) {
-            if (nanoseconds(now) - nanoseconds(status.st_mtim) > kStalePartNs) {
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*") + QLatin1String(kSuffix),
+                               QStringLiteral("*") + QLatin1String(kPartSuffix)},
+                              QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const qint64 usedMs = file.lastModified().toMSecsSinceEpoch();
+        if (file.fileName().endsWith(QLatin1String(kPartSuffix))) {
+            if (now - usedMs > kStalePartMs) {
+                QFile::remove(file.filePath());
             }
             continue;
         }
-        const QString place = QDir(folder_).filePath(QFile::decodeName(entry->d_name));
-        total += status.st_size;
-        if (!inUse(place)) {
-            kept.push_back({place, qint64(status.st_size), nanoseconds(status.st_mtim)});
+        total += file.size();
+        if (!inUse(file.filePath())) {
+            kept.push_back({file.filePath(), file.size(), usedMs});
         }
     }
-    ::closedir(dir);
     std::sort(kept.begin(), kept.end(),
-              [](const Kept& a, const Kept& b) { return a.usedNs < b.usedNs; });
+              [](const Kept& a, const Kept& b) { return a.usedMs < b.usedMs; });
     for (const Kept& oldest : kept) {
         if (total <= budgetBytes_) {
             break;
