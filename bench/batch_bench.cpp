@@ -16,13 +16,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
 
 #include "librecad_peer.h"
+#include "quillset_print.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -163,19 +163,10 @@ void countPerFile(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Prints the files with `quillset --print` into out, the host already running or started by it;
-// false with the reason when the run failed.
+// Prints the files with `quillset --print` on the PDF printer into out.
 bool printWithQuillset(const QStringList& files, const QTemporaryDir& out, QString* why)
 {
-    QProcess run;
-    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillset"),
-              QStringList{"--print", "-q", "--printer", "all=PDF", "--pdf-dir", out.path(), "--"} +
-                  files);
-    if (!run.waitForFinished(600000) || run.exitCode() != 0) {
-        *why = QString::fromLocal8Bit(run.readAllStandardError());
-        return false;
-    }
-    return true;
+    return quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), why);
 }
 
 void BM_QuillsetPrintBatch(benchmark::State& state)

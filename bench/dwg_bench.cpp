@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "quillset_print.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -42,13 +43,13 @@ void emptyCache()
     }
 }
 
-bool print(const QString& file, const QTemporaryDir& out, QString* why)
+// Prints the file with `quillset --print` on the host's PDF Set printer into out; false with the
+// reason when the run failed, the benchmark then skipped with it.
+bool print(benchmark::State& state, const QString& file, const QTemporaryDir& out)
 {
-    QProcess run;
-    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillset"),
-              {"--print", "-q", "--printer", "all=PDF Set", "--pdf-dir", out.path(), "--", file});
-    if (!run.waitForFinished(600000) || run.exitCode() != 0) {
-        *why = QString::fromLocal8Bit(run.readAllStandardError());
+    QString why;
+    if (!quillset::bench::printWithQuillset({file}, QStringLiteral("PDF Set"), out.path(), &why)) {
+        state.SkipWithError(why.toUtf8().constData());
         return false;
     }
     return true;
@@ -66,15 +67,12 @@ void perMegabyte(benchmark::State& state)
 void printEachTime(benchmark::State& state, const QString& file)
 {
     QTemporaryDir out;
-    QString why;
     // The host is started, and the drawing's conversion kept, before the clock runs.
-    if (!print(file, out, &why)) {
-        state.SkipWithError(why.toUtf8().constData());
+    if (!print(state, file, out)) {
         return;
     }
     for (auto _ : state) {
-        if (!print(file, out, &why)) {
-            state.SkipWithError(why.toUtf8().constData());
+        if (!print(state, file, out)) {
             return;
         }
     }
@@ -85,22 +83,19 @@ void printEachTime(benchmark::State& state, const QString& file)
 void BM_DwgConversionInABatch(benchmark::State& state)
 {
     QTemporaryDir out;
-    QString why;
-    if (!print(kDwg, out, &why)) {
-        state.SkipWithError(why.toUtf8().constData());
+    if (!print(state, kDwg, out)) {
         return;
     }
     for (auto _ : state) {
         emptyCache();
         QElapsedTimer clock;
         clock.start();
-        const bool converted = print(kDwg, out, &why);
+        const bool converted = print(state, kDwg, out);
         const qint64 convertedNs = clock.nsecsElapsed();
         clock.start();
-        const bool kept = converted && print(kDwg, out, &why);
+        const bool kept = converted && print(state, kDwg, out);
         const qint64 keptNs = clock.nsecsElapsed();
         if (!kept) {
-            state.SkipWithError(why.toUtf8().constData());
             return;
         }
         state.SetIterationTime(double(convertedNs - keptNs) / 1e9);

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A run of `quillset --print`, as the benchmarks that measure whole runs start it.
+
+namespace quillset::bench {
+
+// Prints the files with the quillset beside this program, every size on printer, into folder,
+// the host already running or started by the run; false with the reason when the run failed.
+inline bool printWithQuillset(const QStringList& files, const QString& printer,
+                              const QString& folder, QString* why)
+{
+    QProcess run;
+    run.start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/quillset"),
+        QStringList{"--print", "-q", "--printer", "all=" + printer, "--pdf-dir", folder, "--"} +
+            files);
+    if (!run.waitForFinished(600000) || run.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(run.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillset::bench
