@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -16,6 +15,8 @@
 #include <sys/stat.h>
 
 #include "headless_fixture.h"
+#include "host/pdf_rendering.h"
+#include "support/pdf_pages.h"
 
 namespace quillset {
 namespace {
@@ -27,23 +28,9 @@ const QString kCadProgramsDxf =
 // The dark pixels of each page of a PDF, rendered in grey as a viewer would.
 QList<int> inkPerPage(const QString& pdf)
 {
-    const QString prefix = pdf + "-page";
-    QProcess::execute("pdftoppm", {"-gray", "-r", "30", pdf, prefix});
     QList<int> ink;
-    for (int page = 1;; ++page) {
-        QFile image(QStringLiteral("%1-%2.pgm").arg(prefix).arg(page));
-        if (!image.open(QIODevice::ReadOnly)) {
-            break;
-        }
-        // A binary PGM: "P5", width, height, the largest value, one byte a pixel.
-        const QByteArray bytes = image.readAll();
-        const QList<QByteArray> header = bytes.left(64).simplified().split(' ');
-        const qsizetype pixels = header.value(1).toLongLong() * header.value(2).toLongLong();
-        int dark = 0;
-        for (const char value : bytes.right(pixels)) {
-            dark += static_cast<unsigned char>(value) < 128;
-        }
-        ink << dark;
+    for (int page = 1; page <= fakes::pdfPageSizes(pdf).size(); ++page) {
+        ink << orvanta::testing::darkPixels(orvanta::testing::renderPage(pdf, page, 30));
     }
     return ink;
 }

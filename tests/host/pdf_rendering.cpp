@@ -16,10 +16,16 @@ QString runTool(const QString& program, const QStringList& arguments)
 
 QImage renderFirstPage(const QString& pdf, int dotsPerInch)
 {
-    const QString stem = pdf + QStringLiteral("-%1dpi").arg(dotsPerInch);
+    return renderPage(pdf, 1, dotsPerInch);
+}
+
+QImage renderPage(const QString& pdf, int page, int dotsPerInch)
+{
+    const QString stem = pdf + QStringLiteral("-%1-%2dpi").arg(page).arg(dotsPerInch);
     runTool(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-gray"),
-             QStringLiteral("-singlefile"), pdf, stem});
+             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+             QString::number(page), QStringLiteral("-singlefile"), pdf, stem});
     return QImage(stem + QStringLiteral(".pgm"));
 }
 

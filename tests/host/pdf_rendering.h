@@ -18,6 +18,8 @@ QString runTool(const QString& program, const QStringList& arguments);
 
 // The first page rendered in grey at dotsPerInch.
 QImage renderFirstPage(const QString& pdf, int dotsPerInch);
+// Page number page (from 1) rendered the same way; a null image where there is no such page.
+QImage renderPage(const QString& pdf, int page, int dotsPerInch);
 
 // How many pixels of the image are darker than the grey level below, over the whole of it or
 // within area.
