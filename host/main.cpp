@@ -88,6 +88,10 @@ bool isBusCaller(const QString& caller)
 bool hasCallerPresent(const QDBusConnection& bus, const DirectServer& direct,
                       const HostSession& session)
 {
+    // A caller waiting for a long call (a drawing converted, a page drawn) may have nothing open.
+    if (session.anyCallInProgress()) {
+        return true;
+    }
     const QSet<QString> openers = session.openers();
     return std::any_of(openers.begin(), openers.end(), [&](const QString& opener) {
         return isBusCaller(opener) ? bus.interface()->isServiceRegistered(opener).value()

@@ -39,6 +39,26 @@ constexpr int kBindAttempts = 2;
 // Calls one caller may have waiting behind its call in progress: far more than a print run
 // ever has, few enough that a caller sending without waiting for its answers costs little.
 constexpr std::size_t kMaxWaitingCalls = 1000;
+// The drawn pages all callers together may hold for their list's order; past it, a caller's
+// pages go to their printers at once, out of that order, rather than the host holding more.
+constexpr qint64 kMaxHeldBytes = qint64(1) << 30;
+
+// What became of a page handed to its printer.
+struct Delivered {
+    QString failure;  // empty when it printed
+    Delivery delivery;
+};
+
+Delivered deliverPage(PrintService& printers, const QString& printer, const PrintedPage& page)
+{
+    Delivered delivered;
+    if (printers.deliver(printer, page, &delivered.failure, &delivered.delivery)) {
+        delivered.failure.clear();
+    } else if (delivered.failure.isEmpty()) {
+        delivered.failure = QStringLiteral("the printer did not take the page");
+    }
+    return delivered;
+}
 
 QString outOfMemory()
 {
@@ -137,6 +157,9 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "SetDrawingUnits", "s", "", &HostBusObject::setDrawingUnits},
     {"Orvanta.Application", "SetPdfReplace", "b", "", &HostBusObject::setPdfReplace},
     {"Orvanta.Application", "SetPlotStamp", "s", "", &HostBusObject::setPlotStamp},
+    {"Orvanta.Application", "HoldPages", "b", "", &HostBusObject::holdPages},
+    {"Orvanta.Application", "DeliverHeldPages", "", "asasasas", nullptr,
+     &HostBusObject::deliverHeldPages},
     {"Orvanta.Document", "GetType", "", "i", &HostBusObject::getType},
     {"Orvanta.Document", "GetTitle", "", "s", &HostBusObject::getTitle},
     {"Orvanta.Document", "GetCurrentSheet", "", "o", &HostBusObject::getCurrentSheet},
@@ -570,6 +593,71 @@ HostBusObject::Outcome HostBusObject::setPdfReplace(const Call& call)
     return {};
 }
 
+HostBusObject::Outcome HostBusObject::holdPages(const Call& call)
+{
+    Caller& caller = session_.caller(call.caller);
+    caller.holdsPages = call.args[0].toBool();
+    if (!caller.holdsPages) {
+        handOnHeld(caller, call.request.line);
+    }
+    return {};
+}
+
+void HostBusObject::deliverHeldPages(const Call& call, Done done)
+{
+    handOnHeld(session_.caller(call.caller), call.request.line);
+    // A lane hands its pages on one after another: the answer comes behind the last of them.
+    withPrinters<int>(
+        call.caller, [](PrintService&) { return 0; },
+        [this, name = call.caller, done](int) {
+            Caller* caller = session_.find(name);
+            const HeldOutcome outcome =
+                caller ? std::exchange(caller->delivered, {}) : HeldOutcome{};
+            done(
+                {{outcome.failedSheets, outcome.failures, outcome.warnedSheets, outcome.warnings}});
+        },
+        0);
+}
+
+void HostBusObject::handOnHeld(Caller& caller, const std::shared_ptr<CallerLine>& line)
+{
+    heldBytes_ -= caller.heldBytes;
+    caller.heldBytes = 0;
+    for (HeldPage& held : std::exchange(caller.held, {})) {
+        const int document = held.page.document;
+        const QString sheetName = held.page.sheetName;
+        withPrinters<Delivered>(
+            caller.name,
+            [printer = held.printer, page = std::move(held.page)](PrintService& printers) {
+                return deliverPage(printers, printer, page);
+            },
+            [this, name = caller.name, line, document, sheetName, sheetIndex = held.sheetIndex,
+             warnings = held.warnings](const Delivered& delivered) {
+                if (line) {
+                    tellWritten(*line, name, delivered.delivery.written);
+                }
+                Caller* owner = session_.find(name);
+                if (owner == nullptr) {
+                    return;
+                }
+                if (!delivered.failure.isEmpty()) {
+                    owner->delivered.failedSheets << sheetName;
+                    owner->delivered.failures << delivered.failure;
+                    return;
+                }
+                const QStringList all = warnings + delivered.delivery.warnings;
+                if (OpenDocument* drawn = session_.document(document, name)) {
+                    drawn->printWarnings.insert(sheetIndex, all);
+                }
+                for (const QString& warning : all) {
+                    owner->delivered.warnedSheets << sheetName;
+                    owner->delivered.warnings << warning;
+                }
+            },
+            Delivered{outOfMemory(), {}});
+    }
+}
+
 HostBusObject::Outcome HostBusObject::setPlotStamp(const Call& call)
 {
     const QString stamp = call.args[0].toString();
@@ -592,6 +680,10 @@ HostBusObject::Outcome HostBusObject::peerAddress(const Call&)
 
 void HostBusObject::quitDoc(const Call& call, Done done)
 {
+    // What it holds goes into its sets before any is bound.
+    if (Caller* caller = session_.find(call.caller)) {
+        handOnHeld(*caller, call.request.line);
+    }
     const QString title = call.args[0].toString();
     OpenDocument closed;
     const int number = session_.quit(title, call.caller, &closed);
@@ -693,6 +785,8 @@ void HostBusObject::callerLeft(const QString& name)
         caller->left = true;
         return;
     }
+    // What it printed and held prints, as it would have had it not held it.
+    handOnHeld(*caller, nullptr);
     // It will close nothing more: its documents are closed now, and their PDF sets bound.
     for (const int document : session_.openedBy(name)) {
         OpenDocument closed;
@@ -713,6 +807,13 @@ void HostBusObject::callerLeft(const QString& name)
 void HostBusObject::closeEverySet(std::function<void()> done)
 {
     ending_ = true;
+    // Pages callers held join their sets before the sets are taken to be bound.
+    for (const QString& name : session_.callerNames()) {
+        if (Caller* caller = session_.find(name); caller && !caller->held.empty()) {
+            handOnHeld(*caller, nullptr);
+            printers_.waitForDone(-1);
+        }
+    }
     withPrinters<std::vector<int>>(
         QString(), [](PrintService& printer) { return printer.openSets(); },
         [this, done](std::vector<int> documents) {
@@ -901,10 +1002,6 @@ void HostBusObject::printOut2(const Call& call, Done done)
     page.folder = caller.pdfFolderKey;
     page.replaceExisting = caller.replacesPdfFiles;
     page.copies = copies;
-    struct Delivered {
-        QString failure;
-        Delivery delivery;
-    };
     const int sheetIndex = document->currentSheet;
     renderers_.draw(
         request, sheet.name,
@@ -919,16 +1016,20 @@ void HostBusObject::printOut2(const Call& call, Done done)
             if (OpenDocument* drawn = session_.document(page.document, caller)) {
                 drawn->printWarnings.insert(sheetIndex, warnings);
             }
+            if (Caller* holder = session_.find(caller); holder && holder->holdsPages) {
+                if (heldBytes_ + page.pdf.size() > kMaxHeldBytes) {
+                    handOnHeld(*holder, line);
+                }
+                holder->heldBytes += page.pdf.size();
+                heldBytes_ += page.pdf.size();
+                holder->held.push_back({std::move(page), printer, sheetIndex, warnings});
+                done({});
+                return;
+            }
             withPrinters<Delivered>(
                 caller,
                 [printer, page = std::move(page)](PrintService& printers) {
-                    Delivered delivered;
-                    if (printers.deliver(printer, page, &delivered.failure, &delivered.delivery)) {
-                        delivered.failure.clear();
-                    } else if (delivered.failure.isEmpty()) {
-                        delivered.failure = QStringLiteral("the printer did not take the page");
-                    }
-                    return delivered;
+                    return deliverPage(printers, printer, page);
                 },
                 [this, done, caller, line, warnings, document = page.document,
                  sheetIndex](const Delivered& delivered) {

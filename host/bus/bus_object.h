@@ -128,6 +128,11 @@ private:
     Outcome setDrawingUnits(const Call& call);
     Outcome setPdfReplace(const Call& call);
     Outcome setPlotStamp(const Call& call);
+    Outcome holdPages(const Call& call);
+    void deliverHeldPages(const Call& call, Done done);
+    // Hands the caller's held pages to their printers, in order; what becomes of them is kept
+    // for it to ask, and the files they went into are told on line, where it still has one.
+    void handOnHeld(Caller& caller, const std::shared_ptr<CallerLine>& line);
     Outcome getType(const Call& call);
     Outcome getTitle(const Call& call);
     Outcome getCurrentSheet(const Call& call);
@@ -179,6 +184,7 @@ private:
     QString defaultPdfFolder_;  // the host's own, where no caller chose another
     QString peerAddress_;
     bool ending_ = false;
+    qint64 heldBytes_ = 0;  // every caller's held pages together
     // A lane a caller, so that its pages reach their printers in the order they were printed.
     PrinterLanes printers_;
 };

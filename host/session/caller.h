@@ -7,8 +7,10 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "bus/caller_line.h"
+#include "destinations/page_destination.h"
 #include "jobs/render_protocol.h"
 #include "model/drawing_summary.h"
 #include "model/paper.h"
@@ -28,6 +30,20 @@ struct OpenDocument {
     QHash<int, QStringList> printWarnings;
 };
 
+// A page drawn for a caller that holds its pages, waiting to be handed to its printer.
+struct HeldPage {
+    PrintedPage page;
+    QString printer;       // the caller's active printer when the page was asked for
+    int sheetIndex = 0;    // of its document
+    QStringList warnings;  // what drawing it left out
+};
+
+// What became of a caller's held pages once handed to their printers, until it asks.
+struct HeldOutcome {
+    QStringList failedSheets, failures;  // a sheet's name and why its page did not print
+    QStringList warnedSheets, warnings;  // a sheet's name and what its page left out
+};
+
 // Everything the host knows of one caller, on the bus or connected directly: made at its first
 // call, dropped in one place when it leaves, however it leaves. Nothing of one caller is seen by
 // another: its documents, its printer and its folder are its own.
@@ -43,6 +59,12 @@ struct Caller {
     bool busy = false;              // one of its calls is in progress
     bool left = false;              // it went while a call of its was in progress
     std::deque<Request> waiting;    // its calls behind the one in progress, in order
+    // Whether its pages wait, drawn, until it asks for them to be delivered: a caller that is
+    // one of several printing a list side by side delivers each drawing's pages in list order.
+    bool holdsPages = false;
+    std::vector<HeldPage> held;  // in the order they were asked for
+    qint64 heldBytes = 0;
+    HeldOutcome delivered;  // of the pages handed on since it last asked
 };
 
 }  // namespace orvanta

@@ -20,6 +20,21 @@ Caller* HostSession::find(const QString& name)
     return found == callers_.end() ? nullptr : &found->second;
 }
 
+bool HostSession::anyCallInProgress() const
+{
+    return std::any_of(callers_.begin(), callers_.end(),
+                       [](const auto& caller) { return caller.second.busy; });
+}
+
+QStringList HostSession::callerNames() const
+{
+    QStringList names;
+    for (const auto& [name, caller] : callers_) {
+        names << name;
+    }
+    return names;
+}
+
 void HostSession::drop(const QString& name)
 {
     callers_.erase(name);

@@ -24,6 +24,8 @@ public:
     Caller& caller(const QString& name);
     // The caller of this name, or null when it made no call or has left.
     Caller* find(const QString& name);
+    // Every caller's name.
+    QStringList callerNames() const;
     // The caller has left and its documents are closed: nothing of it is kept.
     void drop(const QString& name);
 
@@ -46,6 +48,8 @@ public:
     QList<int> openedBy(const QString& caller) const;
     // Whether any caller keeps a document open.
     bool isEmpty() const;
+    // Whether a call of any caller is in progress.
+    bool anyCallInProgress() const;
     // The bus names of the callers that opened the documents still open.
     QSet<QString> openers() const;
     // How many documents are open, all callers' together.

@@ -214,5 +214,6 @@ int main(int argc, char* argv[])
     // A console run has no windows to keep painting while it waits for the host.
     return endProgram(quillset::headless::runHeadless(
         QCoreApplication::arguments().mid(1), store, quillset::automation::obtainHostForConsole,
-        [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); }));
+        [] { return quillset::platform::installedPrintersWithin(kPrintSystemAnswers); },
+        quillset::automation::joinHostForConsole));
 }

@@ -118,9 +118,41 @@ void DbusHostApplication::SetRunChoices(const QString& units, bool replacePdfs,
     }
 }
 
-QStringList DbusHostApplication::takeWrittenFiles()
+bool DbusHostApplication::HoldPages(bool hold)
 {
-    return link_->takeWrittenFiles();
+    try {
+        call(QStringLiteral("HoldPages"), {hold});
+        return true;
+    } catch (const HostRefused&) {
+        return false;  // a host that cannot hold delivers each page as it is printed
+    }
+}
+
+HeldPagesOutcome DbusHostApplication::DeliverHeldPages()
+{
+    // Print calls wait for a printer that is slow to answer: so may the pages held.
+    const QVariantList outs =
+        call(QStringLiteral("DeliverHeldPages"), {}, kPrintTimeoutMs).arguments();
+    HeldPagesOutcome outcome;
+    const auto pairs = [&outs](int first, std::vector<std::pair<std::string, std::string>>& into) {
+        const QStringList sheets = outs.value(first).toStringList();
+        const QStringList texts = outs.value(first + 1).toStringList();
+        for (qsizetype i = 0; i < std::min(sheets.size(), texts.size()); ++i) {
+            into.emplace_back(sheets[i].toStdString(), texts[i].toStdString());
+        }
+    };
+    pairs(0, outcome.failures);
+    pairs(2, outcome.warnings);
+    return outcome;
+}
+
+std::vector<std::string> DbusHostApplication::TakeWrittenFiles()
+{
+    std::vector<std::string> files;
+    for (const QString& file : link_->takeWrittenFiles()) {
+        files.push_back(file.toStdString());
+    }
+    return files;
 }
 
 QString DbusHostApplication::PdfFolder()

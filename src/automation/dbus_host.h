@@ -26,6 +26,9 @@ public:
     void ActivePrinter(const std::string& printerName) override;
     void QuitDoc(const std::string& title) override;
     std::string loadFailureReason(const std::string& path) override;
+    std::vector<std::string> TakeWrittenFiles() override;
+    bool HoldPages(bool hold) override;
+    HeldPagesOutcome DeliverHeldPages() override;
 
     // Where the host's own printers write this caller's pages: a folder of its choosing, made if
     // need be (throws HostRefused with the reason when it cannot be), and the folder they use.
@@ -42,8 +45,6 @@ public:
     // A run's choices, each sent only where it differs from what a new caller has: units as
     // SetDrawingUnits takes them, replacing PDF sets, and a plot stamp. Throws HostRefused.
     void SetRunChoices(const QString& units, bool replacePdfs, const QString& stamp);
-    // The PDF files the host wrote for this caller since they were last taken.
-    QStringList takeWrittenFiles();
 
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},

@@ -118,4 +118,27 @@ std::shared_ptr<HostApplication> obtainHostForConsole()
     return attach(HostWaits::Blocked);
 }
 
+std::shared_ptr<HostApplication> joinHostForConsole()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return nullptr;
+    }
+    // Asked with a message of its own: the bus's interface object belongs to the main thread.
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
+        << QString(kHostServiceName));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return nullptr;
+    }
+    const QString owner = reply.arguments().constFirst().toString();
+    if (owner.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_shared<DbusHostApplication>(
+        std::make_shared<HostLink>(bus, owner, HostWaits::Blocked));
+}
+
 }  // namespace quillset::automation

@@ -21,5 +21,8 @@ QString hostProgram();
 std::shared_ptr<HostApplication> obtainHost();
 // The same for a console run, whose calls wait blocked.
 std::shared_ptr<HostApplication> obtainHostForConsole();
+// A further caller of the host a console run reached, from any thread: attaches to the host that
+// owns the name now and never starts one. Null when there is none.
+std::shared_ptr<HostApplication> joinHostForConsole();
 
 }  // namespace quillset::automation

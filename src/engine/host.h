@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The drawing application's automation objects as the print run sees them. Every reference
@@ -68,6 +69,13 @@ public:
     virtual std::vector<std::string> TakePrintWarnings() { return {}; }
 };
 
+// What became of the pages a caller held once they were delivered, by the name of the sheet
+// each was printed from, in the order they were printed.
+struct HeldPagesOutcome {
+    std::vector<std::pair<std::string, std::string>> failures;  // a sheet, and why it did not print
+    std::vector<std::pair<std::string, std::string>> warnings;  // a sheet, and what it left out
+};
+
 class HostApplication {
 public:
     virtual ~HostApplication() = default;
@@ -84,6 +92,16 @@ public:
     // Why the last open of path loaded nothing, when the host said so; empty otherwise. Asks
     // the host nothing: the reason came with the open call.
     virtual std::string loadFailureReason(const std::string& /*path*/) { return {}; }
+    // The files the host's own printers wrote for this caller since this was last asked (its
+    // PDF files), where the host says so; a host that does not says nothing.
+    virtual std::vector<std::string> TakeWrittenFiles() { return {}; }
+    // Whether the pages this caller prints are drawn and then held, not delivered, until it asks
+    // with DeliverHeldPages: one of several runs printing a list side by side delivers each
+    // drawing's pages in the list's order. False where the host cannot hold them. While it
+    // holds, what a page left out is told by DeliverHeldPages, not by TakePrintWarnings.
+    virtual bool HoldPages(bool /*hold*/) { return false; }
+    // Delivers the pages held, in the order printed, and says what became of them.
+    virtual HeldPagesOutcome DeliverHeldPages() { return {}; }
 };
 
 // Attaches to the running host or starts one; yields null when neither works.

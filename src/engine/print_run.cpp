@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/print_run_share.h"
 #include "engine/print_run_texts.h"
 #include "engine/sheet_failures.h"
 #include "engine/sheet_setup.h"
@@ -19,17 +20,27 @@ const std::string kNotRunningReason = "Orvanta is not running";
 
 class PrintRun {
 public:
-    explicit PrintRun(const PrintRunServices& services) : s_(services) {}
+    // A run over the whole list, or, with a share, over the entries its claim gives.
+    explicit PrintRun(const PrintRunServices& services, RunShare share = {})
+        : s_(services), share_(std::move(share))
+    {}
 
     RunEnd execute();
+    // Hands over what the summary says, for a run that is part of a larger one.
+    ShareEnd takeShareEnd(RunEnd end) { return {end, std::move(failures_), std::move(warned_)}; }
 
 private:
-    FileResult handleFile(const std::string& path);
+    bool shared() const { return static_cast<bool>(share_.claim); }
+    bool takes(std::int16_t index) const { return !shared() || share_.claim(index); }
+    FileResult handleFile(std::int16_t index);
     std::shared_ptr<HostDocument> load(const std::string& path);
     void handleLoadedDocument(FileResult& result);
     void printAllSheets(FileResult& result);
+    void walkSheets(FileResult& result, SheetFailures& failures);
+    // The pages the host held for this drawing, delivered in its turn.
+    void deliverHeldPages(FileResult& result, SheetFailures& failures);
     void rewindToFirstSheet();
-    void record(const std::string& path);
+    void record(const FileResult& result);
     void closeRecordedDocuments();
     void finishFile(FileResult result);
     void reportInterrupted(std::int16_t from, std::int16_t n, const std::string& reason = {});
@@ -44,10 +55,14 @@ private:
     }
 
     const PrintRunServices& s_;
+    RunShare share_;
+    bool holding_ = false;                 // the host holds the pages until they are delivered
+    std::vector<std::string> heldSheets_;  // of the pages held now
     std::shared_ptr<HostApplication> host_;
     // OpenedTitles: the titles of the documents to close at the end, in the order recorded.
     std::vector<std::string> openedTitles_;
-    std::vector<std::string> openedPaths_;  // the file each title was opened from
+    std::vector<std::string> openedPaths_;     // the file each title was opened from
+    std::vector<std::int16_t> openedIndexes_;  // and its place in the list
     float progress_ = 0.0f;
     std::int32_t loadErrors_ = 0;            // handed to every silent open; set to 0 once per run
     std::vector<std::string> chosenSheets_;  // of the file in hand; empty for every sheet
@@ -72,6 +87,13 @@ RunEnd PrintRun::execute()
     } catch (const HostFailure&) {
         host_ = nullptr;
     }
+    if (host_ && shared()) {
+        try {
+            holding_ = host_->HoldPages(true);
+        } catch (const HostFailure&) {
+            holding_ = false;  // a host gone is noticed at the first file
+        }
+    }
     openedTitles_.reserve(static_cast<std::size_t>(n) + 1);
 
     std::int16_t i = 0;
@@ -85,8 +107,11 @@ RunEnd PrintRun::execute()
             if (stopRequested()) {
                 break;
             }
+            if (!takes(i)) {
+                continue;
+            }
             chosenSheets_ = s_.printList.chosenSheets(i);
-            finishFile(handleFile(s_.printList.entry(i)));
+            finishFile(handleFile(i));
         }
         closeRecordedDocuments();
     } catch (const HostGone&) {
@@ -100,24 +125,28 @@ RunEnd PrintRun::execute()
     }
     host_.reset();
     reportInterrupted(i, n);
-    if (s_.observer) {
+    if (s_.observer && !shared()) {
         s_.observer->runEnded();
     }
     if (stopped_ && s_.stopBetweenSheets) {
         // The user asked to end: what was done is closed, and nothing more is said.
         return RunEnd::Stopped;
     }
-    reportFailures();
+    if (!shared()) {
+        reportFailures();
+    }
     return RunEnd::Finished;
 }
 
-FileResult PrintRun::handleFile(const std::string& path)
+FileResult PrintRun::handleFile(std::int16_t index)
 {
+    const std::string path = s_.printList.entry(index);
     status(texts::kLoadingFile);
     s_.progress.setItemText(path);
 
     FileResult result;  // Interrupted until the file's outcome is known
     result.path = path;
+    result.index = index;
     doc_.reset();
     try {
         doc_ = load(path);
@@ -136,6 +165,9 @@ FileResult PrintRun::handleFile(const std::string& path)
     } else {
         handleLoadedDocument(result);
         doc_.reset();
+    }
+    if (host_) {
+        result.written = host_->TakeWrittenFiles();
     }
     status("");
     s_.progress.setItemText("");
@@ -172,7 +204,7 @@ void PrintRun::handleLoadedDocument(FileResult& result)
                 result.outcome = FileOutcome::PrintFailed;
             }
         }
-        record(result.path);
+        record(result);
     } catch (const HostRefused& e) {
         sheet_.reset();
         status(texts::kErrorPrintingFile);
@@ -181,7 +213,7 @@ void PrintRun::handleLoadedDocument(FileResult& result)
             result.outcome = FileOutcome::PrintFailed;
             result.reason = e.what();
             try {
-                record(result.path);
+                record(result);
             } catch (const HostRefused& titleRefused) {
                 result.reason += std::string("; it could not be closed: ") + titleRefused.what();
             }
@@ -194,6 +226,55 @@ void PrintRun::handleLoadedDocument(FileResult& result)
 
 void PrintRun::printAllSheets(FileResult& result)
 {
+    // What failed is said however the walk ends: a refusal that ends it, or a stop.
+    SheetFailures failures;
+    const auto sayFailures = [&] {
+        if (!failures.empty()) {
+            result.reason += (result.reason.empty() ? "" : "; ") + failures.text();
+        }
+    };
+    try {
+        walkSheets(result, failures);
+    } catch (const HostRefused&) {
+        deliverHeldPages(result, failures);
+        sayFailures();
+        throw;
+    }
+    deliverHeldPages(result, failures);
+    sayFailures();
+}
+
+void PrintRun::deliverHeldPages(FileResult& result, SheetFailures& failures)
+{
+    if (heldSheets_.empty()) {
+        return;
+    }
+    const std::vector<std::string> held = std::move(heldSheets_);
+    heldSheets_.clear();
+    if (share_.waitTurn) {
+        share_.waitTurn(result.index);
+    }
+    HeldPagesOutcome outcome;
+    try {
+        outcome = host_->DeliverHeldPages();
+    } catch (const HostGone&) {
+        throw;
+    } catch (const HostRefused& e) {
+        for (const std::string& sheet : held) {
+            outcome.failures.emplace_back(sheet, e.what());
+        }
+    }
+    for (const auto& [sheet, why] : outcome.failures) {
+        failures.add(sheet, why);
+        --result.sheetsPrinted;
+    }
+    for (const auto& [sheet, warning] : outcome.warnings) {
+        result.warnings.push_back("sheet " + sheet + ": " + warning);
+    }
+}
+
+void PrintRun::walkSheets(FileResult& result, SheetFailures& failures)
+{
     rewindToFirstSheet();
 
     sheet_ = doc_->GetCurrentSheet();
@@ -203,18 +284,6 @@ void PrintRun::printAllSheets(FileResult& result)
     std::string currentName = sheet_->GetName();
     std::string previousName;
     std::int16_t ordinal = 0;
-    SheetFailures failures;
-    // What failed is said however the walk ends: a refusal that ends it, or a stop.
-    struct SayFailures {
-        FileResult& result;
-        const SheetFailures& failures;
-        ~SayFailures()
-        {
-            if (!failures.empty()) {
-                result.reason += (result.reason.empty() ? "" : "; ") + failures.text();
-            }
-        }
-    } sayFailures{result, failures};
     while (currentName != previousName) {
         if (ordinal > 0 && s_.stopBetweenSheets && stopRequested()) {
             result.reason =
@@ -244,6 +313,9 @@ void PrintRun::printAllSheets(FileResult& result)
                 } else {
                     doc_->PrintOut2(ordinal, ordinal, s_.copies, false, "", scale_, false, "");
                     ++result.sheetsPrinted;
+                    if (holding_) {
+                        heldSheets_.push_back(currentName);
+                    }
                 }
                 for (const std::string& warning : doc_->TakePrintWarnings()) {
                     result.warnings.push_back("sheet " + currentName + ": " + warning);
@@ -266,10 +338,11 @@ void PrintRun::rewindToFirstSheet()
     sheet_ = quillset::rewindToFirstSheet(*doc_);
 }
 
-void PrintRun::record(const std::string& path)
+void PrintRun::record(const FileResult& result)
 {
     openedTitles_.push_back(doc_->GetTitle());
-    openedPaths_.push_back(path);
+    openedPaths_.push_back(result.path);
+    openedIndexes_.push_back(result.index);
 }
 
 void PrintRun::closeRecordedDocuments()
@@ -277,10 +350,15 @@ void PrintRun::closeRecordedDocuments()
     for (std::size_t j = 0; j < openedTitles_.size(); ++j) {
         try {
             host_->QuitDoc(openedTitles_[j]);
+            const std::vector<std::string> written = host_->TakeWrittenFiles();
+            if (s_.observer) {
+                s_.observer->documentClosed(openedIndexes_[j], written);
+            }
         } catch (const HostNotWritten& e) {
             // Printed, but what was printed is lost: the file failed after all.
             FileResult lost;
             lost.path = openedPaths_[j];
+            lost.index = openedIndexes_[j];
             lost.outcome = FileOutcome::PrintFailed;
             lost.reason = e.what();
             lost.revised = true;
@@ -313,8 +391,12 @@ void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n, const std::s
         return;
     }
     for (std::int16_t i = from; i < n; ++i) {
+        if (!takes(i)) {
+            continue;
+        }
         FileResult notReached;
         notReached.path = s_.printList.entry(i);
+        notReached.index = i;
         notReached.reason = reason;
         s_.observer->fileFinished(notReached);
     }
@@ -325,24 +407,8 @@ void PrintRun::reportFailures()
     if (failures_.empty() && warned_.empty()) {
         return;
     }
-    std::string message;
-    if (!failures_.empty()) {
-        message = texts::kSummaryHeading;
-        for (const FileResult& failure : failures_) {
-            message += "\n" + failure.path + ": " + failureText(failure);
-        }
-    }
-    if (!warned_.empty()) {
-        message += (message.empty() ? "" : "\n\n") + std::string(texts::kWarningsHeading);
-        for (const FileResult& warned : warned_) {
-            message += "\n" + warned.path + ": " + warningsText(warned);
-        }
-    }
-    if (const std::string closing = s_.summaryClosing ? s_.summaryClosing() : std::string();
-        !closing.empty()) {
-        message += "\n\n" + closing;
-    }
-    s_.messages.showMessage(message);
+    s_.messages.showMessage(runSummaryText(
+        failures_, warned_, s_.summaryClosing ? s_.summaryClosing() : std::string()));
 }
 
 void PrintRun::advanceProgress()
@@ -357,6 +423,42 @@ RunEnd RunPrintJob(const PrintRunServices& services)
 {
     PrintRun run(services);
     return run.execute();
+}
+
+ShareEnd RunPrintShare(const PrintRunServices& services, const RunShare& share)
+{
+    RunShare taken = share;
+    if (!taken.claim) {
+        taken.claim = [](std::int16_t) { return true; };
+    }
+    PrintRun run(services, std::move(taken));
+    const RunEnd end = run.execute();
+    return run.takeShareEnd(end);
+}
+
+std::string runSummaryText(const std::vector<FileResult>& failures,
+                           const std::vector<FileResult>& warned, const std::string& closing)
+{
+    if (failures.empty() && warned.empty()) {
+        return {};
+    }
+    std::string message;
+    if (!failures.empty()) {
+        message = texts::kSummaryHeading;
+        for (const FileResult& failure : failures) {
+            message += "\n" + failure.path + ": " + failureText(failure);
+        }
+    }
+    if (!warned.empty()) {
+        message += (message.empty() ? "" : "\n\n") + std::string(texts::kWarningsHeading);
+        for (const FileResult& file : warned) {
+            message += "\n" + file.path + ": " + warningsText(file);
+        }
+    }
+    if (!closing.empty()) {
+        message += "\n\n" + closing;
+    }
+    return message;
 }
 
 std::string failureText(const FileResult& result)

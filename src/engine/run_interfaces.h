@@ -69,6 +69,7 @@ struct SheetPlan {
 
 struct FileResult {
     std::string path;
+    std::int16_t index = -1;  // its place in the list
     FileOutcome outcome = FileOutcome::Interrupted;
     int sheetsPrinted = 0;
     std::string reason;  // why it failed; empty for a file that printed or was skipped
@@ -81,6 +82,8 @@ struct FileResult {
     std::vector<SheetPlan> plans;
     // The sheets the run was told not to print, by name, in order.
     std::vector<std::string> sheetsLeftOut;
+    // The files the host wrote for its pages while it was handled (the PDF printers').
+    std::vector<std::string> written;
 };
 
 // Hears of every file as the run finishes it, for callers that report more than the summary.
@@ -88,6 +91,11 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
     virtual void fileFinished(const FileResult& result) = 0;
+    // A document the run recorded was closed at its end, the index-th of the list; written: the
+    // files its closing wrote (a PDF set binds its pages then). A document whose closing lost
+    // what it printed is a revised fileFinished instead.
+    virtual void documentClosed(std::int16_t /*index*/, const std::vector<std::string>& /*written*/)
+    {}
     // Every file is done and every document closed (its PDF set written): said before any
     // summary, which waits for the user.
     virtual void runEnded() {}

@@ -169,11 +169,11 @@ void ConsoleReport::fileFinished(const FileResult& result)
         warnings << QString::fromStdString(warning);
     }
     // A drawing whose set failed as the run closed wrote nothing, nor did one the run did not
-    // reach: the sets other drawings wrote meanwhile stay for the closing line.
-    const QStringList written =
-        takeWrittenFiles_ && !result.revised && result.outcome != FileOutcome::Interrupted
-            ? takeWrittenFiles_()
-            : QStringList();
+    // reach: the sets other drawings wrote as they closed are on the closing line.
+    QStringList written;
+    for (const std::string& file : result.written) {
+        written << QString::fromStdString(file);
+    }
     QStringList leftOut;
     for (const std::string& sheet : result.sheetsLeftOut) {
         leftOut << QString::fromStdString(sheet);
@@ -218,11 +218,17 @@ void ConsoleReport::planned(const QString& path, const FileResult& result)
                    {QStringLiteral("plan"), plans}});
 }
 
+void ConsoleReport::documentClosed(std::int16_t, const std::vector<std::string>& written)
+{
+    for (const std::string& file : written) {
+        closingFiles_ << QString::fromStdString(file);
+    }
+}
+
 void ConsoleReport::closingFilesWritten()
 {
-    const QStringList files = takeWrittenFiles_ ? takeWrittenFiles_() : QStringList();
-    if (!files.isEmpty()) {
-        writeReportLine(QString(), "pdf-sets", 0, QString(), files);
+    if (!closingFiles_.isEmpty()) {
+        writeReportLine(QString(), "pdf-sets", 0, QString(), closingFiles_);
     }
 }
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <functional>
-
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/print_run.h"
 #include "engine/run_interfaces.h"
@@ -42,18 +43,13 @@ public:
     QString summaryLine(RunEnd end) const;
     bool anyFailed() const { return failed_ > 0; }
     bool anyLeftOut() const { return leftOut_ > 0; }
-    // Where to ask for the PDF files the host wrote since the last file ended: each file's
-    // report line names those of its pages.
-    void setWrittenFiles(std::function<QStringList()> takeWrittenFiles)
-    {
-        takeWrittenFiles_ = std::move(takeWrittenFiles);
-    }
+    void documentClosed(std::int16_t index, const std::vector<std::string>& written) override;
     // The files written as the documents closed (PDF sets), named in a line of their own.
     void closingFilesWritten();
     // Where this run's sheets went: how many printed, and the PDF printers' folder.
     QString whereLine(const QString& pdfFolder) const;
     bool reportFailed() const { return reportFailed_; }
-    // Whether the console could not be written, its reader gone.
+    // Whether the console could not be written, its reader gone; asked from any thread.
     bool outputLost() const { return outputLost_; }
 
 private:
@@ -69,7 +65,7 @@ private:
     QString counter() const;
 
     int fileCount_;
-    std::function<QStringList()> takeWrittenFiles_;
+    QStringList closingFiles_;
     int sheetsPrinted_ = 0;
     bool quiet_;
     std::FILE* out_;
@@ -81,7 +77,7 @@ private:
     QString itemName_;
     QFile report_;
     bool reportFailed_ = false;
-    bool outputLost_ = false;
+    std::atomic<bool> outputLost_ = false;
     int printed_ = 0;
     int notDrawings_ = 0;
     int failed_ = 0;

@@ -165,6 +165,17 @@ std::variant<HeadlessOptions, UsageError> parseHeadlessOptions(const QStringList
                                       .arg(kMaxCopies)};
             }
             options.copies = *copies;
+        } else if (name == QStringLiteral("--jobs")) {
+            const std::optional<QString> text = value();
+            bool isNumber = false;
+            const int jobs = text ? text->toInt(&isNumber) : 0;
+            if (!isNumber || jobs < 1 || jobs > kMaxJobs) {
+                return UsageError{QStringLiteral("--jobs %1: the number of runs at once must be "
+                                                 "a whole number from 1 to %2")
+                                      .arg(text.value_or(QString()))
+                                      .arg(kMaxJobs)};
+            }
+            options.jobs = jobs;
         } else if (name == QStringLiteral("--stamp")) {
             const std::optional<QString> stamp = value();
             if (!stamp) {
@@ -257,6 +268,9 @@ QString headlessUsage()
         "    --pdf-dir DIR           the PDF printers write this run's files into DIR, also\n"
         "                            through a host that is already running\n"
         "    --copies N              print N copies of every page (1 to 999)\n"
+        "    --jobs N                print N drawings at once, each its own run of the host;\n"
+        "                            the console and the report still go in list order\n"
+        "                            (default: the number of processor cores)\n"
         "    --stamp TEMPLATE        print TEMPLATE small in a corner of every page, with\n"
         "                            {file}, {sheet}, {date}, {time}, {printer}, {scale} and\n"
         "                            {user} filled in; '' for none\n"

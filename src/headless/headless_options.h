@@ -35,7 +35,12 @@ struct HeadlessOptions {
     std::optional<int> copies;
     // The plot stamp of this run's pages; unset keeps the stored one, empty has none.
     std::optional<QString> stamp;
+    // How many drawings print at once; unset: as many as the processor has cores.
+    std::optional<int> jobs;
 };
+
+// The most runs of the host one print may start at once.
+inline constexpr int kMaxJobs = 32;
 
 struct UsageError {
     QString message;

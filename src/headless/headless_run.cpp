@@ -2,10 +2,12 @@
 #include "headless_run.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include "automation/dbus_host.h"
+#include "engine/parallel_print_run.h"
 #include "engine/print_run.h"
 #include "engine/printer_names.h"
 #include "headless/console_report.h"
@@ -144,7 +147,8 @@ int usageError(const QString& message)
 }  // namespace
 
 int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
-                const std::function<std::optional<QStringList>()>& installedPrinters)
+                const std::function<std::optional<QStringList>()>& installedPrinters,
+                const HostObtainer& joinHost)
 {
     auto parsed = parseHeadlessOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -207,12 +211,15 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     }
     const PathList list(paths->files);
 
-    // This run's PDF files go where it says, whichever host it reaches, and it says where.
+    // This run's PDF files go where it says, whichever host it reaches, and it says where. Each
+    // of the runs at once is a caller of its own, told the same; they are told one at a time.
+    std::mutex choosing;
     QString pdfFolder;
     QString folderRefused;
     QString choicesRefused;
-    const HostObtainer obtain = [&]() -> std::shared_ptr<HostApplication> {
-        std::shared_ptr<HostApplication> app = obtainHost();
+    const auto tellRunChoices =
+        [&](std::shared_ptr<HostApplication> app) -> std::shared_ptr<HostApplication> {
+        const std::lock_guard lock(choosing);
         const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app);
         if (dbus) {
             try {
@@ -220,7 +227,6 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                     dbus->SetPdfFolder(QFileInfo(options.pdfDir).absoluteFilePath());
                 }
                 pdfFolder = dbus->PdfFolder();
-                console.setWrittenFiles([dbus] { return dbus->takeWrittenFiles(); });
             } catch (const HostRefused& refused) {
                 folderRefused = QString::fromStdString(refused.what());
                 return nullptr;
@@ -234,6 +240,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         }
         return app;
     };
+    const HostObtainer obtain = [&] { return tellRunChoices(obtainHost()); };
+    const HostObtainer join = [&]() -> std::shared_ptr<HostApplication> {
+        std::shared_ptr<HostApplication> app = joinHost();
+        return app ? tellRunChoices(std::move(app)) : nullptr;
+    };
     installInterruptHandlers();
     PrintRunServices run{list, console, settings, console, obtain, &console, [&console] {
                              return interruptions > 0 || console.outputLost();
@@ -246,9 +257,11 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     }
     run.sheets = SheetFilter(std::move(sheetPatterns));
     console.setDryRun(options.dryRun);
-    const RunEnd end = RunPrintJob(run);
+    // As many at once as this process may use cores, unless told: the host keeps at least as
+    // many renderers.
+    const int jobs = joinHost ? options.jobs.value_or(QThread::idealThreadCount()) : 1;
+    const RunEnd end = RunPrintJobs(run, jobs, join);
     console.closingFilesWritten();
-    console.setWrittenFiles({});
     if (!folderRefused.isEmpty()) {
         return usageError(QStringLiteral("--pdf-dir %1: %2").arg(options.pdfDir, folderRefused));
     }

@@ -24,7 +24,10 @@ enum ExitStatus : int {
 // never written) and the overrides of the arguments; returns the exit status. A printer the
 // settings name that installedPrinters does not list ends the run before the first file; when
 // it lists nothing (the print system did not answer in time) the names are not checked.
+// joinHost gives each further run of --jobs a caller of its own of the host obtainHost reached;
+// without it the drawings print one at a time.
 int runHeadless(const QStringList& arguments, SettingsStore& store, const HostObtainer& obtainHost,
-                const std::function<std::optional<QStringList>()>& installedPrinters);
+                const std::function<std::optional<QStringList>()>& installedPrinters,
+                const HostObtainer& joinHost = {});
 
 }  // namespace quillset::headless

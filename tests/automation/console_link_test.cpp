@@ -65,9 +65,9 @@ TEST_F(ConsoleLinkTest, TheHostsSignalsAndRefusalsComeWithTheReplies)
     EXPECT_FALSE(sheet->GetName().empty());
     EXPECT_FALSE(sheet->GetProperties().empty());
     doc->PrintOut2(1, 1, 1, false, "", 0.0, false, "");
-    const QStringList written = app->takeWrittenFiles();
+    const std::vector<std::string> written = app->TakeWrittenFiles();
     ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(written.front())) << written.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(written.front()))) << written.front();
 }
 
 // A host that cannot make the private folder for its socket takes no direct connections: the

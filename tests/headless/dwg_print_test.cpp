@@ -104,7 +104,10 @@ TEST_F(DwgPrint, ADwgPrintsItsLayoutsAsTheCadProgramsOwnDxfAndIsConvertedOnce)
     // Told by content: a DWG named otherwise is a DWG all the same.
     const QString renamed = copied(kDwgSamples + "/sample_AC1027.dwg", "plan-copy.bin");
     const QString dxf = copied(kCadProgramsDxf, "plan-cad.dxf");
-    EXPECT_EQ(print({"--printer", "all=PDF Set", "--report", reportPath(), dwg, renamed, dxf}), 0)
+    // One drawing at a time: the converter process of the first conversion stays for the next.
+    EXPECT_EQ(print({"--jobs", "1", "--printer", "all=PDF Set", "--report", reportPath(), dwg,
+                     renamed, dxf}),
+              0)
         << errors.toStdString();
     ASSERT_EQ(reportedAs("printed"), 3) << errors.toStdString();
     // The same layouts as the CAD program's DXF, with their ink, page by page.
@@ -199,6 +202,21 @@ TEST_F(DwgPrint, ADwgThatCannotBeConvertedIsRefusedWithWhatToDoAndTheBatchGoesOn
         }
         QFile::remove(reportPath());
     }
+}
+
+// A host that ends when idle waits for a caller whose only call is a long conversion: it has
+// nothing open yet, but it is there.
+TEST_F(DwgPrint, AHostThatEndsWhenIdleWaitsForAConversionInProgress)
+{
+    putNodeOnPath("read -r request; sleep 3; echo 'refused the test converter says no'");
+    startHostWith(binDir() + ":" + qEnvironmentVariable("PATH"),
+                  {"--exit-when-idle", "--idle-timeout", "1"});
+    const QString dwg = copied(kDwgSamples + "/sample_AC1027.dwg", "plan.dwg");
+    EXPECT_EQ(print({"--report", reportPath(), dwg}), 1) << errors.toStdString();
+    ASSERT_EQ(report().size(), 1);
+    EXPECT_EQ(report()[0].value("outcome"), "load-failed");
+    EXPECT_TRUE(report()[0].value("reason").toString().contains("the test converter says no"))
+        << report()[0].value("reason").toString().toStdString();
 }
 
 }  // namespace

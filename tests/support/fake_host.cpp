@@ -87,6 +87,9 @@ public:
              << "," << scale << "," << printToFile << "," << options << ","
              << spec_.sheets[spec_.currentSheet].name;
         host_->enter("PrintOut2", args.str());
+        if (host_->onPrint) {
+            host_->onPrint(title_, spec_.sheets[spec_.currentSheet].name);
+        }
         const std::vector<std::string>& told = spec_.sheets[spec_.currentSheet].warnings;
         warnings_.insert(warnings_.end(), told.begin(), told.end());
     }

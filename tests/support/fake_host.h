@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ public:
     };
     std::vector<Trigger> refuse;
     std::vector<Trigger> vanish;
+    // Told of every page printed: its document's title and its sheet's name.
+    std::function<void(const std::string& title, const std::string& sheet)> onPrint;
 
     std::int32_t DateCode() override;
     std::shared_ptr<HostDocument> OpenDocSilent(const std::string& path, std::int32_t mode,
