@@ -8,7 +8,8 @@
 // The drawings are generated: from 30 to 8,000 entities each (lines, circles, arcs, polylines
 // and texts on a few layers), about 2 KB to 560 KB. A second figure is what one small drawing
 // (the batch's smallest) costs within a run, and a third the same batch printing made of 72 of
-// LibreCAD's own library drawings, where librecad-data is installed.
+// LibreCAD's own library drawings, where librecad-data is installed, and that batch again with
+// everything started by the run, one drawing at a time and two at once.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -238,6 +239,46 @@ BENCHMARK(BM_QuillsetPrintLibraryBatch)
     ->UseRealTime()
     ->Iterations(5);
 
+// The library batch as a run from cron prints it: the run starts its own bus and host (and the
+// host its renderers) and ends them, its drawings printed so many at a time.
+void printLibraryStartingAll(benchmark::State& state, int jobs)
+{
+    const QStringList files = libraryBatch();
+    if (files.isEmpty()) {
+        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
+        return;
+    }
+    QTemporaryDir out;
+    QString why;
+    const quillset::bench::RunStart start{{"--jobs", QString::number(jobs)}, true};
+    for (auto _ : state) {
+        if (!quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), &why,
+                                                start)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+    countPerFile(state);
+}
+
+void BM_QuillsetLibraryStartingAllOneAtATime(benchmark::State& state)
+{
+    printLibraryStartingAll(state, 1);
+}
+BENCHMARK(BM_QuillsetLibraryStartingAllOneAtATime)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_QuillsetLibraryStartingAllTwoAtOnce(benchmark::State& state)
+{
+    printLibraryStartingAll(state, 2);
+}
+BENCHMARK(BM_QuillsetLibraryStartingAllTwoAtOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 // The peer: LibreCAD's console converter over the same files, one process for them all.
 void BM_LibreCadBatch(benchmark::State& state)
 {
@@ -266,8 +307,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25},
-                            {"BM_QuillsetPrintLibraryBatch", "BM_LibreCadLibraryBatch", 0.25}});
+    RatioReporter reporter(
+        {{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25},
+         {"BM_QuillsetPrintLibraryBatch", "BM_LibreCadLibraryBatch", 0.25},
+         {"BM_QuillsetLibraryStartingAllOneAtATime", "BM_LibreCadLibraryBatch", 0.31},
+         {"BM_QuillsetLibraryStartingAllTwoAtOnce", "BM_LibreCadLibraryBatch", 0.15}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

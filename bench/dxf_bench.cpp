@@ -12,20 +12,34 @@
 //   DxfEndToEnd      opening and printing, beside LibreCAD's console converter
 //                    (`librecad dxf2pdf`, printing model space) when it is installed
 //                    (scripts/install-deps.sh peers)
+//   DxfScaling       opening and printing drawings of 10,000 to 1,000,000 entities, per 10,000
+//   DxfPrintThroughHost  quillset --print on a session bus (run it under
+//                    scripts/with-test-services.sh), the host started by the run: the time, and
+//                    the peak memory of the host and of the renderer that read the file; ...Small
+//                    the same for a small drawing, whose host peak the large one's should match
+//                    (quillset and orvanta-host are beside the benchmark in build/bench/bin)
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cairo-pdf.h>
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "destinations/print_service.h"
@@ -33,6 +47,7 @@
 #include "in_process_printing.h"
 #include "librecad_peer.h"
 #include "model/drawing.h"
+#include "quillset_print.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -41,6 +56,9 @@ using quillset::bench::runLibreCadConverter;
 
 constexpr int kEntities = 200000;
 constexpr int kColumns = 500;
+// The drawings of the scaling figures hold a text in 64 entities, so that a million stay within
+// what a page may hold.
+constexpr int kScalingTextEvery = 64;
 constexpr double kCell = 4;  // drawing units a column or row
 // The layout: ANSI D paper, landscape, and a viewport over all of model space.
 constexpr double kPaperWidth = 863.6, kPaperHeight = 558.8;
@@ -49,9 +67,9 @@ enum class Kind { Line, Arc, Polyline, Text };
 
 // One entity in eight is a text, so that the layout's words stay within what a page may
 // hold (200,000 characters); the rest are lines, arcs and polylines in turn.
-Kind kindOf(int i)
+Kind kindOf(int i, int textEvery = 8)
 {
-    return i % 8 == 3 ? Kind::Text : static_cast<Kind>(i % 8 % 3);
+    return i % textEvery == 3 ? Kind::Text : static_cast<Kind>(i % textEvery % 3);
 }
 
 QPointF cellOf(int i)
@@ -64,9 +82,9 @@ double modelWidth()
     return kColumns * kCell;
 }
 
-double modelHeight()
+double modelHeight(int entities = kEntities)
 {
-    return std::ceil(double(kEntities) / kColumns) * kCell;
+    return std::ceil(double(entities) / kColumns) * kCell;
 }
 
 QByteArray pair(int code, const QByteArray& value)
@@ -81,10 +99,10 @@ QByteArray number(double value)
 
 // The drawing as ASCII DXF: the tables and objects a layout needs, model space, and the layout's
 // viewport in paper space.
-QByteArray generatedDrawing()
+QByteArray generatedDrawing(int entities = kEntities, int textEvery = 8)
 {
     QByteArray dxf;
-    dxf.reserve(40 << 20);
+    dxf.reserve(qsizetype(entities) * 200);
     dxf += pair(0, "SECTION") + pair(2, "HEADER") + pair(9, "$ACADVER") + pair(1, "AC1027") +
            pair(9, "$INSUNITS") + pair(70, "4") + pair(0, "ENDSEC");
     dxf += pair(0, "SECTION") + pair(2, "TABLES") + pair(0, "TABLE") + pair(2, "BLOCK_RECORD");
@@ -94,9 +112,9 @@ QByteArray generatedDrawing()
     dxf += pair(0, "LAYER") + pair(2, "WALLS") + pair(70, "0") + pair(62, "7");
     dxf += pair(0, "ENDTAB") + pair(0, "ENDSEC");
     dxf += pair(0, "SECTION") + pair(2, "ENTITIES");
-    for (int i = 0; i < kEntities; ++i) {
+    for (int i = 0; i < entities; ++i) {
         const QPointF at = cellOf(i);
-        switch (kindOf(i)) {
+        switch (kindOf(i, textEvery)) {
             case Kind::Line:
                 dxf += pair(0, "LINE") + pair(8, "WALLS") + pair(10, number(at.x())) +
                        pair(20, number(at.y())) + pair(11, number(at.x() + 3)) +
@@ -123,16 +141,16 @@ QByteArray generatedDrawing()
         }
     }
     // The layout's paper space: its overall viewport, then the one onto model space.
-    const double scale = (kPaperHeight - 40) / modelHeight();
+    const double scale = (kPaperHeight - 40) / modelHeight(entities);
     const auto viewport = [&](int id, double width, double height, double viewHeight) {
         return pair(0, "VIEWPORT") + pair(67, "1") + pair(8, "0") +
                pair(10, number(kPaperWidth / 2)) + pair(20, number(kPaperHeight / 2)) +
                pair(40, number(width)) + pair(41, number(height)) + pair(68, "1") +
                pair(69, QByteArray::number(id)) + pair(12, number(modelWidth() / 2)) +
-               pair(22, number(modelHeight() / 2)) + pair(45, number(viewHeight));
+               pair(22, number(modelHeight(entities) / 2)) + pair(45, number(viewHeight));
     };
     dxf += viewport(1, kPaperWidth, kPaperHeight, kPaperHeight);
-    dxf += viewport(2, modelWidth() * scale, modelHeight() * scale, modelHeight());
+    dxf += viewport(2, modelWidth() * scale, modelHeight(entities) * scale, modelHeight(entities));
     dxf += pair(0, "ENDSEC");
     dxf += pair(0, "SECTION") + pair(2, "OBJECTS");
     dxf += pair(0, "LAYOUT") + pair(5, "30") + pair(100, "AcDbPlotSettings") +
@@ -326,6 +344,166 @@ void BM_DxfEndToEnd(benchmark::State& state)
 }
 BENCHMARK(BM_DxfEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A generated drawing of this many entities, written once.
+const QString& scalingDrawingPath(int entities)
+{
+    static QTemporaryDir dir;
+    static std::map<int, QString> paths;
+    QString& path = paths[entities];
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("scaling-%1.dxf").arg(entities));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(generatedDrawing(entities, kScalingTextEvery)) < 0) {
+            qFatal("cannot write the generated drawing");
+        }
+    }
+    return path;
+}
+
+// Opening and printing drawings of 10,000 to 1,000,000 entities: the time per 10,000 entities
+// should not grow with the drawing.
+void BM_DxfScaling(benchmark::State& state)
+{
+    const int entities = static_cast<int>(state.range(0));
+    const QString path = scalingDrawingPath(entities);
+    QTemporaryDir dir;
+    orvanta::PrintService printer(dir.filePath(QStringLiteral("out")));
+    QString why;
+    for (auto _ : state) {
+        const orvanta::DrawingLoad load = orvanta::loadDrawing(path);
+        if (!load.drawing || !quillset::bench::printInProcess(
+                                 printer, QStringLiteral("PDF"), load.drawing->sheets.front(), 1,
+                                 QStringLiteral("scaling.dxf"), kAnsiD, &why)) {
+            state.SkipWithError(why.isEmpty() ? load.error.toUtf8().constData()
+                                              : why.toUtf8().constData());
+            return;
+        }
+    }
+    state.counters["per_10k_entities"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * entities / 10000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DxfScaling)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// The peak resident memory of a process, in bytes; 0 when it cannot be read.
+double peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+        }
+    }
+    return 0;
+}
+
+// The processes whose parent this one is.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        // pid (name) state ppid ...: the name may hold spaces, so fields are counted after it.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLongLong() == pid) {
+            children << entry.toLongLong();
+        }
+    }
+    return children;
+}
+
+// The host that owns the bus name now, 0 for none.
+qint64 hostOnTheBus()
+{
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+        QStringLiteral("Orvanta.Application"));
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// The whole path a user's run takes: quillset --print, a host it starts, a renderer that reads
+// the file and draws the layout, the page written to the PDF printer's folder. Besides the time,
+// the peak memory of the host and of its largest renderer, against the file's size.
+void BM_DxfPrintThroughHost(benchmark::State& state)
+{
+    const QString path = drawingPath();
+    QTemporaryDir out;
+    QString why;
+    double hostPeak = 0, rendererPeak = 0;
+    for (auto _ : state) {
+        // A fresh host each time, so that its peak is this run's.
+        if (const qint64 running = hostOnTheBus()) {
+            ::kill(static_cast<pid_t>(running), SIGTERM);
+            QElapsedTimer waited;
+            waited.start();
+            while (hostOnTheBus() != 0 && waited.elapsed() < 10000) {
+                QThread::msleep(20);
+            }
+        }
+        if (!quillset::bench::printWithQuillset({path}, QStringLiteral("PDF"), out.path(), &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+        state.PauseTiming();
+        const qint64 host = hostOnTheBus();
+        hostPeak = peakMemory(host);
+        rendererPeak = 0;
+        for (const qint64 renderer : childrenOf(host)) {
+            rendererPeak = std::max(rendererPeak, peakMemory(renderer));
+        }
+        state.ResumeTiming();
+    }
+    const double fileBytes = static_cast<double>(QFileInfo(path).size());
+    state.counters["file_MB"] = fileBytes / 1e6;
+    state.counters["host_peak_MB"] = hostPeak / 1e6;
+    state.counters["renderer_peak_MB"] = rendererPeak / 1e6;
+    state.counters["renderer_per_file"] = rendererPeak / fileBytes;
+}
+BENCHMARK(BM_DxfPrintThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same run with a small drawing: the host's peak beside the one above should not grow with
+// the file.
+void BM_DxfPrintThroughHostSmall(benchmark::State& state)
+{
+    const QString path = scalingDrawingPath(10000);
+    QTemporaryDir out;
+    QString why;
+    double hostPeak = 0;
+    for (auto _ : state) {
+        if (const qint64 running = hostOnTheBus()) {
+            ::kill(static_cast<pid_t>(running), SIGTERM);
+            QElapsedTimer waited;
+            waited.start();
+            while (hostOnTheBus() != 0 && waited.elapsed() < 10000) {
+                QThread::msleep(20);
+            }
+        }
+        if (!quillset::bench::printWithQuillset({path}, QStringLiteral("PDF"), out.path(), &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+        state.PauseTiming();
+        hostPeak = peakMemory(hostOnTheBus());
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+    state.counters["host_peak_MB"] = hostPeak / 1e6;
+}
+BENCHMARK(BM_DxfPrintThroughHostSmall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The peer: LibreCAD's console converter on the same file, once; it takes seconds.
 void BM_LibreCadDxf2Pdf(benchmark::State& state)
 {
@@ -344,7 +522,8 @@ int main(int argc, char** argv)
     RatioReporter reporter({{"BM_DxfOpen", "BM_DxfSplitPairs", 3.0},
                             {"BM_DxfPrintLayout", "BM_BareCairoPaths", 1.5},
                             {"BM_DxfPrintLayoutThroughRenderer", "BM_DxfPrintLayout", 1.1},
-                            {"BM_DxfEndToEnd", "BM_LibreCadDxf2Pdf", 0.05}});
+                            {"BM_DxfEndToEnd", "BM_LibreCadDxf2Pdf", 0.05},
+                            {"BM_DxfPrintThroughHost", "BM_LibreCadDxf2Pdf", 0.06}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -117,6 +117,49 @@ TEST_F(CallersTest, ACallersDocumentsCloseWhenItLeavesTheBus)
     EXPECT_EQ(title.type(), QDBusMessage::ErrorMessage);
 }
 
+// A caller that holds its pages gets them printed when it asks, when it closes their document
+// (its set binds them) and when it leaves; never lost.
+TEST_F(CallersTest, HeldPagesPrintWhenDeliveredClosedOrLeftAndNeverBefore)
+{
+    const auto call = [](QDBusConnection& caller, const QString& member,
+                         const QVariantList& arguments = {}) {
+        return caller.call(applicationCall(member, arguments), QDBus::Block, 30000);
+    };
+    ASSERT_EQ(call(first, "ActivePrinter", {"PDF"}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(call(first, "HoldPages", {true}).type(), QDBusMessage::ReplyMessage);
+    const QString mine = openDocument(first, kSample);
+    ASSERT_NE(mine, "/");
+    ASSERT_EQ(first.call(printOutCall(mine), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
+    const QDBusMessage delivered = call(first, "DeliverHeldPages");
+    ASSERT_EQ(delivered.type(), QDBusMessage::ReplyMessage)
+        << delivered.errorMessage().toStdString();
+    ASSERT_EQ(delivered.arguments().size(), 4);
+    EXPECT_TRUE(delivered.arguments()[0].toStringList().isEmpty());  // nothing failed
+    EXPECT_EQ(files().size(), 1);
+
+    // Its set takes the page held when the document closes.
+    ASSERT_EQ(call(second, "HoldPages", {true}).type(), QDBusMessage::ReplyMessage);
+    const QString theirs = openDocument(second, kSample);
+    ASSERT_EQ(second.call(printOutCall(theirs), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(files().size(), 1);
+    ASSERT_EQ(call(second, "QuitDoc", {"harbour-offices.orvdrw"}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(files().contains("harbour-offices.pdf")) << files().join(", ").toStdString();
+    EXPECT_EQ(fakes::pdfPageSizes(pdfDir() + "/harbour-offices.pdf").size(), 1);
+
+    // A page held by a caller that leaves prints as it goes.
+    ASSERT_EQ(first.call(printOutCall(mine), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(files().size(), 2);
+    first = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus("first");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files().size() == 3; }))
+        << files().join(", ").toStdString();
+}
+
 TEST_F(CallersTest, TwoCallersWithTheirOwnPrintersAndFoldersNeverMixTheirPages)
 {
     const QString singles = dir.filePath("singles");
