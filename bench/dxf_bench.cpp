@@ -244,6 +244,13 @@ void BM_DxfPrintLayout(benchmark::State& state)
             return;
         }
     }
+    // How large the page is: what its compression gave.
+    qint64 bytes = 0;
+    for (const QFileInfo& page :
+         QDir(dir.filePath(QStringLiteral("out"))).entryInfoList(QDir::Files)) {
+        bytes += page.size();
+    }
+    state.counters["page_MB"] = double(bytes) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_DxfPrintLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -285,6 +292,8 @@ void BM_BareCairoPaths(benchmark::State& state)
     int count = 0;
     const double pointsPerMm = 72 / 25.4;
     const double scale = (kPaperHeight - 40) / modelHeight() * pointsPerMm;
+    // cairo as it comes: compressing its streams itself.
+    ::unsetenv("CAIRO_DEBUG_PDF");
     for (auto _ : state) {
         cairo_surface_t* surface = cairo_pdf_surface_create(
             dir.filePath(QStringLiteral("%1.pdf").arg(++count)).toUtf8().constData(),

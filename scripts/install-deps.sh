@@ -14,7 +14,7 @@ packages=(
     cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libcairo2-dev libpango1.0-dev librsvg2-dev libqpdf-dev
-    zlib1g-dev libcups2-dev libdbus-1-dev libseccomp-dev
+    zlib1g-dev libdeflate-dev libcups2-dev libdbus-1-dev libseccomp-dev
     dbus dbus-bin dbus-daemon dbus-session-bus-common
     fonts-dejavu-core fonts-liberation2
     nodejs

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "render/pdf_compression.h"
 #include "render/text_painter.h"
 
 namespace orvanta {
@@ -106,6 +107,7 @@ bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSize
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
                     QByteArray* pdf, QString* why)
 {
+    leaveCairoStreamsUncompressed();
     QByteArray bytes;
     const std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
         cairo_pdf_surface_create_for_stream(appendTo, &bytes, frame.pagePt.width(),
@@ -120,7 +122,12 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
         drawn = false;
     }
     if (drawn) {
-        *pdf = std::move(bytes);
+        std::optional<QByteArray> compressed = compressStreams(bytes);
+        if (!compressed) {
+            *why = QStringLiteral("the page cannot be drawn: its PDF could not be compressed");
+            return false;
+        }
+        *pdf = std::move(*compressed);
     }
     return drawn;
 }

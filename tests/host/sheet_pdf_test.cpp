@@ -148,6 +148,11 @@ TEST(SheetPdfTest, TheSamplesPrintTheirFramesTitleBlocksAndWords)
             }
             EXPECT_TRUE(runTool(QStringLiteral("qpdf"), {"--check", path})
                             .contains(QStringLiteral("No syntax or stream encoding errors")));
+            // Its content is compressed: no drawing operator stands in the file as text.
+            QFile raw(path);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(QString::fromLatin1(raw.readAll())
+                             .contains(QRegularExpression(QStringLiteral(" Tf\\s|\\sBT\\s"))));
             // Fitted, the sheet's frame is drawn: ink near the middle of the page's left edge.
             if (c.setup.scale == 0.0) {
                 const QImage page = orvanta::testing::renderFirstPage(path, 20);

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "pdf_compression.h"
+
+#include <libdeflate.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace orvanta {
+namespace {
+
+// libdeflate's level 6 compresses cairo's content streams as small as zlib's default does, in
+// well under half its time; the lower levels save little more time and cost size.
+constexpr int kCompressionLevel = 4;
+// Streams smaller than this are left as they are: compressing them saves nothing worth a filter.
+constexpr size_t kSmallestCompressed = 256;
+
+struct CompressorRelease {
+    void operator()(libdeflate_compressor* compressor) const
+    {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// The data in zlib's format, which FlateDecode reads.
+std::shared_ptr<Buffer> deflated(libdeflate_compressor* compressor, const Buffer& data)
+{
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, data.getSize());
+    auto out = std::make_shared<Buffer>(bound);
+    const size_t size = libdeflate_zlib_compress(compressor, data.getBuffer(), data.getSize(),
+                                                 out->getBuffer(), bound);
+    if (size == 0) {
+        throw std::runtime_error("a stream could not be compressed");
+    }
+    auto exact = std::make_shared<Buffer>(size);
+    std::copy_n(out->getBuffer(), size, exact->getBuffer());
+    return exact;
+}
+
+}  // namespace
+
+void leaveCairoStreamsUncompressed()
+{
+    // cairo's PDF surface writes plain streams where this is set.
+    ::setenv("CAIRO_DEBUG_PDF", "1", 0);
+}
+
+std::optional<QByteArray> compressStreams(const QByteArray& pdf)
+{
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("page", pdf.constData(), static_cast<size_t>(pdf.size()));
+        const std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
+            libdeflate_alloc_compressor(kCompressionLevel));
+        if (!compressor) {
+            throw std::bad_alloc();
+        }
+        bool changed = false;
+        for (QPDFObjectHandle object : document.getAllObjects()) {
+            if (!object.isStream() || !object.getDict().getKey("/Filter").isNull() ||
+                !object.getDict().getKey("/DecodeParms").isNull()) {
+                continue;
+            }
+            const std::shared_ptr<Buffer> data = object.getRawStreamData();
+            if (data->getSize() < kSmallestCompressed) {
+                continue;
+            }
+            object.replaceStreamData(deflated(compressor.get(), *data),
+                                     QPDFObjectHandle::newName("/FlateDecode"),
+                                     QPDFObjectHandle::newNull());
+            changed = true;
+        }
+        if (!changed) {
+            return pdf;
+        }
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.setDeterministicID(true);
+        writer.write();
+        const std::unique_ptr<Buffer> written(writer.getBuffer());
+        return QByteArray(reinterpret_cast<const char*>(written->getBuffer()),
+                          static_cast<qsizetype>(written->getSize()));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace orvanta
