@@ -9,6 +9,8 @@
 //   DxfPrintLayout   printing the layout to a PDF file
 //   BareCairoPaths   its floor: a bare cairo program stroking the same paths and showing the
 //                    same texts into a PDF
+//   BarePathStream   what a content-stream writer of our own would cost for those paths:
+//                    formatted and compressed, without texts
 //   DxfEndToEnd      opening and printing, beside LibreCAD's console converter
 //                    (`librecad dxf2pdf`, printing model space) when it is installed
 //                    (scripts/install-deps.sh peers)
@@ -34,12 +36,14 @@
 #include <QThread>
 
 #include <cairo-pdf.h>
+#include <libdeflate.h>
 
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "destinations/print_service.h"
@@ -339,6 +343,76 @@ void BM_BareCairoPaths(benchmark::State& state)
 }
 BENCHMARK(BM_BareCairoPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a content-stream writer of our own would cost for the same paths, texts left out: each
+// path's operators in page points (arcs as the four curves cairo makes of them), numbers written
+// with two decimals by std::to_chars, the stream compressed by libdeflate at the level the pages
+// use. No PDF file around it: this is the floor such a writer could reach, to set beside
+// BareCairoPaths.
+void BM_BarePathStream(benchmark::State& state)
+{
+    const double pointsPerMm = 72 / 25.4;
+    const double scale = (kPaperHeight - 40) / modelHeight() * pointsPerMm;
+    const double left = 20 * pointsPerMm, top = (kPaperHeight - 20) * pointsPerMm;
+    std::string content;
+    std::vector<unsigned char> compressed;
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(4);
+    const auto put = [&content](double value) {
+        char digits[32];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+        content.append(digits, end.ptr);
+        content.push_back(' ');
+    };
+    const auto point = [&](double x, double y, const char* op) {
+        put(left + x * scale);
+        put(top - y * scale);
+        content += op;
+    };
+    for (auto _ : state) {
+        content.clear();
+        content += "0.7 w 0 0 0 RG\n";
+        for (int i = 0; i < kEntities; ++i) {
+            const QPointF at = cellOf(i);
+            switch (kindOf(i)) {
+                case Kind::Line:
+                    point(at.x(), at.y(), "m ");
+                    point(at.x() + 3, at.y() + 3, "l\n");
+                    break;
+                case Kind::Arc: {
+                    const double cx = at.x() + 2, cy = at.y() + 2, r = 1.5;
+                    point(cx + r, cy, "m ");
+                    for (int quarter = 0; quarter < 3; ++quarter) {
+                        const double a0 = quarter * M_PI / 2, a1 = a0 + M_PI / 2;
+                        const double k = 0.5522847498 * r;
+                        point(cx + r * std::cos(a0) - k * std::sin(a0),
+                              cy + r * std::sin(a0) + k * std::cos(a0), "");
+                        point(cx + r * std::cos(a1) + k * std::sin(a1),
+                              cy + r * std::sin(a1) - k * std::cos(a1), "");
+                        point(cx + r * std::cos(a1), cy + r * std::sin(a1), "c\n");
+                    }
+                    break;
+                }
+                case Kind::Polyline:
+                    point(at.x() + 0.5, at.y() + 0.5, "m ");
+                    point(at.x() + 3.5, at.y() + 0.5, "l ");
+                    point(at.x() + 3.5, at.y() + 3.5, "l ");
+                    point(at.x() + 0.5, at.y() + 3.5, "l h\n");
+                    break;
+                case Kind::Text:
+                    continue;
+            }
+        }
+        content += "S\n";
+        compressed.resize(libdeflate_zlib_compress_bound(compressor, content.size()));
+        const size_t size = libdeflate_zlib_compress(compressor, content.data(), content.size(),
+                                                     compressed.data(), compressed.size());
+        benchmark::DoNotOptimize(size);
+    }
+    libdeflate_free_compressor(compressor);
+    state.counters["stream_MB"] = double(content.size()) / 1e6;
+}
+BENCHMARK(BM_BarePathStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DxfEndToEnd(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -529,6 +603,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({{"BM_DxfOpen", "BM_DxfSplitPairs", 3.0},
+                            {"BM_BarePathStream", "BM_BareCairoPaths", 1.0},
                             {"BM_DxfPrintLayout", "BM_BareCairoPaths", 1.5},
                             {"BM_DxfPrintLayoutThroughRenderer", "BM_DxfPrintLayout", 1.1},
                             {"BM_DxfEndToEnd", "BM_LibreCadDxf2Pdf", 0.05},

@@ -39,6 +39,8 @@ constexpr int kBindAttempts = 2;
 // Calls one caller may have waiting behind its call in progress: far more than a print run
 // ever has, few enough that a caller sending without waiting for its answers costs little.
 constexpr std::size_t kMaxWaitingCalls = 1000;
+// Longer than any path a file system takes.
+constexpr qsizetype kMaxPathCharacters = 4096;
 // The drawn pages all callers together may hold for their list's order; past it, a caller's
 // pages go to their printers at once, out of that order, rather than the host holding more.
 constexpr qint64 kMaxHeldBytes = qint64(1) << 30;
@@ -157,6 +159,7 @@ const HostBusObject::Member HostBusObject::kMembers[] = {
     {"Orvanta.Application", "SetDrawingUnits", "s", "", &HostBusObject::setDrawingUnits},
     {"Orvanta.Application", "SetPdfReplace", "b", "", &HostBusObject::setPdfReplace},
     {"Orvanta.Application", "SetPlotStamp", "s", "", &HostBusObject::setPlotStamp},
+    {"Orvanta.Application", "SetRunFolders", "as", "", &HostBusObject::setRunFolders},
     {"Orvanta.Application", "HoldPages", "b", "", &HostBusObject::holdPages},
     {"Orvanta.Application", "DeliverHeldPages", "", "asasasas", nullptr,
      &HostBusObject::deliverHeldPages},
@@ -439,6 +442,7 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
     const QString caller = call.caller;
     const std::shared_ptr<CallerLine> line = call.request.line;
     const UnnamedUnits units = session_.caller(caller).units;
+    const QStringList runFolders = session_.caller(caller).runFolders;
     // A drawing that cannot be opened is said to the caller ahead of the null reference,
     // without another call.
     const auto failed = [path, caller, line, done](const QString& why) {
@@ -448,17 +452,21 @@ void HostBusObject::open(const Call& call, std::function<void(int number)> done)
     };
     // The file a renderer reads: the drawing itself, or the DXF its DWG was converted to;
     // refused says that the renderer refused to read it.
-    const auto read = [this, path, units, caller, failed, done](const QString& source,
-                                                                std::function<void()> refused) {
+    const auto read = [this, path, units, runFolders, caller, failed, done](
+                          const QString& source, std::function<void()> refused) {
         const quint64 key = renderers_.newKey();
+        // Read beneath the run's folders where it is in one of them, else beneath its own.
+        const QStringList readable =
+            runFolders.contains(QFileInfo(source).absolutePath()) ? runFolders : QStringList();
         renderers_.load(
-            {key, source, units}, QFileInfo(path).fileName(),
-            [this, key, path, source, units, caller, failed, done, refused](
+            {key, source, units, readable}, QFileInfo(path).fileName(),
+            [this, key, path, source, units, readable, caller, failed, done, refused](
                 std::optional<jobs::LoadedReply> loaded, const jobs::JobFailure& failure) {
                 QString why = failure.words;
                 int number = 0;
                 if (loaded) {
-                    number = session_.adopt(loaded->drawing, {key, source, loaded->stamp, units},
+                    number = session_.adopt(loaded->drawing,
+                                            {key, source, loaded->stamp, units, readable},
                                             QFileInfo(path).fileName(), caller, &why);
                 }
                 if (number == 0) {
@@ -590,6 +598,25 @@ HostBusObject::Outcome HostBusObject::setDrawingUnits(const Call& call)
 HostBusObject::Outcome HostBusObject::setPdfReplace(const Call& call)
 {
     session_.caller(call.caller).replacesPdfFiles = call.args[0].toBool();
+    return {};
+}
+
+HostBusObject::Outcome HostBusObject::setRunFolders(const Call& call)
+{
+    const QStringList folders = call.args[0].toStringList();
+    if (folders.size() > jobs::kMaxReadableFolders) {
+        return {{},
+                QStringLiteral("a run names at most %1 folders").arg(jobs::kMaxReadableFolders)};
+    }
+    QStringList clean;
+    for (const QString& folder : folders) {
+        if (!QDir::isAbsolutePath(folder) || folder.size() > kMaxPathCharacters) {
+            return {{}, QStringLiteral("a run's folders are absolute paths")};
+        }
+        clean << QDir::cleanPath(folder);
+    }
+    clean.removeDuplicates();
+    session_.caller(call.caller).runFolders = clean;
     return {};
 }
 

@@ -129,6 +129,7 @@ private:
     Outcome setPdfReplace(const Call& call);
     Outcome setPlotStamp(const Call& call);
     Outcome holdPages(const Call& call);
+    Outcome setRunFolders(const Call& call);
     void deliverHeldPages(const Call& call, Done done);
     // Hands the caller's held pages to their printers, in order; what becomes of them is kept
     // for it to ask, and the files they went into are told on line, where it still has one.

@@ -104,7 +104,9 @@ std::optional<QByteArray> renderPdfPage(const Sheet& sheet, const QString& docum
                   [&](cairo_t* cr, QString* failure) {
                       return drawSheet(cr, sheet, documentTitle, failure, warnings);
                   },
-                  &pdf, why);
+                  &pdf, why,
+                  sheet.artwork && sheet.artwork->drawsMuch() ? PageStreams::CompressedAfter
+                                                              : PageStreams::CompressedByCairo);
     if (!written) {
         return std::nullopt;
     }

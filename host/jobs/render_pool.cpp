@@ -44,11 +44,12 @@ constexpr int kFirstRestartMs = 100;
 constexpr int kStartTries = 5;
 constexpr qint64 kRetryAfterGivingUpMs = 60000;
 
-// Where a renderer reading this drawing may read: the folder it is named in. Asked of the path
-// alone, never of the disk, on the bus's thread.
-QStringList drawingFolders(const QString& path)
+// Where a renderer reading this drawing may read: the folders the request names (its run's),
+// else the folder it is named in. Asked of the path alone, never of the disk, on the bus's
+// thread.
+QStringList drawingFolders(const QString& path, const QStringList& readable)
 {
-    return {QFileInfo(path).absolutePath()};
+    return readable.isEmpty() ? QStringList{QFileInfo(path).absolutePath()} : readable;
 }
 
 // The folders as the file system knows them, device and inode: a folder removed and made again
@@ -751,7 +752,7 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
              done(loaded, loaded ? JobFailure{} : brokenAnswer(task));
              return loaded.has_value();
          },
-         drawingFolders(request.path)});
+         drawingFolders(request.path, request.readable)});
 }
 
 // What a job whose answer is a page hands on: the PDF and its warnings, or why there is none.
@@ -784,7 +785,8 @@ void RenderPool::draw(const DrawRequest& request, const QString& sheetName, Page
 {
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
     submit({Kind::Draw, encode(request), request.document.key, task,
-            pageAnswer(task, std::move(done)), drawingFolders(request.document.path)});
+            pageAnswer(task, std::move(done)),
+            drawingFolders(request.document.path, request.document.readable)});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)

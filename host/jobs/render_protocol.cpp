@@ -138,6 +138,29 @@ UnnamedUnits unitsOf(Reader& reader)
     return static_cast<UnnamedUnits>(units);
 }
 
+void writeFolders(Writer& writer, const QStringList& folders)
+{
+    const QStringList kept = folders.mid(0, kMaxReadableFolders);
+    writer.u32(static_cast<quint32>(kept.size()));
+    for (const QString& folder : kept) {
+        writer.text(folder);
+    }
+}
+
+QStringList readFolders(Reader& reader)
+{
+    const quint32 count = reader.u32();
+    if (count > static_cast<quint32>(kMaxReadableFolders)) {
+        reader.spoil();
+        return {};
+    }
+    QStringList folders;
+    for (quint32 i = 0; i < count; ++i) {
+        folders << reader.text();
+    }
+    return folders;
+}
+
 bool isPdf(const QByteArray& bytes)
 {
     return bytes.startsWith("%PDF-");
@@ -199,25 +222,29 @@ QByteArray frame(Kind kind, quint32 job, const QByteArray& payload)
 
 QByteArray encode(const LoadRequest& request)
 {
-    return Writer().u64(request.key).text(request.path).u16(toU16(request.units)).take();
+    Writer writer;
+    writer.u64(request.key).text(request.path).u16(toU16(request.units));
+    writeFolders(writer, request.readable);
+    return writer.take();
 }
 
 QByteArray encode(const DrawRequest& request)
 {
-    return Writer()
-        .u64(request.document.key)
+    Writer writer;
+    writer.u64(request.document.key)
         .text(request.document.path)
         .stamp(request.document.stamp)
-        .u16(toU16(request.document.units))
-        .i32(request.sheet)
+        .u16(toU16(request.document.units));
+    writeFolders(writer, request.document.readable);
+    writer.i32(request.sheet)
         .text(request.documentTitle)
         .i32(static_cast<qint32>(request.setup.paperCode))
         .i32(static_cast<qint32>(request.setup.orientationCode))
         .f64(request.setup.scale)
         .f64(request.setup.userPaperMm.width())
         .f64(request.setup.userPaperMm.height())
-        .text(request.stamp)
-        .take();
+        .text(request.stamp);
+    return writer.take();
 }
 
 QByteArray encode(const BindRequest& request)
@@ -275,6 +302,7 @@ std::optional<LoadRequest> decodeLoadRequest(const QByteArray& payload)
     request.key = reader.u64();
     request.path = reader.text();
     request.units = unitsOf(reader);
+    request.readable = readFolders(reader);
     return ifWhole(reader, request);
 }
 
@@ -286,6 +314,7 @@ std::optional<DrawRequest> decodeDrawRequest(const QByteArray& payload)
     request.document.path = reader.text();
     request.document.stamp = reader.stamp();
     request.document.units = unitsOf(reader);
+    request.document.readable = readFolders(reader);
     request.sheet = reader.i32();
     request.documentTitle = reader.text();
     PageSetup& setup = request.setup;

@@ -21,7 +21,9 @@
 namespace orvanta::jobs {
 
 inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
-inline constexpr quint16 kProtocolVersion = 4;
+inline constexpr quint16 kProtocolVersion = 5;
+// The most folders one renderer may be bound to read beneath.
+inline constexpr int kMaxReadableFolders = 256;
 inline constexpr int kHeaderBytes = 16;
 // A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
 inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;
@@ -61,12 +63,16 @@ struct DocumentRef {
     QString path;
     FileStamp stamp;
     UnnamedUnits units = UnnamedUnits::ByDrawing;
+    // The folders a renderer reading it may read beneath, its own among them: those of the
+    // run it is printed in, so that one renderer reads the run's drawings; empty for its own.
+    QStringList readable{};
 };
 
 struct LoadRequest {
     quint64 key = 0;
     QString path;
     UnnamedUnits units = UnnamedUnits::ByDrawing;
+    QStringList readable{};  // as DocumentRef's
 };
 struct DrawRequest {
     DocumentRef document;

@@ -238,19 +238,21 @@ void RenderWorker::startCpuBudget()
     ::setrlimit(RLIMIT_CPU, &limit);
 }
 
-void RenderWorker::aboutToRead(const QString& path)
+void RenderWorker::aboutToRead(const QString& path, const QStringList& readable)
 {
     if (beforeFirstDrawing_) {
         const auto before = std::move(beforeFirstDrawing_);
         beforeFirstDrawing_ = nullptr;
-        before(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
+        before(path.isEmpty()       ? QStringList{QString()}
+               : readable.isEmpty() ? QStringList{QFileInfo(path).absolutePath()}
+                                    : readable);
     }
 }
 
 void RenderWorker::load(quint32 job, const LoadRequest& request)
 {
     startCpuBudget();
-    aboutToRead(request.path);
+    aboutToRead(request.path, request.readable);
     // Holds every opening while the file a test names exists, so that a test can show the host
     // answering other callers meanwhile; a line on the error output tells the test that an
     // opening has reached a renderer.
@@ -329,7 +331,7 @@ void RenderWorker::trimCache()
 void RenderWorker::draw(quint32 job, const DrawRequest& request)
 {
     startCpuBudget();
-    aboutToRead(request.document.path);
+    aboutToRead(request.document.path, request.document.readable);
     QString why;
     const std::shared_ptr<const Drawing> drawing = drawingOf(request.document, &why);
     if (!drawing) {

@@ -25,7 +25,7 @@ public:
     // Called with the folder of the first drawing this renderer reads, before it reads it (empty
     // where its first job reads no drawing): a renderer started for no folder confines its
     // reading to that one then.
-    void setBeforeFirstDrawing(std::function<void(const QString& folder)> before)
+    void setBeforeFirstDrawing(std::function<void(const QStringList& folders)> before)
     {
         beforeFirstDrawing_ = std::move(before);
     }
@@ -44,7 +44,8 @@ private:
     void keep(quint64 key, std::shared_ptr<const Drawing> drawing);
     void trimCache();
     // The drawing at path is about to be read.
-    void aboutToRead(const QString& path);
+    // The first drawing's folders bind what it reads: those the request names, else its own.
+    void aboutToRead(const QString& path, const QStringList& readable = {});
     // From here on the job may use this much more processor time.
     void startCpuBudget();
 
@@ -52,7 +53,7 @@ private:
     qint64 cacheBytes_;
     int cpuSecondsPerJob_;
     std::list<std::pair<quint64, std::shared_ptr<const Drawing>>> drawings_;  // most recent first
-    std::function<void(const QString& folder)> beforeFirstDrawing_;
+    std::function<void(const QStringList& folders)> beforeFirstDrawing_;
 };
 
 // The status of a file as a renderer saw it; nullopt with the reason when it cannot be seen.

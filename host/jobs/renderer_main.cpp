@@ -161,9 +161,13 @@ int main(int argc, char* argv[])
         // Started ahead of any drawing: its reading is confined to the first drawing's folder,
         // which the host gives it only jobs in from then on.
         const std::string scratchFolder = scratch != nullptr ? scratch : "/nonexistent";
-        worker.setBeforeFirstDrawing([scratchFolder](const QString& folder) {
+        worker.setBeforeFirstDrawing([scratchFolder](const QStringList& folders) {
+            std::vector<std::string> readable;
+            for (const QString& folder : folders) {
+                readable.push_back(QFile::encodeName(folder).toStdString());
+            }
             std::string problem;
-            if (!confineReads(scratchFolder, {QFile::encodeName(folder).toStdString()}, &problem)) {
+            if (!confineReads(scratchFolder, readable, &problem)) {
                 std::fprintf(stderr, "orvanta-render: reading not confined: %s\n", problem.c_str());
             }
         });

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "render/pdf_compression.h"
 #include "render/text_painter.h"
@@ -105,13 +106,17 @@ bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSize
 }
 
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
-                    QByteArray* pdf, QString* why)
+                    QByteArray* pdf, QString* why, PageStreams streams)
 {
-    leaveCairoStreamsUncompressed();
     QByteArray bytes;
+    std::optional<UncompressedCairoStreams> uncompressed;
+    if (streams == PageStreams::CompressedAfter) {
+        uncompressed.emplace();
+    }
     const std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
         cairo_pdf_surface_create_for_stream(appendTo, &bytes, frame.pagePt.width(),
                                             frame.pagePt.height()));
+    uncompressed.reset();
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                    frame.title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "orvanta-host");
@@ -121,13 +126,16 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
         *why = cairoFailure(cairo_surface_status(surface.get()));
         drawn = false;
     }
-    if (drawn) {
+    if (drawn && streams == PageStreams::CompressedAfter) {
         std::optional<QByteArray> compressed = compressStreams(bytes);
         if (!compressed) {
             *why = QStringLiteral("the page cannot be drawn: its PDF could not be compressed");
             return false;
         }
-        *pdf = std::move(*compressed);
+        bytes = std::move(*compressed);
+    }
+    if (drawn) {
+        *pdf = std::move(bytes);
     }
     return drawn;
 }

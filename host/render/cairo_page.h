@@ -26,9 +26,14 @@ using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
 bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
                    const SheetDrawing& draw, QString* why);
 
+// Who compresses a page's streams: cairo as it writes them, or libdeflate once cairo is done
+// (pdf_compression.h), for pages that draw much.
+enum class PageStreams { CompressedByCairo, CompressedAfter };
+
 // Writes a one-page PDF with cairo, drawn as drawCairoPage draws it, titled by the frame.
 bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDrawing& draw,
-                    QByteArray* pdf, QString* why);
+                    QByteArray* pdf, QString* why,
+                    PageStreams streams = PageStreams::CompressedByCairo);
 
 // The width, in the context's current units, of a line that prints widthMm wide on paper; no
 // less than a hairline.

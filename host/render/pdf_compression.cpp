@@ -45,10 +45,15 @@ std::shared_ptr<Buffer> deflated(libdeflate_compressor* compressor, const Buffer
 
 }  // namespace
 
-void leaveCairoStreamsUncompressed()
+// cairo's PDF surface writes plain streams where this is set when it is made.
+UncompressedCairoStreams::UncompressedCairoStreams()
 {
-    // cairo's PDF surface writes plain streams where this is set.
-    ::setenv("CAIRO_DEBUG_PDF", "1", 0);
+    ::setenv("CAIRO_DEBUG_PDF", "1", 1);
+}
+
+UncompressedCairoStreams::~UncompressedCairoStreams()
+{
+    ::unsetenv("CAIRO_DEBUG_PDF");
 }
 
 std::optional<QByteArray> compressStreams(const QByteArray& pdf)

@@ -7,12 +7,19 @@
 
 namespace orvanta {
 
-// Pages are drawn by cairo with their streams left uncompressed and compressed afterwards with
-// libdeflate, which does in a fraction of the time what cairo's own zlib compression did: on a
-// page of a large drawing that compression was a third of the page's cost. Call before the
-// first page is drawn; a cairo that does not know the switch compresses as before, and
-// compressStreams then finds nothing to do.
-void leaveCairoStreamsUncompressed();
+// While it lives, the cairo PDF surfaces made leave their streams uncompressed, for
+// compressStreams to compress with libdeflate: on a page of a large drawing that does in a
+// fraction of the time what cairo's own zlib compression did, a third of the page's cost; on a
+// small page the extra pass costs more than it saves. A cairo that does not know the switch
+// compresses as before, and compressStreams then finds nothing to do. The switch is the
+// process's environment: for one thread at a time, as a renderer draws.
+class UncompressedCairoStreams {
+public:
+    UncompressedCairoStreams();
+    ~UncompressedCairoStreams();
+    UncompressedCairoStreams(const UncompressedCairoStreams&) = delete;
+    UncompressedCairoStreams& operator=(const UncompressedCairoStreams&) = delete;
+};
 
 // The PDF with every stream that has no filter compressed (deflate, as PDF's FlateDecode reads
 // it), and nothing else changed; nullopt when it cannot be read.

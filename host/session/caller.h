@@ -56,9 +56,13 @@ struct Caller {
     UnnamedUnits units = UnnamedUnits::ByDrawing;  // of the drawings it opens that name none
     bool replacesPdfFiles = false;  // its PDF sets replace files of their names, not beside them
     QString plotStamp;              // the stamp its pages carry, fields unfilled; empty for none
-    bool busy = false;              // one of its calls is in progress
-    bool left = false;              // it went while a call of its was in progress
-    std::deque<Request> waiting;    // its calls behind the one in progress, in order
+    // The folders of the drawings its run prints, as it told them: a drawing in one of them is
+    // read by a renderer that may read beneath them all, so that moving from folder to folder
+    // does not start a renderer each time.
+    QStringList runFolders;
+    bool busy = false;            // one of its calls is in progress
+    bool left = false;            // it went while a call of its was in progress
+    std::deque<Request> waiting;  // its calls behind the one in progress, in order
     // Whether its pages wait, drawn, until it asks for them to be delivered: a caller that is
     // one of several printing a list side by side delivers each drawing's pages in list order.
     bool holdsPages = false;

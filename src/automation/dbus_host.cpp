@@ -118,6 +118,16 @@ void DbusHostApplication::SetRunChoices(const QString& units, bool replacePdfs,
     }
 }
 
+bool DbusHostApplication::SetRunFolders(const QStringList& folders)
+{
+    try {
+        call(QStringLiteral("SetRunFolders"), {folders});
+        return true;
+    } catch (const HostRefused&) {
+        return false;
+    }
+}
+
 bool DbusHostApplication::HoldPages(bool hold)
 {
     try {

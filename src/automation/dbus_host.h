@@ -45,6 +45,10 @@ public:
     // A run's choices, each sent only where it differs from what a new caller has: units as
     // SetDrawingUnits takes them, replacing PDF sets, and a plot stamp. Throws HostRefused.
     void SetRunChoices(const QString& units, bool replacePdfs, const QString& stamp);
+    // The folders of the drawings this caller's run prints: the host's renderers read the run's
+    // drawings beneath them all. False where the host does not take them (too many, or a host
+    // that does not know them): each drawing is then read beneath its own folder.
+    bool SetRunFolders(const QStringList& folders);
 
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},

@@ -214,6 +214,13 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     // This run's PDF files go where it says, whichever host it reaches, and it says where. Each
     // of the runs at once is a caller of its own, told the same; they are told one at a time.
     std::mutex choosing;
+    // Where the run's drawings are, so that one renderer reads them all; past what the host
+    // takes, each drawing is read beneath its own folder.
+    QStringList runFolders;
+    for (const QString& file : paths->files) {
+        runFolders << QFileInfo(file).absolutePath();
+    }
+    runFolders.removeDuplicates();
     QString pdfFolder;
     QString folderRefused;
     QString choicesRefused;
@@ -237,6 +244,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
                 choicesRefused = QString::fromStdString(refused.what());
                 return nullptr;
             }
+            dbus->SetRunFolders(runFolders);
         }
         return app;
     };

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -477,6 +478,61 @@ TEST_F(RendererTest, ARendererCanNeitherConnectNorRunProgramsNorTouchFilesBeyond
         EXPECT_EQ(openAndPrint(bus, bracket).toStdString(), c.why);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("escaped")));
+}
+
+// The renderers of a process: those whose parent it is.
+QSet<qint64> renderersOf(qint64 host)
+{
+    QSet<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            // pid (name) state ppid: the name may hold spaces.
+            if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == host) {
+                children << entry.toLongLong();
+            }
+        }
+    }
+    return children;
+}
+
+// A run that names its drawings' folders has them read by the renderers it has, however many
+// folders: none is ended to make way for the next folder, and each still reads nothing else.
+// Drawings beyond the folders named get renderers of their own.
+TEST_F(RendererTest, ARunsDrawingsInManyFoldersAreReadByTheRenderersThereAre)
+{
+    QStringList folders;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(name)));
+        ASSERT_TRUE(QFile::copy(kBracket, dir.filePath(name) + "/bracket.drw"));
+        folders << dir.filePath(name);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TEST_RENDERER_ESCAPE", "read:Bracket");
+    startHost({}, {}, environment);
+    QDBusConnection run = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "run");
+    ASSERT_EQ(run.call(applicationCall("SetRunFolders", {folders}), QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    const std::string held = "the sandbox held: read was refused (Permission denied)";
+    EXPECT_EQ(openAndPrint(run, folders[0] + "/bracket.drw").toStdString(), held);
+    const QSet<qint64> renderers = renderersOf(host.processId());
+    EXPECT_FALSE(renderers.isEmpty());
+    for (const QString& folder : folders.mid(1)) {
+        EXPECT_EQ(openAndPrint(run, folder + "/bracket.drw").toStdString(), held);
+    }
+    EXPECT_EQ(renderersOf(host.processId()), renderers);
+
+    // Beyond them, each folder binds a renderer of its own: past those there are, one is ended.
+    const int rendererCount = static_cast<int>(renderers.size());
+    for (int i = 0; i <= rendererCount; ++i) {
+        const QString beyond = dir.filePath(QStringLiteral("beyond-%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(beyond));
+        ASSERT_TRUE(QFile::copy(kBracket, beyond + "/bracket.drw"));
+        EXPECT_EQ(openAndPrint(run, beyond + "/bracket.drw").toStdString(), held);
+    }
+    EXPECT_NE(renderersOf(host.processId()), renderers);
+    QDBusConnection::disconnectFromBus("run");
 }
 
 TEST_F(RendererTest, AHostKilledOutrightLeavesNothingBehindTheNextOne)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -333,8 +334,6 @@ QByteArray outline(const QList<QStringList>& variables, QSizeF size, bool loose 
     return dxf(pairs);
 }
 
-}  // namespace
-
 // The unit of model space: named by $INSUNITS wherever the header puts it, else as the caller
 // chose, else $MEASUREMENT's, else what the limits and the extents say. Each sheet keeps 5 mm of
 // paper around the drawing.
@@ -508,3 +507,35 @@ TEST_F(DxfDrawingTest, UndecodableTextWhereNothingDrawsIsPassedOver)
         EXPECT_FALSE(loadDrawing(write("words.dxf", file(version, "GOOD", "BAD\x81\xff"))).drawing);
     }
 }
+
+// A drawing of many entities has its page compressed after cairo, a small one by cairo: both
+// come out compressed, readable and drawn.
+TEST_F(DxfDrawingTest, PagesLargeAndSmallComeOutCompressed)
+{
+    for (const int lines : {10, 12000}) {
+        SCOPED_TRACE(lines);
+        QStringList pairs = kHeader;
+        pairs << QStringList{"0", "SECTION", "2", "ENTITIES"};
+        for (int i = 0; i < lines; ++i) {
+            const QString x = QString::number(i % 100 * 3), y = QString::number(i / 100 * 3);
+            pairs << QStringList{"0",  "LINE", "8",  "0",      "10", x,
+                                 "20", y,      "11", x + ".5", "21", y + ".5"};
+        }
+        pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+        const DrawingLoad load = loadDrawing(write("lines.dxf", dxf(pairs)));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        QString why;
+        const std::optional<QByteArray> pdf =
+            renderPdfPage(load.drawing->sheets.front(), "lines.dxf",
+                          {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why);
+        ASSERT_TRUE(pdf) << why.toStdString();
+        // No path operator stands in the file as text.
+        EXPECT_FALSE(QString::fromLatin1(*pdf).contains(QRegularExpression(" l\\s"))) << lines;
+        const QString path = write("lines.pdf", *pdf);
+        EXPECT_TRUE(
+            runTool("qpdf", {"--check", path}).contains("No syntax or stream encoding errors"));
+        EXPECT_GT(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(path, 30)), 0);
+    }
+}
+
+}  // namespace

@@ -17,6 +17,9 @@
 namespace orvanta {
 namespace {
 
+// Model space holding this many entities makes a page that writes much.
+constexpr qsizetype kManyEntities = 10000;
+
 class DxfArtwork : public SheetArtwork {
 public:
     DxfArtwork(std::shared_ptr<const dxf::Model> model, QString layoutBlock, DxfView view)
@@ -27,6 +30,7 @@ public:
     {
         return paintDxfSheet(cr, *model_, layoutBlock_, view_, why, warnings);
     }
+    bool drawsMuch() const override { return model_->modelSpace.size() >= kManyEntities; }
 
 private:
     std::shared_ptr<const dxf::Model> model_;
