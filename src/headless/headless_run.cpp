@@ -216,11 +216,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     std::mutex choosing;
     // Where the run's drawings are, so that one renderer reads them all; past what the host
     // takes, each drawing is read beneath its own folder.
-    QStringList runFolders;
-    for (const QString& file : paths->files) {
-        runFolders << QFileInfo(file).absolutePath();
-    }
-    runFolders.removeDuplicates();
+    const QStringList runFolders = platform::foldersOf(paths->files);
     QString pdfFolder;
     QString folderRefused;
     QString choicesRefused;

@@ -105,4 +105,14 @@ std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recur
     return std::move(walk.result);
 }
 
+QStringList foldersOf(const QStringList& files)
+{
+    QStringList folders;
+    for (const QString& file : files) {
+        folders << QFileInfo(file).absolutePath();
+    }
+    folders.removeDuplicates();
+    return folders;
+}
+
 }  // namespace quillset::platform

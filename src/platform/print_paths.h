@@ -26,4 +26,8 @@ struct PrintPaths {
 std::optional<PrintPaths> collectPrintPaths(const QStringList& paths, bool recursive,
                                             int maxEntries, QString* why);
 
+// The folders the files are in, each once, in the order first met: what a run tells the host so
+// that its renderers read beneath them all.
+QStringList foldersOf(const QStringList& files);
+
 }  // namespace quillset::platform

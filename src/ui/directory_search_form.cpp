@@ -816,8 +816,14 @@ void DirectorySearchForm::SubmitPrintJob_Click()
     const QString units = settingsPanel()->unitsText();
     const bool replacePdfs = settingsPanel()->replacesPdfFiles();
     const QString stamp = settingsPanel()->stampText();
-    const HostObtainer obtain = [this, &pdfFolder, units, replacePdfs,
-                                 stamp]() -> std::shared_ptr<HostApplication> {
+    QStringList files;
+    for (std::int16_t i = 0; i < entries.count(); ++i) {
+        files << QString::fromStdString(entries.entry(i));
+    }
+    // Where the run's drawings are, so that the host's renderers read them all.
+    const QStringList runFolders = platform::foldersOf(files);
+    const HostObtainer obtain = [this, &pdfFolder, units, replacePdfs, stamp,
+                                 runFolders]() -> std::shared_ptr<HostApplication> {
         std::shared_ptr<HostApplication> app = services_.obtainHost();
         if (const auto dbus = std::dynamic_pointer_cast<automation::DbusHostApplication>(app)) {
             try {
@@ -833,6 +839,7 @@ void DirectorySearchForm::SubmitPrintJob_Click()
                     QStringLiteral("The host cannot take the options chosen: %1")
                         .arg(QString::fromStdString(refused.what())));
             }
+            dbus->SetRunFolders(runFolders);
         }
         return app;
     };

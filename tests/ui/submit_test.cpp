@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -150,6 +151,11 @@ TEST_F(Submit, PrintsTheCollectedDrawingsEndToEnd)
     const QByteArray calls = trace.readAll();
     EXPECT_TRUE(calls.contains(R"("args":[1,1,1,false,"",1.1,false,""],"member":"PrintOut2")"));
     EXPECT_EQ(calls.count("\"member\":\"QuitDoc\""), 2);
+    // The drawings' folder, told once, so that one renderer reads them both.
+    EXPECT_TRUE(calls.contains(QStringLiteral(R"("args":[["%1"]],"member":"SetRunFolders")")
+                                   .arg(QFileInfo(drawing("mounting-bracket.DRW")).absolutePath())
+                                   .toUtf8()))
+        << calls.toStdString();
 }
 
 TEST_F(Submit, PrintsEveryLayoutOfADxfDrawing)
