@@ -517,36 +517,48 @@ qint64 hostOnTheBus()
     return pid.isValid() ? pid.value() : 0;
 }
 
+// Prints the file with quillset --print through a host it starts afresh, so that the host's
+// peak is this run's: false with the reason where it failed.
+bool printThroughFreshHost(const QString& path, const QString& folder, QString* why)
+{
+    if (const qint64 running = hostOnTheBus()) {
+        ::kill(static_cast<pid_t>(running), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        while (hostOnTheBus() != 0 && waited.elapsed() < 10000) {
+            QThread::msleep(20);
+        }
+    }
+    return quillset::bench::printWithQuillset({path}, QStringLiteral("PDF"), folder, why);
+}
+
+// The peak memory of the host on the bus and of its largest renderer, in bytes.
+void peaksOfTheHost(double* hostPeak, double* rendererPeak)
+{
+    const qint64 host = hostOnTheBus();
+    *hostPeak = peakMemory(host);
+    *rendererPeak = 0;
+    for (const qint64 renderer : childrenOf(host)) {
+        *rendererPeak = std::max(*rendererPeak, peakMemory(renderer));
+    }
+}
+
 // The whole path a user's run takes: quillset --print, a host it starts, a renderer that reads
 // the file and draws the layout, the page written to the PDF printer's folder. Besides the time,
-// the peak memory of the host and of its largest renderer, against the file's size.
-void BM_DxfPrintThroughHost(benchmark::State& state)
+// the peak memory of the host and of its largest renderer, against the file's size; with a
+// small drawing, the host's peak should be the same.
+void printThroughHost(benchmark::State& state, const QString& path)
 {
-    const QString path = drawingPath();
     QTemporaryDir out;
     QString why;
     double hostPeak = 0, rendererPeak = 0;
     for (auto _ : state) {
-        // A fresh host each time, so that its peak is this run's.
-        if (const qint64 running = hostOnTheBus()) {
-            ::kill(static_cast<pid_t>(running), SIGTERM);
-            QElapsedTimer waited;
-            waited.start();
-            while (hostOnTheBus() != 0 && waited.elapsed() < 10000) {
-                QThread::msleep(20);
-            }
-        }
-        if (!quillset::bench::printWithQuillset({path}, QStringLiteral("PDF"), out.path(), &why)) {
+        if (!printThroughFreshHost(path, out.path(), &why)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
         state.PauseTiming();
-        const qint64 host = hostOnTheBus();
-        hostPeak = peakMemory(host);
-        rendererPeak = 0;
-        for (const qint64 renderer : childrenOf(host)) {
-            rendererPeak = std::max(rendererPeak, peakMemory(renderer));
-        }
+        peaksOfTheHost(&hostPeak, &rendererPeak);
         state.ResumeTiming();
     }
     const double fileBytes = static_cast<double>(QFileInfo(path).size());
@@ -555,35 +567,16 @@ void BM_DxfPrintThroughHost(benchmark::State& state)
     state.counters["renderer_peak_MB"] = rendererPeak / 1e6;
     state.counters["renderer_per_file"] = rendererPeak / fileBytes;
 }
+
+void BM_DxfPrintThroughHost(benchmark::State& state)
+{
+    printThroughHost(state, drawingPath());
+}
 BENCHMARK(BM_DxfPrintThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same run with a small drawing: the host's peak beside the one above should not grow with
-// the file.
 void BM_DxfPrintThroughHostSmall(benchmark::State& state)
 {
-    const QString path = scalingDrawingPath(10000);
-    QTemporaryDir out;
-    QString why;
-    double hostPeak = 0;
-    for (auto _ : state) {
-        if (const qint64 running = hostOnTheBus()) {
-            ::kill(static_cast<pid_t>(running), SIGTERM);
-            QElapsedTimer waited;
-            waited.start();
-            while (hostOnTheBus() != 0 && waited.elapsed() < 10000) {
-                QThread::msleep(20);
-            }
-        }
-        if (!quillset::bench::printWithQuillset({path}, QStringLiteral("PDF"), out.path(), &why)) {
-            state.SkipWithError(why.toUtf8().constData());
-            return;
-        }
-        state.PauseTiming();
-        hostPeak = peakMemory(hostOnTheBus());
-        state.ResumeTiming();
-    }
-    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
-    state.counters["host_peak_MB"] = hostPeak / 1e6;
+    printThroughHost(state, scalingDrawingPath(10000));
 }
 BENCHMARK(BM_DxfPrintThroughHostSmall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <algorithm>
+#include <csignal>
 
 #include "support/host_process.h"
 
@@ -88,6 +91,16 @@ protected:
         EXPECT_TRUE(quillset.waitForFinished(60000));
         errors = QString::fromUtf8(quillset.readAllStandardError());
         return quillset.exitCode();
+    }
+
+    // Runs quillset --print, and interrupts it with Ctrl+C once its report has a line: its
+    // exit status.
+    int printInterrupted(const QStringList& arguments)
+    {
+        start(QStringList{"--print", "--report", reportPath()} + arguments, environment());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !report().isEmpty(); }, 30000));
+        ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
+        return finish();
     }
 
     int print(const QStringList& arguments)

@@ -324,11 +324,8 @@ TEST_F(HeadlessPrint, AnInterruptFinishesTheFileClosesItsDocumentsAndExits130)
     for (int i = 0; i < 40; ++i) {
         files << kExamples + "/harbour-offices.orvdrw";
     }
-    start(QStringList{"--print", "--printer", "all=PDF Set", "--report", reportPath()} + files,
-          environment());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().isEmpty(); }, 30000));
-    ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
-    EXPECT_EQ(finish(), 130) << errors.toStdString();
+    EXPECT_EQ(printInterrupted(QStringList{"--printer", "all=PDF Set"} + files), 130)
+        << errors.toStdString();
 
     // A line a file, and last the PDF sets the printed drawings wrote as they were closed;
     // the files not reached wrote nothing.

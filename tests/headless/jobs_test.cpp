@@ -112,13 +112,8 @@ TEST_F(PrintJobs, AnInterruptEndsBothRunsAfterTheirFilesAndClosesEveryDocument)
         ASSERT_TRUE(QFile::copy(kExamples + "/harbour-offices.orvdrw", file));
         files << file;
     }
-    start(QStringList{"--print", "--jobs", "2", "--printer", "all=PDF Set", "--report",
-                      reportPath()} +
-              files,
-          environment());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().isEmpty(); }, 30000));
-    ::kill(static_cast<pid_t>(quillset.processId()), SIGINT);
-    EXPECT_EQ(finish(), 130) << errors.toStdString();
+    EXPECT_EQ(printInterrupted(QStringList{"--jobs", "2", "--printer", "all=PDF Set"} + files), 130)
+        << errors.toStdString();
 
     // A line a file in list order, the printed ones first, and last the sets they bound.
     const QList<QJsonObject> lines = report();
