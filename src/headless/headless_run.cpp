@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -263,7 +264,8 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
     console.setDryRun(options.dryRun);
     // As many at once as this process may use cores, unless told: the host keeps at least as
     // many renderers.
-    const int jobs = joinHost ? options.jobs.value_or(QThread::idealThreadCount()) : 1;
+    const int jobs =
+        joinHost ? options.jobs.value_or(std::min(QThread::idealThreadCount(), kMaxJobs)) : 1;
     const RunEnd end = RunPrintJobs(run, jobs, join);
     console.closingFilesWritten();
     if (!folderRefused.isEmpty()) {
