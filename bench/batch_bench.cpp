@@ -9,7 +9,8 @@
 // and texts on a few layers), about 2 KB to 560 KB. A second figure is what one small drawing
 // (the batch's smallest) costs within a run, and a third the same batch printing made of 72 of
 // LibreCAD's own library drawings, where librecad-data is installed, and that batch again with
-// everything started by the run, one drawing at a time and two at once.
+// everything started by the run, one drawing at a time and two at once; last six heavy drawings
+// one and two at a time (unpinned: the second figure needs the second core).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -119,6 +120,23 @@ const QTemporaryDir& smallBatch()
             QFile file(made.filePath(QStringLiteral("small-%1.dxf").arg(i, 2, 10, QChar('0'))));
             file.open(QIODevice::WriteOnly);
             file.write(small);
+        }
+        return made;
+    }();
+    return folder;
+}
+
+// Six heavy drawings of 60,000 entities each (about 4 MB), where the drawing, not the run,
+// is the cost: what a second run at once gains.
+const QTemporaryDir& heavyBatch()
+{
+    static const QTemporaryDir folder = [] {
+        QTemporaryDir made;
+        const QByteArray heavy = drawing(60000);
+        for (int i = 0; i < 6; ++i) {
+            QFile file(made.filePath(QStringLiteral("heavy-%1.dxf").arg(i)));
+            file.open(QIODevice::WriteOnly);
+            file.write(heavy);
         }
         return made;
     }();
@@ -279,6 +297,34 @@ BENCHMARK(BM_QuillsetLibraryStartingAllTwoAtOnce)
     ->UseRealTime()
     ->Iterations(5);
 
+// The heavy batch, the host running, one drawing at a time and two at once.
+void printHeavy(benchmark::State& state, int jobs)
+{
+    QTemporaryDir out;
+    QString why;
+    const quillset::bench::RunStart start{{"--jobs", QString::number(jobs)}, false};
+    const QStringList files = filesIn(heavyBatch());
+    for (auto _ : state) {
+        if (!quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), &why,
+                                                start)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return;
+        }
+    }
+}
+
+void BM_QuillsetHeavyOneAtATime(benchmark::State& state)
+{
+    printHeavy(state, 1);
+}
+BENCHMARK(BM_QuillsetHeavyOneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_QuillsetHeavyTwoAtOnce(benchmark::State& state)
+{
+    printHeavy(state, 2);
+}
+BENCHMARK(BM_QuillsetHeavyTwoAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The peer: LibreCAD's console converter over the same files, one process for them all.
 void BM_LibreCadBatch(benchmark::State& state)
 {
@@ -311,7 +357,8 @@ int main(int argc, char** argv)
         {{"BM_QuillsetPrintBatch", "BM_LibreCadBatch", 0.25},
          {"BM_QuillsetPrintLibraryBatch", "BM_LibreCadLibraryBatch", 0.25},
          {"BM_QuillsetLibraryStartingAllOneAtATime", "BM_LibreCadLibraryBatch", 0.31},
-         {"BM_QuillsetLibraryStartingAllTwoAtOnce", "BM_LibreCadLibraryBatch", 0.15}});
+         {"BM_QuillsetLibraryStartingAllTwoAtOnce", "BM_LibreCadLibraryBatch", 0.15},
+         {"BM_QuillsetHeavyTwoAtOnce", "BM_QuillsetHeavyOneAtATime", 0.6}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
