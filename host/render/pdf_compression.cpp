@@ -15,8 +15,8 @@
 namespace orvanta {
 namespace {
 
-// libdeflate's level 6 compresses cairo's content streams as small as zlib's default does, in
-// well under half its time; the lower levels save little more time and cost size.
+// libdeflate's level 4 makes a large page's streams a little smaller than cairo's own zlib
+// compression did, in a fraction of its time; level 6 took longer, level 1 saved little more.
 constexpr int kCompressionLevel = 4;
 // Streams smaller than this are left as they are: compressing them saves nothing worth a filter.
 constexpr size_t kSmallestCompressed = 256;
