@@ -9,7 +9,7 @@ namespace orvanta {
 
 // While it lives, the cairo PDF surfaces made leave their streams uncompressed, for
 // compressStreams to compress with libdeflate: on a page of a large drawing that does in a
-// fraction of the time what cairo's own zlib compression did, a third of the page's cost; on a
+// fraction of the time what cairo's own zlib compression did, a fifth of the page's cost; on a
 // small page the extra pass costs more than it saves. A cairo that does not know the switch
 // compresses as before, and compressStreams then finds nothing to do. The switch is the
 // process's environment: for one thread at a time, as a renderer draws.
