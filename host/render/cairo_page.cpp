@@ -28,6 +28,9 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Address space held for a page that draws much (see writeCairoPage).
+constexpr qsizetype kReservedPageBytes = qsizetype(64) << 20;
+
 struct SurfaceRelease {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -112,6 +115,10 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
     std::optional<UncompressedCairoStreams> uncompressed;
     if (streams == PageStreams::CompressedAfter) {
         uncompressed.emplace();
+        // A page that draws much grows by tens of megabytes in small pieces: room reserved at
+        // once spares copying it each time it outgrows its block, and costs no memory where the
+        // page does not fill it, as untouched pages of a mapping are never made resident.
+        bytes.reserve(kReservedPageBytes);
     }
     const std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
         cairo_pdf_surface_create_for_stream(appendTo, &bytes, frame.pagePt.width(),
