@@ -538,4 +538,45 @@ TEST_F(DxfDrawingTest, PagesLargeAndSmallComeOutCompressed)
     }
 }
 
+// Lines that meet end to start are one path on the page: a chain of 200 is moved to once, not
+// 200 times; lines apart each start their own.
+TEST_F(DxfDrawingTest, ConnectedLinesAreOnePath)
+{
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected);
+        QStringList pairs = kHeader;
+        pairs << QStringList{"0", "SECTION", "2", "ENTITIES"};
+        for (int i = 0; i < 200; ++i) {
+            const double x = i * 2.0, gap = connected ? 0 : 0.5;
+            pairs << QStringList{"0",  "LINE",
+                                 "8",  "0",
+                                 "10", QString::number(x + gap),
+                                 "20", QString::number(i % 2 ? 10 : 0),
+                                 "11", QString::number(x + 2),
+                                 "21", QString::number(i % 2 ? 0 : 10)};
+        }
+        pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+        const DrawingLoad load = loadDrawing(write("chain.dxf", dxf(pairs)));
+        ASSERT_TRUE(load.drawing) << load.error.toStdString();
+        QString why;
+        const std::optional<QByteArray> pdf =
+            renderPdfPage(load.drawing->sheets.front(), "chain.dxf",
+                          {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why);
+        ASSERT_TRUE(pdf) << why.toStdString();
+        const QString page = write("chain.pdf", *pdf);
+        const QString plain = dir.filePath("plain.pdf");
+        runTool("qpdf", {"--stream-data=uncompress", page, plain});
+        QFile content(plain);
+        ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+        const qsizetype moves =
+            QString::fromLatin1(content.readAll()).count(QRegularExpression(" m\\s"));
+        if (connected) {
+            EXPECT_LT(moves, 20);
+        } else {
+            EXPECT_GE(moves, 150);
+        }
+        EXPECT_GT(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(page, 30)), 0);
+    }
+}
+
 }  // namespace

@@ -353,7 +353,12 @@ private:
         std::visit(
             ForEachKind{
                 [&](const Line& line) {
-                    cairo_move_to(cr_, line.from.x(), line.from.y());
+                    // A line that starts where the path stands goes on from there, so that a
+                    // run of connected lines is one path; with round caps and joins it is drawn
+                    // as its pieces would be.
+                    if (!pathStandsAt(line.from)) {
+                        cairo_move_to(cr_, line.from.x(), line.from.y());
+                    }
                     cairo_line_to(cr_, line.to.x(), line.to.y());
                 },
                 [&](const Ray& ray) { paintRay(ray, region, placement); },
@@ -383,6 +388,21 @@ private:
                 [](const LeftOut&) {},
             },
             geometry);
+    }
+
+    // Whether the path being built ends at this point, as the page sees it: within a
+    // hundredth of a point, less than cairo itself tells apart.
+    bool pathStandsAt(const QPointF& point) const
+    {
+        if (!cairo_has_current_point(cr_)) {
+            return false;
+        }
+        double x = 0, y = 0;
+        cairo_get_current_point(cr_, &x, &y);
+        double px = point.x(), py = point.y();
+        cairo_user_to_device(cr_, &x, &y);
+        cairo_user_to_device(cr_, &px, &py);
+        return std::abs(x - px) < 0.01 && std::abs(y - py) < 0.01;
     }
 
     // A ray or an xline, as far as the region it shows in reaches.
