@@ -179,12 +179,7 @@ RunEnd RunPrintJobs(const PrintRunServices& services, int jobs, const HostObtain
         services.observer->runEnded();
     }
     if (end == RunEnd::Finished) {
-        const std::string summary =
-            runSummaryText(inListOrder(std::move(failed)), inListOrder(std::move(warned)),
-                           services.summaryClosing ? services.summaryClosing() : std::string());
-        if (!summary.empty()) {
-            services.messages.showMessage(summary);
-        }
+        showRunSummary(services, inListOrder(std::move(failed)), inListOrder(std::move(warned)));
     }
     return end;
 }

@@ -44,7 +44,6 @@ private:
     void closeRecordedDocuments();
     void finishFile(FileResult result);
     void reportInterrupted(std::int16_t from, std::int16_t n, const std::string& reason = {});
-    void reportFailures();
     void advanceProgress();
     void status(std::string_view text) { s_.progress.setStatusText(std::string(text)); }
     // Whether the caller asked to stop; once it has, the answer stays.
@@ -133,7 +132,7 @@ RunEnd PrintRun::execute()
         return RunEnd::Stopped;
     }
     if (!shared()) {
-        reportFailures();
+        showRunSummary(s_, failures_, warned_);
     }
     return RunEnd::Finished;
 }
@@ -249,8 +248,7 @@ void PrintRun::deliverHeldPages(FileResult& result, SheetFailures& failures)
     if (heldSheets_.empty()) {
         return;
     }
-    const std::vector<std::string> held = std::move(heldSheets_);
-    heldSheets_.clear();
+    const std::vector<std::string> held = std::exchange(heldSheets_, {});
     if (share_.waitTurn) {
         share_.waitTurn(result.index);
     }
@@ -402,15 +400,6 @@ void PrintRun::reportInterrupted(std::int16_t from, std::int16_t n, const std::s
     }
 }
 
-void PrintRun::reportFailures()
-{
-    if (failures_.empty() && warned_.empty()) {
-        return;
-    }
-    s_.messages.showMessage(runSummaryText(
-        failures_, warned_, s_.summaryClosing ? s_.summaryClosing() : std::string()));
-}
-
 void PrintRun::advanceProgress()
 {
     progress_ += 1.0f;
@@ -436,11 +425,11 @@ ShareEnd RunPrintShare(const PrintRunServices& services, const RunShare& share)
     return run.takeShareEnd(end);
 }
 
-std::string runSummaryText(const std::vector<FileResult>& failures,
-                           const std::vector<FileResult>& warned, const std::string& closing)
+void showRunSummary(const PrintRunServices& services, const std::vector<FileResult>& failures,
+                    const std::vector<FileResult>& warned)
 {
     if (failures.empty() && warned.empty()) {
-        return {};
+        return;
     }
     std::string message;
     if (!failures.empty()) {
@@ -455,10 +444,12 @@ std::string runSummaryText(const std::vector<FileResult>& failures,
             message += "\n" + file.path + ": " + warningsText(file);
         }
     }
-    if (!closing.empty()) {
+    if (const std::string closing =
+            services.summaryClosing ? services.summaryClosing() : std::string();
+        !closing.empty()) {
         message += "\n\n" + closing;
     }
-    return message;
+    services.messages.showMessage(message);
 }
 
 std::string failureText(const FileResult& result)

@@ -37,9 +37,9 @@ struct ShareEnd {
 // the whole run's.
 ShareEnd RunPrintShare(const PrintRunServices& services, const RunShare& share);
 
-// What the summary at a run's end says: the failures, then the warnings, then closing; empty
-// when there were neither failures nor warnings.
-std::string runSummaryText(const std::vector<FileResult>& failures,
-                           const std::vector<FileResult>& warned, const std::string& closing);
+// Shows the summary at a run's end where there is one: the failures, then the warnings, then
+// the services' closing paragraph, asked only then.
+void showRunSummary(const PrintRunServices& services, const std::vector<FileResult>& failures,
+                    const std::vector<FileResult>& warned);
 
 }  // namespace quillset

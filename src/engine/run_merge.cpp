@@ -32,16 +32,26 @@ void RunMerge::open(Entry& entry)
     }
 }
 
+RunMerge::Entry* RunMerge::entryOf(int run)
+{
+    const std::int16_t index = current_.at(static_cast<std::size_t>(run));
+    return index < 0 ? nullptr : &entries_[static_cast<std::size_t>(index)];
+}
+
+bool RunMerge::isNext(const Entry& entry) const
+{
+    return next_ < entries_.size() && &entry == &entries_[next_];
+}
+
 void RunMerge::status(int run, const std::string& text)
 {
     const std::lock_guard lock(mutex_);
-    const std::int16_t index = current_.at(static_cast<std::size_t>(run));
-    if (index < 0 || text.empty()) {
+    Entry* entry = entryOf(run);
+    if (entry == nullptr || text.empty()) {
         return;
     }
-    Entry& entry = entries_[static_cast<std::size_t>(index)];
-    entry.status = text;
-    if (static_cast<std::size_t>(index) == next_ && entry.itemSaid) {
+    entry->status = text;
+    if (isNext(*entry) && entry->itemSaid) {
         progress_.setStatusText(text);
     }
 }
@@ -49,14 +59,13 @@ void RunMerge::status(int run, const std::string& text)
 void RunMerge::item(int run, const std::string& path)
 {
     const std::lock_guard lock(mutex_);
-    const std::int16_t index = current_.at(static_cast<std::size_t>(run));
-    if (index < 0 || path.empty()) {
+    Entry* entry = entryOf(run);
+    if (entry == nullptr || path.empty()) {
         return;
     }
-    Entry& entry = entries_[static_cast<std::size_t>(index)];
-    entry.path = path;
-    if (static_cast<std::size_t>(index) == next_) {
-        open(entry);
+    entry->path = path;
+    if (isNext(*entry)) {
+        open(*entry);
     }
 }
 

@@ -50,6 +50,10 @@ private:
         std::optional<std::vector<std::string>> closed;
     };
 
+    // The entry the run handles now; null before it takes one.
+    Entry* entryOf(int run);
+    // Whether the entry is the first not yet reported.
+    bool isNext(const Entry& entry) const;
     // Reports the finished entries from the first not yet reported on, and opens the next.
     void release();
     void open(Entry& entry);
