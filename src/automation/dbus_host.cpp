@@ -118,24 +118,25 @@ void DbusHostApplication::SetRunChoices(const QString& units, bool replacePdfs,
     }
 }
 
-bool DbusHostApplication::SetRunFolders(const QStringList& folders)
+bool DbusHostApplication::callTaken(const QString& member, const QVariantList& args)
 {
     try {
-        call(QStringLiteral("SetRunFolders"), {folders});
+        call(member, args);
         return true;
     } catch (const HostRefused&) {
         return false;
     }
 }
 
+bool DbusHostApplication::SetRunFolders(const QStringList& folders)
+{
+    return callTaken(QStringLiteral("SetRunFolders"), {folders});
+}
+
 bool DbusHostApplication::HoldPages(bool hold)
 {
-    try {
-        call(QStringLiteral("HoldPages"), {hold});
-        return true;
-    } catch (const HostRefused&) {
-        return false;  // a host that cannot hold delivers each page as it is printed
-    }
+    // A host that cannot hold delivers each page as it is printed.
+    return callTaken(QStringLiteral("HoldPages"), {hold});
 }
 
 HeldPagesOutcome DbusHostApplication::DeliverHeldPages()

@@ -53,6 +53,9 @@ public:
 private:
     QDBusMessage call(const QString& member, const QVariantList& args = {},
                       int timeoutMs = kCallTimeoutMs);
+    // Whether the host took the call: false where it refused it, as a host that does not know
+    // the member does.
+    bool callTaken(const QString& member, const QVariantList& args);
 
     std::shared_ptr<HostLink> link_;
     // A host's build is that of its process, which this link reaches for as long as it lives.

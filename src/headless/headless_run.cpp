@@ -246,10 +246,7 @@ int runHeadless(const QStringList& arguments, SettingsStore& store, const HostOb
         return app;
     };
     const HostObtainer obtain = [&] { return tellRunChoices(obtainHost()); };
-    const HostObtainer join = [&]() -> std::shared_ptr<HostApplication> {
-        std::shared_ptr<HostApplication> app = joinHost();
-        return app ? tellRunChoices(std::move(app)) : nullptr;
-    };
+    const HostObtainer join = [&] { return tellRunChoices(joinHost()); };
     installInterruptHandlers();
     PrintRunServices run{list, console, settings, console, obtain, &console, [&console] {
                              return interruptions > 0 || console.outputLost();
