@@ -51,6 +51,18 @@ struct Delivered {
     Delivery delivery;
 };
 
+// What a page delivered left out, drawing and printer together, kept on its document as its
+// sheet's warnings.
+QStringList keepWarnings(HostSession& session, const QString& caller, int document, int sheetIndex,
+                         const QStringList& drawn, const Delivered& delivered)
+{
+    const QStringList all = drawn + delivered.delivery.warnings;
+    if (OpenDocument* open = session.document(document, caller)) {
+        open->printWarnings.insert(sheetIndex, all);
+    }
+    return all;
+}
+
 Delivered deliverPage(PrintService& printers, const QString& printer, const PrintedPage& page)
 {
     Delivered delivered;
@@ -648,9 +660,8 @@ void HostBusObject::deliverHeldPages(const Call& call, Done done)
 
 void HostBusObject::handOnHeld(Caller& caller, const std::shared_ptr<CallerLine>& line)
 {
-    heldBytes_ -= caller.heldBytes;
-    caller.heldBytes = 0;
     for (HeldPage& held : std::exchange(caller.held, {})) {
+        heldBytes_ -= held.page.pdf.size();
         const int document = held.page.document;
         const QString sheetName = held.page.sheetName;
         withPrinters<Delivered>(
@@ -672,11 +683,8 @@ void HostBusObject::handOnHeld(Caller& caller, const std::shared_ptr<CallerLine>
                     owner->delivered.failures << delivered.failure;
                     return;
                 }
-                const QStringList all = warnings + delivered.delivery.warnings;
-                if (OpenDocument* drawn = session_.document(document, name)) {
-                    drawn->printWarnings.insert(sheetIndex, all);
-                }
-                for (const QString& warning : all) {
+                for (const QString& warning :
+                     keepWarnings(session_, name, document, sheetIndex, warnings, delivered)) {
                     owner->delivered.warnedSheets << sheetName;
                     owner->delivered.warnings << warning;
                 }
@@ -835,11 +843,14 @@ void HostBusObject::closeEverySet(std::function<void()> done)
 {
     ending_ = true;
     // Pages callers held join their sets before the sets are taken to be bound.
+    bool handedOn = false;
     for (const QString& name : session_.callerNames()) {
-        if (Caller* caller = session_.find(name); caller && !caller->held.empty()) {
-            handOnHeld(*caller, nullptr);
-            printers_.waitForDone(-1);
-        }
+        Caller& caller = *session_.find(name);
+        handedOn = handedOn || !caller.held.empty();
+        handOnHeld(caller, nullptr);
+    }
+    if (handedOn) {
+        printers_.waitForDone(-1);
     }
     withPrinters<std::vector<int>>(
         QString(), [](PrintService& printer) { return printer.openSets(); },
@@ -1047,7 +1058,6 @@ void HostBusObject::printOut2(const Call& call, Done done)
                 if (heldBytes_ + page.pdf.size() > kMaxHeldBytes) {
                     handOnHeld(*holder, line);
                 }
-                holder->heldBytes += page.pdf.size();
                 heldBytes_ += page.pdf.size();
                 holder->held.push_back({std::move(page), printer, sheetIndex, warnings});
                 done({});
@@ -1062,11 +1072,9 @@ void HostBusObject::printOut2(const Call& call, Done done)
                  sheetIndex](const Delivered& delivered) {
                     tellWritten(*line, caller, delivered.delivery.written);
                     if (delivered.failure.isEmpty()) {
-                        const QStringList all = warnings + delivered.delivery.warnings;
-                        if (OpenDocument* drawn = session_.document(document, caller)) {
-                            drawn->printWarnings.insert(sheetIndex, all);
-                        }
-                        tellWarnings(*line, caller, document, sheetIndex, all);
+                        tellWarnings(*line, caller, document, sheetIndex,
+                                     keepWarnings(session_, caller, document, sheetIndex, warnings,
+                                                  delivered));
                     }
                     done(delivered.failure.isEmpty() ? Outcome{} : Outcome{{}, delivered.failure});
                 },

@@ -67,8 +67,7 @@ struct Caller {
     // one of several printing a list side by side delivers each drawing's pages in list order.
     bool holdsPages = false;
     std::vector<HeldPage> held;  // in the order they were asked for
-    qint64 heldBytes = 0;
-    HeldOutcome delivered;  // of the pages handed on since it last asked
+    HeldOutcome delivered;       // of the pages handed on since it last asked
 };
 
 }  // namespace orvanta
