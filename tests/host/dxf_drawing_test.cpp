@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLineF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -124,6 +125,29 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         return orvanta::testing::writeFile(dir.filePath(name), bytes);
+    }
+
+    // A drawing of these lines in model space, printed fitted on Letter: the PDF file's path.
+    QString printedLines(const QString& name, const QList<QLineF>& lines)
+    {
+        QStringList pairs = kHeader;
+        pairs << QStringList{"0", "SECTION", "2", "ENTITIES"};
+        for (const QLineF& line : lines) {
+            pairs << QStringList{"0",  "LINE",
+                                 "8",  "0",
+                                 "10", QString::number(line.x1()),
+                                 "20", QString::number(line.y1()),
+                                 "11", QString::number(line.x2()),
+                                 "21", QString::number(line.y2())};
+        }
+        pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
+        const DrawingLoad load = loadDrawing(write(name + QStringLiteral(".dxf"), dxf(pairs)));
+        EXPECT_TRUE(load.drawing) << load.error.toStdString();
+        return load.drawing
+                   ? orvanta::testing::printSheet(
+                         load.drawing->sheets.front(), dir.filePath(name + QStringLiteral(".pdf")),
+                         name, {PaperCode::Letter, OrientationCode::Landscape, 0.0})
+                   : QString();
     }
 
     // The words pdftotext finds on the sheet printed fitted to the paper.
@@ -512,26 +536,19 @@ TEST_F(DxfDrawingTest, UndecodableTextWhereNothingDrawsIsPassedOver)
 // come out compressed, readable and drawn.
 TEST_F(DxfDrawingTest, PagesLargeAndSmallComeOutCompressed)
 {
-    for (const int lines : {10, 12000}) {
-        SCOPED_TRACE(lines);
-        QStringList pairs = kHeader;
-        pairs << QStringList{"0", "SECTION", "2", "ENTITIES"};
-        for (int i = 0; i < lines; ++i) {
-            const QString x = QString::number(i % 100 * 3), y = QString::number(i / 100 * 3);
-            pairs << QStringList{"0",  "LINE", "8",  "0",      "10", x,
-                                 "20", y,      "11", x + ".5", "21", y + ".5"};
+    for (const int count : {10, 12000}) {
+        SCOPED_TRACE(count);
+        QList<QLineF> lines;
+        for (int i = 0; i < count; ++i) {
+            const QPointF at(i % 100 * 3, i / 100 * 3);
+            lines << QLineF(at, at + QPointF(0.5, 0.5));
         }
-        pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
-        const DrawingLoad load = loadDrawing(write("lines.dxf", dxf(pairs)));
-        ASSERT_TRUE(load.drawing) << load.error.toStdString();
-        QString why;
-        const std::optional<QByteArray> pdf =
-            renderPdfPage(load.drawing->sheets.front(), "lines.dxf",
-                          {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why);
-        ASSERT_TRUE(pdf) << why.toStdString();
+        const QString path = printedLines(QStringLiteral("lines"), lines);
+        ASSERT_FALSE(path.isEmpty());
+        QFile page(path);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         // No path operator stands in the file as text.
-        EXPECT_FALSE(QString::fromLatin1(*pdf).contains(QRegularExpression(" l\\s"))) << lines;
-        const QString path = write("lines.pdf", *pdf);
+        EXPECT_FALSE(QString::fromLatin1(page.readAll()).contains(QRegularExpression(" l\\s")));
         EXPECT_TRUE(
             runTool("qpdf", {"--check", path}).contains("No syntax or stream encoding errors"));
         EXPECT_GT(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(path, 30)), 0);
@@ -544,26 +561,13 @@ TEST_F(DxfDrawingTest, ConnectedLinesAreOnePath)
 {
     for (const bool connected : {true, false}) {
         SCOPED_TRACE(connected);
-        QStringList pairs = kHeader;
-        pairs << QStringList{"0", "SECTION", "2", "ENTITIES"};
+        QList<QLineF> lines;
         for (int i = 0; i < 200; ++i) {
             const double x = i * 2.0, gap = connected ? 0 : 0.5;
-            pairs << QStringList{"0",  "LINE",
-                                 "8",  "0",
-                                 "10", QString::number(x + gap),
-                                 "20", QString::number(i % 2 ? 10 : 0),
-                                 "11", QString::number(x + 2),
-                                 "21", QString::number(i % 2 ? 0 : 10)};
+            lines << QLineF(x + gap, i % 2 ? 10 : 0, x + 2, i % 2 ? 0 : 10);
         }
-        pairs << QStringList{"0", "ENDSEC", "0", "EOF"};
-        const DrawingLoad load = loadDrawing(write("chain.dxf", dxf(pairs)));
-        ASSERT_TRUE(load.drawing) << load.error.toStdString();
-        QString why;
-        const std::optional<QByteArray> pdf =
-            renderPdfPage(load.drawing->sheets.front(), "chain.dxf",
-                          {PaperCode::Letter, OrientationCode::Landscape, 0.0}, &why);
-        ASSERT_TRUE(pdf) << why.toStdString();
-        const QString page = write("chain.pdf", *pdf);
+        const QString page = printedLines(QStringLiteral("chain"), lines);
+        ASSERT_FALSE(page.isEmpty());
         const QString plain = dir.filePath("plain.pdf");
         runTool("qpdf", {"--stream-data=uncompress", page, plain});
         QFile content(plain);
