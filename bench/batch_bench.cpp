@@ -188,16 +188,35 @@ bool printWithQuillset(const QStringList& files, const QTemporaryDir& out, QStri
     return quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), why);
 }
 
-void BM_QuillsetPrintBatch(benchmark::State& state)
+// Prints the files on the PDF printer in each of the state's iterations, the run started as
+// start says; a run that fails skips the benchmark with the reason.
+void printEachIteration(benchmark::State& state, const QStringList& files,
+                        const quillset::bench::RunStart& start = {})
 {
     QTemporaryDir out;
     QString why;
     for (auto _ : state) {
-        if (!printWithQuillset(filesIn(batch()), out, &why)) {
+        if (!quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), &why,
+                                                start)) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
     }
+}
+
+// LibreCAD's library drawings, or none with the benchmark skipped where it is not installed.
+QStringList libraryBatchOrSkip(benchmark::State& state)
+{
+    const QStringList files = libraryBatch();
+    if (files.isEmpty()) {
+        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
+    }
+    return files;
+}
+
+void BM_QuillsetPrintBatch(benchmark::State& state)
+{
+    printEachIteration(state, filesIn(batch()));
     countPerFile(state);
 }
 BENCHMARK(BM_QuillsetPrintBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -237,20 +256,10 @@ BENCHMARK(BM_QuillsetPrintSmallDrawing)
 // The same for LibreCAD's own drawings.
 void BM_QuillsetPrintLibraryBatch(benchmark::State& state)
 {
-    const QStringList files = libraryBatch();
-    if (files.isEmpty()) {
-        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
-        return;
+    if (const QStringList files = libraryBatchOrSkip(state); !files.isEmpty()) {
+        printEachIteration(state, files);
+        countPerFile(state);
     }
-    QTemporaryDir out;
-    QString why;
-    for (auto _ : state) {
-        if (!printWithQuillset(files, out, &why)) {
-            state.SkipWithError(why.toUtf8().constData());
-            return;
-        }
-    }
-    countPerFile(state);
 }
 BENCHMARK(BM_QuillsetPrintLibraryBatch)
     ->Unit(benchmark::kMillisecond)
@@ -261,22 +270,10 @@ BENCHMARK(BM_QuillsetPrintLibraryBatch)
 // host its renderers) and ends them, its drawings printed so many at a time.
 void printLibraryStartingAll(benchmark::State& state, int jobs)
 {
-    const QStringList files = libraryBatch();
-    if (files.isEmpty()) {
-        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
-        return;
+    if (const QStringList files = libraryBatchOrSkip(state); !files.isEmpty()) {
+        printEachIteration(state, files, {{"--jobs", QString::number(jobs)}, true});
+        countPerFile(state);
     }
-    QTemporaryDir out;
-    QString why;
-    const quillset::bench::RunStart start{{"--jobs", QString::number(jobs)}, true};
-    for (auto _ : state) {
-        if (!quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), &why,
-                                                start)) {
-            state.SkipWithError(why.toUtf8().constData());
-            return;
-        }
-    }
-    countPerFile(state);
 }
 
 void BM_QuillsetLibraryStartingAllOneAtATime(benchmark::State& state)
@@ -300,17 +297,7 @@ BENCHMARK(BM_QuillsetLibraryStartingAllTwoAtOnce)
 // The heavy batch, the host running, one drawing at a time and two at once.
 void printHeavy(benchmark::State& state, int jobs)
 {
-    QTemporaryDir out;
-    QString why;
-    const quillset::bench::RunStart start{{"--jobs", QString::number(jobs)}, false};
-    const QStringList files = filesIn(heavyBatch());
-    for (auto _ : state) {
-        if (!quillset::bench::printWithQuillset(files, QStringLiteral("PDF"), out.path(), &why,
-                                                start)) {
-            state.SkipWithError(why.toUtf8().constData());
-            return;
-        }
-    }
+    printEachIteration(state, filesIn(heavyBatch()), {{"--jobs", QString::number(jobs)}, false});
 }
 
 void BM_QuillsetHeavyOneAtATime(benchmark::State& state)
@@ -336,14 +323,11 @@ BENCHMARK(BM_LibreCadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_LibreCadLibraryBatch(benchmark::State& state)
 {
-    const QStringList files = libraryBatch();
-    if (files.isEmpty()) {
-        state.SkipWithError("LibreCAD's parts library is not installed (librecad-data)");
-        return;
+    if (const QStringList files = libraryBatchOrSkip(state); !files.isEmpty()) {
+        QTemporaryDir out;
+        runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + files);
+        countPerFile(state);
     }
-    QTemporaryDir out;
-    runLibreCadConverter(state, QStringList{"-a", "-t", out.path()} + files);
-    countPerFile(state);
 }
 BENCHMARK(BM_LibreCadLibraryBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
