@@ -44,14 +44,6 @@ constexpr int kFirstRestartMs = 100;
 constexpr int kStartTries = 5;
 constexpr qint64 kRetryAfterGivingUpMs = 60000;
 
-// Where a renderer reading this drawing may read: the folders the request names (its run's),
-// else the folder it is named in. Asked of the path alone, never of the disk, on the bus's
-// thread.
-QStringList drawingFolders(const QString& path, const QStringList& readable)
-{
-    return readable.isEmpty() ? QStringList{QFileInfo(path).absolutePath()} : readable;
-}
-
 // The folders as the file system knows them, device and inode: a folder removed and made again
 // under its name is another folder, which a renderer bound to the first cannot read.
 std::vector<std::pair<quint64, quint64>> folderIdentities(const QStringList& folders)
@@ -752,7 +744,7 @@ void RenderPool::load(const LoadRequest& request, const QString& fileName, LoadD
              done(loaded, loaded ? JobFailure{} : brokenAnswer(task));
              return loaded.has_value();
          },
-         drawingFolders(request.path, request.readable)});
+         foldersToRead(request.path, request.readable)});
 }
 
 // What a job whose answer is a page hands on: the PDF and its warnings, or why there is none.
@@ -786,7 +778,7 @@ void RenderPool::draw(const DrawRequest& request, const QString& sheetName, Page
     const QString task = QStringLiteral("drawing sheet %1").arg(sheetName);
     submit({Kind::Draw, encode(request), request.document.key, task,
             pageAnswer(task, std::move(done)),
-            drawingFolders(request.document.path, request.document.readable)});
+            foldersToRead(request.document.path, request.document.readable)});
 }
 
 void RenderPool::bind(const BindRequest& request, PdfDone done)

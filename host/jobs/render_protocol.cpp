@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "render_protocol.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cmath>
@@ -167,6 +168,11 @@ bool isPdf(const QByteArray& bytes)
 }
 
 }  // namespace
+
+QStringList foldersToRead(const QString& path, const QStringList& readable)
+{
+    return readable.isEmpty() ? QStringList{QFileInfo(path).absolutePath()} : readable;
+}
 
 QByteArray encodeHeader(Kind kind, quint32 job, qsizetype length)
 {

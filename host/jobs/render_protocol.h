@@ -24,6 +24,11 @@ inline constexpr quint32 kFrameMagic = 0x5256524f;  // "ORVR"
 inline constexpr quint16 kProtocolVersion = 5;
 // The most folders one renderer may be bound to read beneath.
 inline constexpr int kMaxReadableFolders = 256;
+
+// Where a renderer reading this drawing may read, as the host and the renderer both take it: the
+// folders the request names (its run's), else the folder the drawing is named in. Asked of the
+// path alone, never of the disk.
+QStringList foldersToRead(const QString& path, const QStringList& readable);
 inline constexpr int kHeaderBytes = 16;
 // A page, a drawing's sheet list or a bound PDF set: at most this many bytes in one frame.
 inline constexpr qint64 kMaxPayloadBytes = qint64(1) << 30;

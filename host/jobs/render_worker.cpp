@@ -243,9 +243,7 @@ void RenderWorker::aboutToRead(const QString& path, const QStringList& readable)
     if (beforeFirstDrawing_) {
         const auto before = std::move(beforeFirstDrawing_);
         beforeFirstDrawing_ = nullptr;
-        before(path.isEmpty()       ? QStringList{QString()}
-               : readable.isEmpty() ? QStringList{QFileInfo(path).absolutePath()}
-                                    : readable);
+        before(path.isEmpty() ? QStringList{QString()} : foldersToRead(path, readable));
     }
 }
 
