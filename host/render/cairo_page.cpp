@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "render/page_strokes.h"
 #include "render/pdf_compression.h"
 #include "render/text_painter.h"
 
@@ -51,17 +52,21 @@ QString cairoFailure(int status)
         .arg(QString::fromUtf8(cairo_status_to_string(static_cast<cairo_status_t>(status))));
 }
 
-double paperLineWidth(cairo_t* cr, double widthMm)
+double paperLineWidthPt(double widthMm)
 {
     // A width of nothing is the thinnest line a plotter draws, as CAD programs plot it; cairo
     // would draw no line at all.
     constexpr double kHairlineMm = 0.05;
-    widthMm = std::max(widthMm, kHairlineMm);
+    return std::max(widthMm, kHairlineMm) * kPointsPerMm;
+}
+
+double paperLineWidth(cairo_t* cr, double widthMm)
+{
     double dx = 1.0;
     double dy = 0.0;
     cairo_user_to_device_distance(cr, &dx, &dy);
     const double pointsPerUnit = std::hypot(dx, dy);
-    return widthMm * kPointsPerMm / pointsPerUnit;
+    return paperLineWidthPt(widthMm) / pointsPerUnit;
 }
 
 namespace {
@@ -124,6 +129,14 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
         cairo_pdf_surface_create_for_stream(appendTo, &bytes, frame.pagePt.width(),
                                             frame.pagePt.height()));
     uncompressed.reset();
+    std::optional<PageStrokes> strokes;
+    if (streams == PageStreams::CompressedAfter) {
+        const QRectF& printable = frame.printablePt;
+        strokes.emplace(
+            frame.pagePt.width(), frame.pagePt.height(),
+            DeviceBox{printable.left(), printable.top(), printable.right(), printable.bottom()});
+        strokes->attachTo(surface.get());
+    }
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                    frame.title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "orvanta-host");
@@ -134,7 +147,7 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
         drawn = false;
     }
     if (drawn && streams == PageStreams::CompressedAfter) {
-        std::optional<QByteArray> compressed = compressStreams(bytes);
+        std::optional<QByteArray> compressed = compressStreams(bytes, strokes->finish());
         if (!compressed) {
             *why = QStringLiteral("the page cannot be drawn: its PDF could not be compressed");
             return false;

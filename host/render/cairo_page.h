@@ -38,6 +38,8 @@ bool writeCairoPage(const PageFrame& frame, const QSizeF& sheetMm, const SheetDr
 // The width, in the context's current units, of a line that prints widthMm wide on paper; no
 // less than a hairline.
 double paperLineWidth(cairo_t* cr, double widthMm);
+// The same in points on the page.
+double paperLineWidthPt(double widthMm);
 
 // Why cairo failed, in words for a refused page; a failure for want of memory is thrown as
 // std::bad_alloc instead.

@@ -5,11 +5,14 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace orvanta {
 namespace {
@@ -55,7 +58,7 @@ UncompressedCairoStreams::~UncompressedCairoStreams()
     ::unsetenv("CAIRO_DEBUG_PDF");
 }
 
-std::optional<QByteArray> compressStreams(const QByteArray& pdf)
+std::optional<QByteArray> compressStreams(const QByteArray& pdf, const std::string& beneath)
 {
     try {
         QPDF document;
@@ -67,6 +70,21 @@ std::optional<QByteArray> compressStreams(const QByteArray& pdf)
             throw std::bad_alloc();
         }
         bool changed = false;
+        if (!beneath.empty()) {
+            std::vector<QPDFPageObjectHelper> pages =
+                QPDFPageDocumentHelper(document).getAllPages();
+            if (pages.size() != 1) {
+                return std::nullopt;
+            }
+            auto data = std::make_shared<Buffer>(beneath.size());
+            std::copy_n(beneath.data(), beneath.size(), data->getBuffer());
+            QPDFObjectHandle content = QPDFObjectHandle::newStream(&document);
+            content.replaceStreamData(deflated(compressor.get(), *data),
+                                      QPDFObjectHandle::newName("/FlateDecode"),
+                                      QPDFObjectHandle::newNull());
+            pages.front().addPageContents(content, true);
+            changed = true;
+        }
         for (QPDFObjectHandle object : document.getAllObjects()) {
             if (!object.isStream() || !object.getDict().getKey("/Filter").isNull() ||
                 !object.getDict().getKey("/DecodeParms").isNull()) {

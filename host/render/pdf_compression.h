@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <string>
 
 namespace orvanta {
 
@@ -22,7 +23,9 @@ public:
 };
 
 // The PDF with every stream that has no filter compressed (deflate, as PDF's FlateDecode reads
-// it), and nothing else changed; nullopt when it cannot be read.
-std::optional<QByteArray> compressStreams(const QByteArray& pdf);
+// it), and nothing else changed; nullopt when it cannot be read. Content given for beneath is
+// drawn first on the PDF's one page, beneath what it had (a PDF of several pages cannot take it).
+std::optional<QByteArray> compressStreams(const QByteArray& pdf,
+                                          const std::string& beneath = std::string());
 
 }  // namespace orvanta

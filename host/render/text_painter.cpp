@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/covered_area.h"
+
 namespace orvanta {
 namespace {
 
@@ -82,6 +84,11 @@ void TextPainter::draw(double x, double y, const QString& words, double height, 
     pango_layout_set_text(layout.get(), text.constData(), static_cast<int>(text.size()));
     const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
     cairo_move_to(cr_, 0, -baseline);
+    if (covered_ != nullptr) {
+        PangoRectangle ink;
+        pango_layout_get_extents(layout.get(), &ink, nullptr);
+        coverInk(ink);
+    }
     pango_cairo_show_layout(cr_, layout.get());
     cairo_new_path(cr_);
     cairo_restore(cr_);
@@ -178,10 +185,36 @@ void TextPainter::draw(const QString& words, const TextSetting& setting)
                       columnHeight);
     } else {
         cairo_move_to(cr_, -setting.horizontal * width, top);
+        if (covered_ != nullptr) {
+            PangoRectangle ink;
+            pango_layout_get_extents(layout, &ink, nullptr);
+            coverInk(ink);
+        }
         pango_cairo_show_layout(cr_, layout);
     }
     cairo_new_path(cr_);
     cairo_restore(cr_);
+}
+
+void TextPainter::coverInk(const PangoRectangle& ink)
+{
+    // Around the glyphs' own outlines, for what smoothing their edges reaches.
+    constexpr double kInkMarginPt = 0.5;
+    double x = 0, y = 0;
+    cairo_get_current_point(cr_, &x, &y);
+    const double left = x + ink.x / double(PANGO_SCALE);
+    const double top = y + ink.y / double(PANGO_SCALE);
+    const double right = left + ink.width / double(PANGO_SCALE);
+    const double bottom = top + ink.height / double(PANGO_SCALE);
+    double xs[] = {left, right, right, left};
+    double ys[] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr_, &xs[i], &ys[i]);
+    }
+    covered_->add(DeviceBox{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)}
+                      .grownBy(kInkMarginPt),
+                  ink_);
 }
 
 void TextPainter::showInColumns(PangoLayout* layout, double left, double top, double pitch,
@@ -204,6 +237,11 @@ void TextPainter::showInColumns(PangoLayout* layout, double left, double top, do
         const double baseline = pango_layout_iter_get_baseline(iter) / double(PANGO_SCALE);
         cairo_move_to(cr_, left + column * pitch + line.x / double(PANGO_SCALE),
                       top + baseline - columnTop);
+        if (covered_ != nullptr) {
+            PangoRectangle ink;
+            pango_layout_line_get_extents(pango_layout_iter_get_line_readonly(iter), &ink, nullptr);
+            coverInk(ink);
+        }
         pango_cairo_show_layout_line(cr_, pango_layout_iter_get_line_readonly(iter));
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);

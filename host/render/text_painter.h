@@ -3,13 +3,17 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoRectangle PangoRectangle;
 
 namespace orvanta {
+
+class CoveredArea;
 
 // What the texts of one page may hold in all, whatever drew them: laying out more costs a page
 // more than a moment.
@@ -56,7 +60,18 @@ public:
     // Draws words set as setting says at the origin, y down; lines stack downwards.
     void draw(const QString& words, const TextSetting& setting);
 
+    // Adds where each text drawn from now on puts ink on the page to covered, in the ink
+    // given (InkKey, covered_area.h).
+    void reportInkTo(CoveredArea* covered, std::uint32_t ink)
+    {
+        covered_ = covered;
+        ink_ = ink;
+    }
+
 private:
+    // Adds the ink of a layout or line shown at the current point to covered_, if any: ink
+    // is relative to that point, in layout units.
+    void coverInk(const PangoRectangle& ink);
     // Shows the layout's lines in columns pitch apart, each at most columnHeight high, the
     // first with its top left at (left, top); layout units.
     void showInColumns(PangoLayout* layout, double left, double top, double pitch,
@@ -69,6 +84,8 @@ private:
     // of many short texts spends its time there otherwise.
     PangoLayout* layout_ = nullptr;
     QString layoutFamily_;  // of the layout's font
+    CoveredArea* covered_ = nullptr;
+    std::uint32_t ink_ = 0;
 };
 
 }  // namespace orvanta

@@ -556,30 +556,36 @@ TEST_F(DxfDrawingTest, PagesLargeAndSmallComeOutCompressed)
 }
 
 // Lines that meet end to start are one path on the page: a chain of 200 is moved to once, not
-// 200 times; lines apart each start their own.
+// 200 times; lines apart each start their own. So too on the page of a drawing of many
+// entities, whose lines the page writes itself.
 TEST_F(DxfDrawingTest, ConnectedLinesAreOnePath)
 {
-    for (const bool connected : {true, false}) {
-        SCOPED_TRACE(connected);
-        QList<QLineF> lines;
-        for (int i = 0; i < 200; ++i) {
-            const double x = i * 2.0, gap = connected ? 0 : 0.5;
-            lines << QLineF(x + gap, i % 2 ? 10 : 0, x + 2, i % 2 ? 0 : 10);
+    for (const int count : {200, 12000}) {
+        for (const bool connected : {true, false}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 lines, connected %2").arg(count).arg(connected).toStdString());
+            QList<QLineF> lines;
+            // As tall as a tenth of its length, so that it prints dark when fitted.
+            const double high = count / 10.0;
+            for (int i = 0; i < count; ++i) {
+                const double x = i * 2.0, gap = connected ? 0 : 0.5;
+                lines << QLineF(x + gap, i % 2 ? high : 0, x + 2, i % 2 ? 0 : high);
+            }
+            const QString page = printedLines(QStringLiteral("chain"), lines);
+            ASSERT_FALSE(page.isEmpty());
+            const QString plain = dir.filePath("plain.pdf");
+            runTool("qpdf", {"--stream-data=uncompress", page, plain});
+            QFile content(plain);
+            ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+            const qsizetype moves =
+                QString::fromLatin1(content.readAll()).count(QRegularExpression(" m\\s"));
+            if (connected) {
+                EXPECT_LT(moves, 20);
+            } else {
+                EXPECT_GE(moves, count * 3 / 4);
+            }
+            EXPECT_GT(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(page, 30)), 0);
         }
-        const QString page = printedLines(QStringLiteral("chain"), lines);
-        ASSERT_FALSE(page.isEmpty());
-        const QString plain = dir.filePath("plain.pdf");
-        runTool("qpdf", {"--stream-data=uncompress", page, plain});
-        QFile content(plain);
-        ASSERT_TRUE(content.open(QIODevice::ReadOnly));
-        const qsizetype moves =
-            QString::fromLatin1(content.readAll()).count(QRegularExpression(" m\\s"));
-        if (connected) {
-            EXPECT_LT(moves, 20);
-        } else {
-            EXPECT_GE(moves, 150);
-        }
-        EXPECT_GT(orvanta::testing::darkPixels(orvanta::testing::renderFirstPage(page, 30)), 0);
     }
 }
 

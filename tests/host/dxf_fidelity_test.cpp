@@ -1167,3 +1167,69 @@ TEST_F(DxfFidelityTest, ABlockPlacedInATiltedPlaneIsMappedInThreeDimensions)
         printModel("tall-print.dxf", pairs.join(u'\n').toUtf8() + '\n'), 50);
     EXPECT_FALSE(page.isNull());
 }
+
+// A drawing of many entities writes its plain lines itself, beneath what cairo draws: its page
+// must look as a small drawing's page does, whichever of lines, text and fills lies over which.
+// The same layout is printed from a small drawing and from one with ten thousand more entities
+// that its viewport does not show.
+TEST_F(DxfFidelityTest, ALargeDrawingsPageLooksAsASmallOnesWhateverLiesOverWhat)
+{
+    const auto coloured = [](QStringList entity, int aci, int weight) {
+        return entity << "62" << QString::number(aci) << "370" << QString::number(weight);
+    };
+    QStringList shown;
+    // Red under the blue text, a green line over the text, magenta over the green, a red
+    // line over a cyan fill; black shapes apart; a line the viewport cuts; one that runs off
+    // as far as cairo reaches.
+    shown << coloured(line(5, 50, 95, 50), 1, 100) << coloured(text(8, 44, 12, "WWWWWW"), 5, 0)
+          << coloured(line(5, 48, 95, 48), 3, 200) << coloured(line(5, 40, 95, 56), 6, 200)
+          << coloured({"0",  "SOLID", "8",  "0",  "10", "60", "20", "10", "11", "90",
+                       "21", "10",    "12", "60", "22", "25", "13", "90", "23", "25"},
+                      4, 0)
+          << coloured(line(55, 18, 95, 18), 1, 100)
+          << coloured({"0", "CIRCLE", "8", "0", "10", "20", "20", "15", "40", "6"}, 7, 50)
+          << coloured(
+                 {"0", "ARC", "8", "0", "10", "40", "20", "15", "40", "6", "50", "0", "51", "200"},
+                 3, 50)
+          << coloured(
+                 {"0",  "LWPOLYLINE", "8",  "0",  "90", "4",  "70", "1",  "10", "10", "20", "70",
+                  "10", "30",         "20", "70", "10", "30", "20", "90", "10", "10", "20", "90"},
+                 7, 35)
+          << coloured({"0", "POINT", "8", "0", "10", "50", "20", "80"}, 7, 100)
+          << coloured(line(-50, 95, 150, 97), 7, 50) << coloured(line(50, 5, 1e12, 6), 7, 25);
+    const QStringList viewports{"0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "150",
+                                "20", "100",      "40", "300", "41", "200", "69", "1",
+                                "0",  "VIEWPORT", "8",  "0",   "67", "1",   "10", "100",
+                                "20", "100",      "40", "100", "41", "100", "12", "50",
+                                "22", "50",       "45", "100", "69", "2"};
+    QStringList unseen;
+    for (int i = 0; i < 10000; ++i) {
+        unseen << QStringList{
+            "0", "POINT", "8", "0", "10", number(5000 + i % 100), "20", number(5000 + i / 100)};
+    }
+    const QString small = printModel("small.dxf", dxfWith(shown + viewports));
+    const QString large = printModel("large.dxf", dxfWith(shown + unseen + viewports));
+    ASSERT_FALSE(small.isEmpty());
+    ASSERT_FALSE(large.isEmpty());
+    // The large page carries strokes of its own beside cairo's content; the small one does not.
+    const auto contentStreams = [](const QString& pdf) {
+        const QString pages = runTool("qpdf", {"--show-pages", pdf});
+        return pages.mid(pages.indexOf("content:")).count(" R");
+    };
+    EXPECT_EQ(contentStreams(small), 1);
+    EXPECT_EQ(contentStreams(large), 2);
+    EXPECT_TRUE(
+        runTool("qpdf", {"--check", large}).contains("No syntax or stream encoding errors"));
+
+    const QImage expected = orvanta::testing::renderFirstPage(small, 100);
+    const QImage actual = orvanta::testing::renderFirstPage(large, 100);
+    ASSERT_EQ(expected.size(), actual.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            differing += std::abs(qGray(expected.pixel(x, y)) - qGray(actual.pixel(x, y))) > 40;
+        }
+    }
+    EXPECT_GT(orvanta::testing::darkPixels(expected), 5000);
+    EXPECT_LE(differing, 20);
+}

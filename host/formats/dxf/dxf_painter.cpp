@@ -21,6 +21,7 @@
 #include "formats/dxf/dxf_walk.h"
 #include "render/affine.h"
 #include "render/cairo_page.h"
+#include "render/page_strokes.h"
 #include "render/text_painter.h"
 
 namespace orvanta {
@@ -60,11 +61,37 @@ constexpr double kVisiblePt = 0.5;
 // Pattern lines one hatch may draw.
 constexpr qint64 kMaxHatchLines = 5000;
 
+// What a stroke may reach past its path and half its width, in points: the smoothing of its
+// edges.
+constexpr double kStrokeMarginPt = 0.5;
+
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct PathRelease {
+    void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
+};
+
 class SheetPainter {
 public:
     SheetPainter(cairo_t* cr, const Model& model, const QString& plotStyle)
-        : cr_(cr), model_(model), text_(cr), plotStyle_(plotStyleOf(plotStyle))
-    {}
+        : cr_(cr),
+          model_(model),
+          text_(cr),
+          plotStyle_(plotStyleOf(plotStyle)),
+          strokes_(PageStrokes::of(cr))
+    {
+        if (strokes_ != nullptr) {
+            // Paths for the page's own strokes are built apart from the path cairo's pen
+            // gathers: a surface of no size is enough to build them on.
+            const std::unique_ptr<cairo_surface_t, SurfaceRelease> nowhere(
+                cairo_image_surface_create(CAIRO_FORMAT_A8, 0, 0));
+            pathCr_.reset(cairo_create(nowhere.get()));
+        }
+    }
 
     // Entities of one space, with the region they may show in, in their units, and how long
     // their dashes are drawn relative to their units.
@@ -129,6 +156,9 @@ public:
                     return;
                 }
                 flush();
+                if (strokes_ != nullptr) {
+                    cover(entity, bounds ? std::optional<QRectF>(placed) : std::nullopt, look);
+                }
                 cairo_save(cr_);
                 const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
                                             placement.d, placement.e, placement.f};
@@ -156,21 +186,104 @@ private:
                                                                         : PlotStyle::AsDrawn;
     }
 
-    void setSource(const Rgb& colour)
+    // The colour a drawn colour prints in, by the plot style.
+    Rgb printed(const Rgb& colour) const
     {
         switch (plotStyle_) {
             case PlotStyle::AsDrawn:
-                cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
-                return;
+                return colour;
             case PlotStyle::Monochrome:
-                cairo_set_source_rgb(cr_, 0, 0, 0);
-                return;
+                return {0, 0, 0};
             case PlotStyle::Grayscale: {
                 const double grey = 0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b;
-                cairo_set_source_rgb(cr_, grey, grey, grey);
-                return;
+                return {grey, grey, grey};
             }
         }
+        return colour;
+    }
+
+    void setSource(const Rgb& colour)
+    {
+        const Rgb ink = printed(colour);
+        cairo_set_source_rgb(cr_, ink.r, ink.g, ink.b);
+    }
+
+    InkKey inkOf(const Rgb& colour) const
+    {
+        const Rgb ink = printed(colour);
+        return inkKey(ink.r, ink.g, ink.b);
+    }
+
+    // On a page that writes its own strokes: where an entity cairo draws lands, and in which
+    // ink, from its placed bounds in the units in hand; one without bounds lands anywhere.
+    // Text tells where its ink lands itself, more closely than its bounds could: a TEXT is in
+    // its colour, an MTEXT may change colours within.
+    void cover(const Entity& entity, const std::optional<QRectF>& placed, const Look& look)
+    {
+        if (std::holds_alternative<Text>(entity.geometry)) {
+            text_.reportInkTo(&strokes_->covered(), inkOf(look.colour));
+            return;
+        }
+        if (std::holds_alternative<MText>(entity.geometry)) {
+            text_.reportInkTo(&strokes_->covered(), kAnyInk);
+            return;
+        }
+        const auto* quad = std::get_if<Quad>(&entity.geometry);
+        const InkKey ink = std::holds_alternative<Image>(entity.geometry) ? kAnyInk
+                           : quad != nullptr && quad->mask                ? inkKey(1, 1, 1)
+                                                                          : inkOf(look.colour);
+        if (!placed) {
+            strokes_->covered().addEverything();
+            return;
+        }
+        double xs[] = {placed->left(), placed->right(), placed->right(), placed->left()};
+        double ys[] = {placed->top(), placed->top(), placed->bottom(), placed->bottom()};
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(cr_, &xs[i], &ys[i]);
+        }
+        strokes_->covered().add(
+            DeviceBox{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                      *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)}
+                .grownBy(paperLineWidthPt(look.weightMm) / 2 + kStrokeMarginPt),
+            ink);
+    }
+
+    // Adds an outline to the page's own strokes, where it meets nothing cairo has drawn;
+    // false, with where it lands covered, when cairo must draw it over what it meets.
+    bool addToPageStrokes(const Entity& entity, const Look& look, const QRectF& region,
+                          const Affine& placement)
+    {
+        cairo_t* const cr = pathCr_.get();
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(cr_, &toDevice);
+        cairo_set_matrix(cr, &toDevice);
+        const cairo_matrix_t matrix{placement.a, placement.b, placement.c,
+                                    placement.d, placement.e, placement.f};
+        cairo_transform(cr, &matrix);
+        if (entity.mirrored) {
+            cairo_scale(cr, -1, 1);
+        }
+        cairo_new_path(cr);
+        outline(cr, entity.geometry, region, placement);
+        cairo_identity_matrix(cr);
+        const std::unique_ptr<cairo_path_t, PathRelease> path(cairo_copy_path(cr));
+        cairo_new_path(cr);
+        if (path->status != CAIRO_STATUS_SUCCESS) {
+            return false;
+        }
+        if (path->num_data == 0) {
+            return true;
+        }
+        const double widthPt = paperLineWidthPt(look.weightMm);
+        const DeviceBox lands = boxOf(path.get()).grownBy(widthPt / 2 + kStrokeMarginPt);
+        const InkKey key = inkOf(look.colour);
+        if (strokes_->covered().overlaps(lands, key)) {
+            strokes_->covered().add(lands, key);
+            return false;
+        }
+        const Rgb ink = printed(look.colour);
+        strokes_->stroke(path.get(), ink.r, ink.g, ink.b, widthPt);
+        return true;
     }
 
     // Whether an entity is only a continuous outline, which joins the outlines of the same pen
@@ -208,6 +321,9 @@ private:
     void addOutline(const Entity& entity, const Look& look, const QRectF& region,
                     const Affine& placement)
     {
+        if (strokes_ != nullptr && addToPageStrokes(entity, look, region, placement)) {
+            return;
+        }
         if (pending_ && (look.weightMm != pen_.weightMm || look.colour.r != pen_.colour.r ||
                          look.colour.g != pen_.colour.g || look.colour.b != pen_.colour.b)) {
             flush();
@@ -222,7 +338,7 @@ private:
         if (entity.mirrored) {
             cairo_scale(cr_, -1, 1);
         }
-        outline(entity.geometry, region, placement);
+        outline(cr_, entity.geometry, region, placement);
         cairo_restore(cr_);
     }
 
@@ -272,6 +388,9 @@ private:
                             viewport.centre.y() - viewport.height / 2, viewport.width,
                             viewport.height);
         }
+        if (strokes_ != nullptr) {
+            clipPageStrokes();
+        }
         cairo_clip(cr_);
         const double twist = viewport.twistDegrees * M_PI / 180;
         cairo_translate(cr_, viewport.centre.x(), viewport.centre.y());
@@ -293,10 +412,28 @@ private:
         paint(model_.modelSpace, back.map(window), model_.paperLinetypeScale ? 1 / scale : 1.0,
               frozen, nullptr, false);
         inViewport_ = false;
+        if (strokes_ != nullptr) {
+            strokes_->clearClip();
+        }
         cairo_restore(cr_);
         if (drawn_ == drawnBefore) {
             ++emptyViewports_;
         }
+    }
+
+    // The page's own strokes are clipped as cairo is about to be: to the path in hand.
+    void clipPageStrokes()
+    {
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        const std::unique_ptr<cairo_path_t, PathRelease> path(cairo_copy_path(cr_));
+        cairo_restore(cr_);
+        if (path->status != CAIRO_STATUS_SUCCESS) {
+            // Nothing of the view is drawn by the page's strokes if its clip cannot be.
+            strokes_->covered().addEverything();
+            return;
+        }
+        strokes_->clipTo(path.get());
     }
 
     void setLook(const Entity& entity, const Look& look, double dashScale)
@@ -341,14 +478,15 @@ private:
                 paintArrow(*polyline);
             }
         } else {
-            outline(geometry, region, placement);
+            outline(cr_, geometry, region, placement);
         }
         cairo_stroke(cr_);
     }
 
     // The path of an entity drawn as a line alone; kinds that are filled, written or placed
     // have none.
-    void outline(const Geometry& geometry, const QRectF& region, const Affine& placement)
+    void outline(cairo_t* cr, const Geometry& geometry, const QRectF& region,
+                 const Affine& placement)
     {
         std::visit(
             ForEachKind{
@@ -356,27 +494,27 @@ private:
                     // A line that starts where the path stands goes on from there, so that a
                     // run of connected lines is one path; with round caps and joins it is drawn
                     // as its pieces would be.
-                    if (!pathStandsAt(line.from)) {
-                        cairo_move_to(cr_, line.from.x(), line.from.y());
+                    if (!pathStandsAt(cr, line.from)) {
+                        cairo_move_to(cr, line.from.x(), line.from.y());
                     }
-                    cairo_line_to(cr_, line.to.x(), line.to.y());
+                    cairo_line_to(cr, line.to.x(), line.to.y());
                 },
-                [&](const Ray& ray) { paintRay(ray, region, placement); },
+                [&](const Ray& ray) { paintRay(cr, ray, region, placement); },
                 [&](const Circle& circle) {
-                    cairo_new_sub_path(cr_);
-                    arcPath(cr_, circle.centre.x(), circle.centre.y(), circle.radius, 0, 2 * M_PI);
+                    cairo_new_sub_path(cr);
+                    arcPath(cr, circle.centre.x(), circle.centre.y(), circle.radius, 0, 2 * M_PI);
                 },
                 [&](const Arc& arc) {
-                    cairo_new_sub_path(cr_);
-                    arcPath(cr_, arc.centre.x(), arc.centre.y(), arc.radius,
+                    cairo_new_sub_path(cr);
+                    arcPath(cr, arc.centre.x(), arc.centre.y(), arc.radius,
                             arc.startDegrees * M_PI / 180, arc.endDegrees * M_PI / 180);
                 },
-                [&](const Ellipse& ellipse) { ellipsePath(cr_, ellipse); },
-                [&](const Polyline& polyline) { polylinePath(cr_, polyline); },
-                [&](const Spline& spline) { pointsPath(cr_, splinePoints(spline), spline.closed); },
+                [&](const Ellipse& ellipse) { ellipsePath(cr, ellipse); },
+                [&](const Polyline& polyline) { polylinePath(cr, polyline); },
+                [&](const Spline& spline) { pointsPath(cr, splinePoints(spline), spline.closed); },
                 [&](const Point& point) {
-                    cairo_move_to(cr_, point.at.x(), point.at.y());
-                    cairo_close_path(cr_);
+                    cairo_move_to(cr, point.at.x(), point.at.y());
+                    cairo_close_path(cr);
                 },
                 [](const Quad&) {},
                 [](const Hatch&) {},
@@ -392,21 +530,21 @@ private:
 
     // Whether the path being built ends at this point, as the page sees it: within a
     // hundredth of a point, less than cairo itself tells apart.
-    bool pathStandsAt(const QPointF& point) const
+    static bool pathStandsAt(cairo_t* cr, const QPointF& point)
     {
-        if (!cairo_has_current_point(cr_)) {
+        if (!cairo_has_current_point(cr)) {
             return false;
         }
         double x = 0, y = 0;
-        cairo_get_current_point(cr_, &x, &y);
+        cairo_get_current_point(cr, &x, &y);
         double px = point.x(), py = point.y();
-        cairo_user_to_device(cr_, &x, &y);
-        cairo_user_to_device(cr_, &px, &py);
+        cairo_user_to_device(cr, &x, &y);
+        cairo_user_to_device(cr, &px, &py);
         return std::abs(x - px) < 0.01 && std::abs(y - py) < 0.01;
     }
 
     // A ray or an xline, as far as the region it shows in reaches.
-    void paintRay(const Ray& ray, const QRectF& region, const Affine& placement)
+    static void paintRay(cairo_t* cr, const Ray& ray, const QRectF& region, const Affine& placement)
     {
         const double length = std::hypot(ray.direction.x(), ray.direction.y());
         if (length == 0) {
@@ -422,8 +560,8 @@ private:
                              (unit > 0 ? unit : 1);
         const QPointF step = ray.direction / length * reach;
         const QPointF start = ray.bothWays ? ray.through - step : ray.through;
-        cairo_move_to(cr_, start.x(), start.y());
-        cairo_line_to(cr_, ray.through.x() + step.x(), ray.through.y() + step.y());
+        cairo_move_to(cr, start.x(), start.y());
+        cairo_line_to(cr, ray.through.x() + step.x(), ray.through.y() + step.y());
     }
 
     // A leader's arrowhead: a filled triangle, as long as the drawing's arrows and a third as
@@ -789,6 +927,9 @@ private:
     cairo_t* cr_;
     const Model& model_;
     TextPainter text_;
+    PlotStyle plotStyle_;
+    PageStrokes* strokes_;  // the page's own strokes, where it writes them
+    std::unique_ptr<cairo_t, ContextRelease> pathCr_;  // builds their paths
     qint64 budget_ = kMaxDrawnEntities;
     qint64 characters_ = 0;
     qint64 drawn_ = 0;    // entities drawn, or at least within the view and not left out
@@ -806,7 +947,6 @@ private:
     std::set<QString> largePictures_;  // refused by their declared size
     bool pending_ = false;             // outlines wait in the path for their stroke
     Look pen_;
-    PlotStyle plotStyle_;
 };
 
 }  // namespace
