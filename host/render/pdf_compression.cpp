@@ -17,9 +17,10 @@
 namespace orvanta {
 namespace {
 
-// libdeflate's level 4 makes a large page's streams a little smaller than cairo's own zlib
-// compression did, in a fraction of its time; level 6 took longer, level 1 saved little more.
-constexpr int kCompressionLevel = 4;
+// libdeflate's level 2 makes a large page's streams as small as its level 4 did (within a
+// percent), a little smaller than cairo's own zlib compression, in a fraction of its time; level 6
+// took longer, level 1 made the page an eighth larger.
+constexpr int kCompressionLevel = 2;
 // Streams smaller than this are left as they are: compressing them saves nothing worth a filter.
 constexpr size_t kSmallestCompressed = 256;
 
