@@ -32,17 +32,17 @@ struct CompressorRelease {
 };
 
 // The data in zlib's format, which FlateDecode reads.
-std::shared_ptr<Buffer> deflated(libdeflate_compressor* compressor, const Buffer& data)
+std::shared_ptr<Buffer> deflated(libdeflate_compressor* compressor, const void* data, size_t size)
 {
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, data.getSize());
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
     auto out = std::make_shared<Buffer>(bound);
-    const size_t size = libdeflate_zlib_compress(compressor, data.getBuffer(), data.getSize(),
-                                                 out->getBuffer(), bound);
-    if (size == 0) {
+    const size_t written =
+        libdeflate_zlib_compress(compressor, data, size, out->getBuffer(), bound);
+    if (written == 0) {
         throw std::runtime_error("a stream could not be compressed");
     }
-    auto exact = std::make_shared<Buffer>(size);
-    std::copy_n(out->getBuffer(), size, exact->getBuffer());
+    auto exact = std::make_shared<Buffer>(written);
+    std::copy_n(out->getBuffer(), written, exact->getBuffer());
     return exact;
 }
 
@@ -59,7 +59,7 @@ UncompressedCairoStreams::~UncompressedCairoStreams()
     ::unsetenv("CAIRO_DEBUG_PDF");
 }
 
-std::optional<QByteArray> compressStreams(const QByteArray& pdf, const std::string& beneath)
+std::optional<QByteArray> compressStreams(const QByteArray& pdf, std::string beneath)
 {
     try {
         QPDF document;
@@ -77,12 +77,12 @@ std::optional<QByteArray> compressStreams(const QByteArray& pdf, const std::stri
             if (pages.size() != 1) {
                 return std::nullopt;
             }
-            auto data = std::make_shared<Buffer>(beneath.size());
-            std::copy_n(beneath.data(), beneath.size(), data->getBuffer());
             QPDFObjectHandle content = QPDFObjectHandle::newStream(&document);
-            content.replaceStreamData(deflated(compressor.get(), *data),
+            content.replaceStreamData(deflated(compressor.get(), beneath.data(), beneath.size()),
                                       QPDFObjectHandle::newName("/FlateDecode"),
                                       QPDFObjectHandle::newNull());
+            // The plain content is the largest thing the page holds: gone before it is written.
+            std::string().swap(beneath);
             pages.front().addPageContents(content, true);
             changed = true;
         }
@@ -95,7 +95,7 @@ std::optional<QByteArray> compressStreams(const QByteArray& pdf, const std::stri
             if (data->getSize() < kSmallestCompressed) {
                 continue;
             }
-            object.replaceStreamData(deflated(compressor.get(), *data),
+            object.replaceStreamData(deflated(compressor.get(), data->getBuffer(), data->getSize()),
                                      QPDFObjectHandle::newName("/FlateDecode"),
                                      QPDFObjectHandle::newNull());
             changed = true;

@@ -26,6 +26,6 @@ public:
 // it), and nothing else changed; nullopt when it cannot be read. Content given for beneath is
 // drawn first on the PDF's one page, beneath what it had (a PDF of several pages cannot take it).
 std::optional<QByteArray> compressStreams(const QByteArray& pdf,
-                                          const std::string& beneath = std::string());
+                                          std::string beneath = std::string());
 
 }  // namespace orvanta
