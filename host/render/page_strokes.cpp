@@ -222,6 +222,17 @@ std::string PageStrokes::finish()
     return std::move(content_);
 }
 
+DeviceBox deviceBoxOf(cairo_t* cr, double left, double top, double right, double bottom)
+{
+    double xs[] = {left, right, right, left};
+    double ys[] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+    }
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+}
+
 DeviceBox boxOf(const cairo_path_t* path)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -36,8 +36,8 @@ public:
     void clearClip();
 
     // Strokes the path with a round pen of this colour (0 to 1) and width; consecutive paths of
-    // one pen are one stroke, and a line that goes on from where the last one ended goes on
-    // without a new start, as cairo's own page does it.
+    // one pen are one stroke, and a path that goes on from where the last one ended, and does
+    // not close, goes on without a new start, as the painter joins lines on cairo's pages.
     void stroke(const cairo_path_t* path, double r, double g, double b, double widthPt);
 
     // The operators of every stroke, their graphics state saved around them; empty when none
@@ -67,6 +67,10 @@ private:
     Pen pen_;
     double atX_ = 0, atY_ = 0;  // where the open path ends
 };
+
+// The rectangle on the page holding a rectangle of the context's current units, however they
+// are turned or stretched.
+DeviceBox deviceBoxOf(cairo_t* cr, double left, double top, double right, double bottom);
 
 // The rectangle holding a path's points (a curve lies within its control points); a box whose
 // coordinates are NaN when the path has none.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/covered_area.h"
+#include "render/page_strokes.h"
 
 namespace orvanta {
 namespace {
@@ -204,15 +205,8 @@ void TextPainter::coverInk(const PangoRectangle& ink)
     cairo_get_current_point(cr_, &x, &y);
     const double left = x + ink.x / double(PANGO_SCALE);
     const double top = y + ink.y / double(PANGO_SCALE);
-    const double right = left + ink.width / double(PANGO_SCALE);
-    const double bottom = top + ink.height / double(PANGO_SCALE);
-    double xs[] = {left, right, right, left};
-    double ys[] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-        cairo_user_to_device(cr_, &xs[i], &ys[i]);
-    }
-    covered_->add(DeviceBox{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)}
+    covered_->add(deviceBoxOf(cr_, left, top, left + ink.width / double(PANGO_SCALE),
+                              top + ink.height / double(PANGO_SCALE))
                       .grownBy(kInkMarginPt),
                   ink_);
 }

@@ -236,14 +236,8 @@ private:
             strokes_->covered().addEverything();
             return;
         }
-        double xs[] = {placed->left(), placed->right(), placed->right(), placed->left()};
-        double ys[] = {placed->top(), placed->top(), placed->bottom(), placed->bottom()};
-        for (int i = 0; i < 4; ++i) {
-            cairo_user_to_device(cr_, &xs[i], &ys[i]);
-        }
         strokes_->covered().add(
-            DeviceBox{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                      *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)}
+            deviceBoxOf(cr_, placed->left(), placed->top(), placed->right(), placed->bottom())
                 .grownBy(paperLineWidthPt(look.weightMm) / 2 + kStrokeMarginPt),
             ink);
     }
