@@ -9,8 +9,8 @@
 //   DxfPrintLayout   printing the layout to a PDF file
 //   BareCairoPaths   its floor: a bare cairo program stroking the same paths and showing the
 //                    same texts into a PDF
-//   BarePathStream   what a content-stream writer of our own would cost for those paths:
-//                    formatted and compressed, without texts
+//   BarePathStream   the floor of a large page's own strokes (page_strokes.h): those paths
+//                    formatted and compressed bare, without texts
 //   DxfEndToEnd      opening and printing, beside LibreCAD's console converter
 //                    (`librecad dxf2pdf`, printing model space) when it is installed
 //                    (scripts/install-deps.sh peers)

@@ -53,8 +53,9 @@ public:
     virtual bool draw(cairo_t* cr, QString* why, QStringList* warnings) const = 0;
     // Whether the sheet is placed, as writePage places it, rather than drawn.
     virtual bool isPlaced() const { return false; }
-    // Whether drawing it writes much: its page's streams are compressed once cairo is done with
-    // them, which costs less than cairo's own compression on a large page and more on a small one.
+    // Whether drawing it writes much: its page's plain strokes are written beside cairo and its
+    // streams compressed once cairo is done with them, which costs less than cairo's own work on
+    // a large page and more on a small one.
     virtual bool drawsMuch() const { return false; }
     // For placed artwork: the one-page PDF that shows the sheet where the frame places it; a
     // sheet that shows nothing is added to warnings.

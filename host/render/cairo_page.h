@@ -26,8 +26,9 @@ using SheetDrawing = std::function<bool(cairo_t* cr, QString* why)>;
 bool drawCairoPage(cairo_surface_t* surface, const PageFrame& frame, const QSizeF& sheetMm,
                    const SheetDrawing& draw, QString* why);
 
-// Who compresses a page's streams: cairo as it writes them, or libdeflate once cairo is done
-// (pdf_compression.h), for pages that draw much.
+// How a page is written: by cairo alone, compressed as cairo writes it; or, for pages that draw
+// much, with its plain strokes written beside cairo (page_strokes.h) and every stream
+// compressed by libdeflate once cairo is done (pdf_compression.h).
 enum class PageStreams { CompressedByCairo, CompressedAfter };
 
 // Writes a one-page PDF with cairo, drawn as drawCairoPage draws it, titled by the frame.
