@@ -103,6 +103,25 @@ protected:
         return finish();
     }
 
+    // Prints the files to PDF sets, with these options too, and interrupts the run once its
+    // report has a line: exit 130, a report line a file and last the sets bound, some files
+    // printed and not all. How many were printed; -1 when the report has other lines.
+    qsizetype interruptedSetRun(const QStringList& options, const QStringList& files)
+    {
+        EXPECT_EQ(printInterrupted(options + QStringList{"--printer", "all=PDF Set"} + files), 130)
+            << errors.toStdString();
+        const QList<QJsonObject> lines = report();
+        EXPECT_EQ(lines.size(), files.size() + 1);
+        if (lines.size() != files.size() + 1) {
+            return -1;
+        }
+        const qsizetype printed = reportedAs("printed");
+        EXPECT_GE(printed, 1);
+        EXPECT_LT(printed, files.size());
+        EXPECT_EQ(lines.back().value("outcome"), "pdf-sets");
+        return printed;
+    }
+
     int print(const QStringList& arguments)
     {
         start(QStringList{"--print"} + arguments, environment());
